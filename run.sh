@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds (Release) and starts the ZARV Logfile Viewer.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+zarv_need_packages "${ZARV_BUILD_PACKAGES[@]}"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)" --target zarv-viewer
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    cat <<'MSG'
+No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer runs in a
+virtual X display and is served over VNC on 127.0.0.1:5900 only (no password: it is
+reachable from this machine alone). From another machine, tunnel it first:
+ssh -L 5900:127.0.0.1:5900 this-host, then point a VNC viewer at localhost:5900.
+To run it in a virtual display without VNC instead: xvfb-run -a ./run.sh
+MSG
+    # Qt's own vnc platform listens on every interface without a password; x11vnc
+    # can be held to the loopback address.
+    zarv_need_packages xvfb x11vnc xauth
+    display=:57
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
+    xvfb=$!
+    trap 'kill $xvfb ${vnc:-} 2>/dev/null' EXIT
+    sleep 1
+    x11vnc -display "$display" -localhost -rfbport 5900 -nopw -forever -shared -quiet &
+    vnc=$!
+    DISPLAY="$display" ./build/app/zarv-viewer "$@"
+    exit $?
+fi
+exec ./build/app/zarv-viewer "$@"

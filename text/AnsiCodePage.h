@@ -1,0 +1,21 @@
+#pragma once
+// The system's ANSI code page, Windows-1252: every byte is one character, so a byte
+// offset is a character offset everywhere.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zarv {
+
+// Byte -> Unicode for display. The five bytes that Windows-1252 leaves undefined
+// map to U+0081, U+008D, U+008F, U+0090, U+009D.
+extern const char16_t Cp1252ToUnicode[256];
+
+// The ANSI upper-case mapping used by Find when case does not matter.
+extern const unsigned char AnsiUpper[256];
+
+// Decodes bytes to UTF-8 through the table (for json output and messages).
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+} // namespace zarv

@@ -1,0 +1,65 @@
+#pragma once
+// The whole content of one file in memory, with a read position.
+// Big buffers come from one huge-page-advised anonymous mapping: on these machines
+// touching fresh malloc memory costs seconds per GiB, a THP mapping a fraction of that.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zarv {
+
+// One anonymous mapping, sized once; moves, never copies.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    // Throws MemoryStreamError when the memory cannot be had.
+    explicit ByteBuffer(std::size_t size);
+    ~ByteBuffer();
+    ByteBuffer(ByteBuffer &&other) noexcept;
+    ByteBuffer &operator=(ByteBuffer &&other) noexcept;
+    ByteBuffer(const ByteBuffer &) = delete;
+    ByteBuffer &operator=(const ByteBuffer &) = delete;
+
+    char *data() { return data_; }
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    // Shrinks the logical size (never reallocates).
+    void truncate(std::size_t size);
+    // Grows or shrinks; may move the data (mremap). Throws MemoryStreamError.
+    void resize(std::size_t size);
+
+private:
+    char *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+
+class FileImage {
+public:
+    FileImage() = default;
+    explicit FileImage(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+
+    const char *data() const { return bytes_.data(); }
+    char *data() { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+    std::size_t position() const { return position_; }
+    void setPosition(std::size_t position) { position_ = position; }
+
+    ByteBuffer &bytes() { return bytes_; }
+    // Hands the bytes on (LoadFromImage adopts them instead of copying); the image is then empty.
+    ByteBuffer takeBytes();
+
+private:
+    ByteBuffer bytes_;
+    std::size_t position_ = 0;
+};
+
+// Reads the whole file (regular files only). Throws FileOpenError, ReadError, MemoryStreamError.
+std::unique_ptr<FileImage> ReadFileImage(const std::string &path);
+
+// The 16-bit sniff: a zero fourth byte means 16-bit little-endian text, narrowed to its low bytes.
+std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image);
+
+} // namespace zarv
