@@ -1,0 +1,1 @@
+# Folder browser and find dialog sources: target_sources(zarvgui PRIVATE ...)

@@ -1,0 +1,1 @@
+# Tests of the folder browser and the find dialog.
