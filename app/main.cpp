@@ -1,13 +1,25 @@
-#include <QApplication>
-#include <QMainWindow>
+// The program block: the application, its title, the main frame, the hidden About box,
+// and the event loop until the frame closes. Command-line arguments are not used.
+
+#include "app/Application.h"
+#include "app/_Info.h"
+#include "app/_Main.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString());
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("ZARV Logfile Viewer"));
-    w.setGeometry(214, 147, 763, 453);
-    w.show();
+    ZarvApplication app(argc, argv);
+    ZarvApplication::setTitle(QStringLiteral("ZARV Logfile Viewer"));
+    // The window titles are the program's own; no application name appended to them.
+    QGuiApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("zarv-viewer"));
+
+    auto *Main = new TMain;
+    Main->setAttribute(Qt::WA_DeleteOnClose);  // closing the frame frees it and ends the program
+    QObject::connect(Main, &QObject::destroyed, &app, &QCoreApplication::quit);
+
+    auto *Info = new TInfo(Main);
+    Main->setAboutBox(Info);
+
+    Main->show();
     return app.exec();
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The application object: the program's title and the application error box.
+// Every failure is an exception; none is caught by a command, all of them end up here.
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class ZarvApplication : public QApplication {
+    Q_OBJECT
+public:
+    ZarvApplication(int &argc, char **argv);
+
+    // The title is the caption of the error box and of the find command's message box.
+    static QString title();
+    static void setTitle(const QString &title);
+
+    // Catches what an event handler lets escape and shows it in the error box; the
+    // program then goes on with the next event.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The box itself: modal, critical icon, one OK. Tests replace it so that they can
+    // read the text without a box blocking them. An empty function restores the real box.
+    using ErrorBox = std::function<void(const QString &caption, const QString &text)>;
+    static void setErrorBox(ErrorBox box);
+
+    // The text the box shows for this failure (with the full-stop rule applied).
+    static QString errorText(const std::exception &error);
+    static void showError(const QString &message);
+};

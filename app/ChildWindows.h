@@ -1,0 +1,99 @@
+#pragma once
+// The frame's child windows: a small layer over QMdiArea that gives every child an
+// activation event and a close event with the frame's rules, and lists the children
+// most recently activated first. Later code goes through this, never QMdiArea directly.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+class ChildWindows;
+
+// Base of every child window (log viewer, result window). Lives in a QMdiSubWindow that
+// is deleted once the event that closed it has been handled.
+class ChildForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChildForm(QWidget *parent = nullptr);
+
+    // The window became the active child, or the focus came back into it from another
+    // control of the frame. Never called for a closed window.
+    virtual void FormActivate() {}
+    // The window is being closed, by whatever means. Called once.
+    virtual void FormClose() {}
+
+    QMdiSubWindow *subWindow() const;
+    bool isClosed() const { return closed_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class ChildWindows;
+    QPointer<ChildWindows> owner_;
+    bool closed_ = false;
+};
+
+class ChildWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit ChildWindows(QMdiArea *area, QObject *parent = nullptr);
+    ~ChildWindows() override;
+
+    QMdiArea *area() const { return area_; }
+
+    // Open child windows; a closed one still counts until it has been deleted, so a loop
+    // that closes child i for i = 0 .. count-1 closes every window once.
+    int count() const;
+    // Child i, most recently activated first.
+    ChildForm *child(int i) const;
+    // The active child; a closed one stays active until it is deleted.
+    ChildForm *active() const;
+
+    // Puts the form into a new subwindow at the next cascaded place, shows and activates it.
+    // size: the subwindow's outer size; invalid = the form's own size hint.
+    QMdiSubWindow *add(ChildForm *form, QSize size = QSize());
+    // Brings the window to the front and makes it the active child.
+    void show(ChildForm *form);
+    void close(ChildForm *form);
+    void maximize(ChildForm *form);
+    void minimize(ChildForm *form);
+
+    // The window commands.
+    void cascade();
+    void tileHorizontally();  // one above another, full width
+    void tileVertically();    // side by side, full height
+    void minimizeAll();
+    void arrangeIcons();
+
+    // Stop all events (the frame is going away).
+    void shutdown();
+
+signals:
+    void activated(ChildForm *form);
+    void closed(ChildForm *form);
+
+private:
+    friend class ChildForm;
+    void formClosing(ChildForm *form);
+    void subWindowActivated(QMdiSubWindow *window);
+    void focusChanged(QWidget *old, QWidget *now);
+    void resumeActivation();
+    void deliverActivation(ChildForm *form);
+    void forget(QObject *form);
+    ChildForm *formOf(QWidget *widget) const;
+    ChildForm *frontmostLive() const;
+    QList<ChildForm *> liveTiled() const;
+
+    QMdiArea *area_;
+    std::vector<QPointer<ChildForm>> order_;  // most recently activated first
+    QPointer<ChildForm> active_;
+    QPointer<ChildForm> successor_;           // frontmost when the active one was closed
+    QPointer<ChildForm> justActivated_;       // activated in the event being handled
+    bool suspended_ = false;                   // a close is being handled
+    bool shutDown_ = false;
+    int placed_ = 0;                           // cascade step of the next new window
+};

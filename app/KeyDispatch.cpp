@@ -1,0 +1,107 @@
+#include "app/KeyDispatch.h"
+
+#include "app/Commands.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QList<QMenu *> *menus)
+{
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        if (ItemKey(action) == key)
+            return action;
+        if (auto *sub = action->menu<QMenu *>()) {
+            if (menus)
+                menus->append(sub);
+            if (QAction *found = searchMenu(sub->actions(), key, menus))
+                return found;
+            if (menus)
+                menus->removeLast();
+        }
+    }
+    return nullptr;
+}
+
+bool isAncestor(const QObject *ancestor, const QObject *object)
+{
+    for (const QObject *o = object ? object->parent() : nullptr; o; o = o->parent())
+        if (o == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+KeyDispatch::KeyDispatch(QMenuBar *menu, QList<StandardCommand *> commands, QObject *parent)
+    : QObject(parent), menu_(menu), commands_(std::move(commands))
+{
+}
+
+QAction *KeyDispatch::findItem(const QKeySequence &key, QList<QMenu *> *menus) const
+{
+    if (!menu_ || key.isEmpty())
+        return nullptr;
+    return searchMenu(menu_->actions(), key, menus);
+}
+
+bool KeyDispatch::dispatch(const QKeySequence &key)
+{
+    QList<QMenu *> menus;
+    if (QAction *item = findItem(key, &menus)) {
+        if (!menus.isEmpty())
+            for (QAction *sibling : menus.last()->actions())
+                if (StandardCommand *command = ItemCommand(sibling))
+                    command->reevaluate();
+        bool enabled = item->isEnabled();
+        for (QMenu *menu : menus)
+            enabled = enabled && menu->menuAction()->isEnabled();
+        if (enabled)
+            item->trigger();
+        return true;
+    }
+    for (StandardCommand *command : commands_)
+        if (command->key() == key)
+            return command->run();
+    return false;
+}
+
+bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    // A key that the focused control passes on to its parents comes back here: it has had
+    // its turn already.
+    if (event == lastEvent_ && watched != lastReceiver_ && isAncestor(watched, lastReceiver_))
+        return false;
+    lastEvent_ = event;
+    lastReceiver_ = watched;
+
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    switch (keyEvent->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers modifiers = keyEvent->modifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeySequence key(QKeyCombination(modifiers, Qt::Key(keyEvent->key())));
+    if (dispatch(key)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
