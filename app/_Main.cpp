@@ -99,6 +99,10 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMain::IdleUpdate);
 
+    setUpFiles();
+    setUpFind();
+    setUpBrowser();
+
     move(StartGeometry.topLeft());
     resize(StartGeometry.size());
 }
@@ -472,21 +476,8 @@ void TMain::applyStartGeometry()
 }
 
 // --- handlers ---------------------------------------------------------------------------
-// Open, save, close, the reports and find are built on top of the frame; until then these
-// do nothing.
-
-void TMain::FileOpen1Execute() {}
-void TMain::FileOpen1Accept(const QString &) {}
-void TMain::FileSaveAs1Execute() {}
-void TMain::FileSaveAs1Accept(const QString &) {}
-void TMain::FileSaveItemClick() {}
-void TMain::SaveAll2Click() {}
-void TMain::FileCloseItemClick() {}
-void TMain::CloseAll1Click() {}
-void TMain::Connectedplayers1Click() {}
-void TMain::Cheaters1Click() {}
-void TMain::SearchFind1Execute(TextCommandTarget *) {}
-void TMain::SearchFindNext1Execute(TextCommandTarget *) {}
+// Open / save / close live in _MainFiles.cpp, the reports in _MainReports.cpp, find in
+// _MainFind.cpp and the folder browser in _MainBrowser.cpp.
 
 void TMain::FileExitItemClick()
 {

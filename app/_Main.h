@@ -31,6 +31,7 @@ class QToolBar;
 class QToolButton;
 class StandardCommand;
 class TextCommandTarget;
+class TEditor;
 class TInfo;
 
 class TMain : public QMainWindow {
@@ -123,7 +124,19 @@ public slots:
 
 public:
     // Find next becomes enabled once Find is enabled and a search text exists.
-    virtual bool SearchTextPresent() const { return false; }
+    virtual bool SearchTextPresent() const;
+
+    // --- documents (_MainFiles.cpp) ------------------------------------------------------
+    // The open sequence for a full path.
+    void OpenFile(const QString &path);
+    // The viewer of the selected tab; throws TabIndexError(-1) when no tab is selected.
+    TEditor *SelectedViewer() const;
+    // Selects the viewer's tab (not a user selection: FileTabsChange does not run).
+    void SelectEditorTab(TEditor *viewer);
+    // Removes the first tab whose object is the window (a window without a tab: nothing).
+    void RemoveWindowTab(QWidget *window);
+    // Sets the text of the viewer's tab.
+    void SetEditorTabText(TEditor *viewer, const QString &text);
 
 protected:
     bool event(QEvent *event) override;
@@ -146,5 +159,17 @@ private:
     KeyDispatch *keys_;
     QPointer<TInfo> Info_;
     bool documentState_ = false;
+
+    // State of the features built on the frame, each owned by its own source file;
+    // each set-up runs once at the end of the constructor and parents what it makes to this.
+    void setUpFiles();    // _MainFiles.cpp: tab strip, dialogs
+    void setUpFind();     // _MainFind.cpp: search state, find dialog
+    void setUpBrowser();  // _MainBrowser.cpp: folder tree and file list
+    struct FileState;
+    struct FindState;
+    struct BrowserState;
+    FileState *files_ = nullptr;
+    FindState *find_ = nullptr;
+    BrowserState *browser_ = nullptr;
     bool placed_ = false;
 };

@@ -1,0 +1,4 @@
+// The folder browser: folder tree and file list.
+#include "app/_Main.h"
+
+void TMain::setUpBrowser() {}

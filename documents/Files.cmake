@@ -1,0 +1,1 @@
+# The tab strip and the open / save / close commands: target_sources(zarvgui PRIVATE ...)

@@ -1,0 +1,44 @@
+#pragma once
+// TEditor: the log viewer, one opened log in a child window of the main frame.
+#include "app/ChildWindows.h"
+#include <QString>
+
+class LogTextView;
+class QStatusBar;
+class QLabel;
+class TMain;
+
+class TEditor : public ChildForm {
+    Q_OBJECT
+public:
+    explicit TEditor(TMain *main, QWidget *parent = nullptr);
+    ~TEditor() override;
+
+    LogTextView *Memo1;
+    QStatusBar *StatusBar1;
+    QString FilePath;
+
+    // FilePath and the caption (bare file name) always change together.
+    void setFilePath(const QString &path);
+    // The text of panel 0 (the caret read-out).
+    QString caretReadOut() const;
+
+    void FormActivate() override;
+    void FormClose() override;
+
+public slots:
+    void Memo1Change();
+    void Memo1KeyDown();
+    void Memo1KeyUp();
+    void Memo1MouseUp();
+
+private:
+    void writeCaretReadOut();
+    TMain *main_;
+    QLabel *panels_[4];
+};
+
+// "%6d:%4d"
+QString CaretReadOutText(std::int64_t line, std::int64_t column);
+// The part of a path after its last '/' (or the whole path when it has none).
+QString BareFileName(const QString &path);

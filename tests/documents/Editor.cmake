@@ -1,0 +1,1 @@
+# Tests of the text view and the log viewer.

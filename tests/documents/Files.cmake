@@ -1,0 +1,1 @@
+# Tests of the tab strip and open / save / close.

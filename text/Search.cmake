@@ -1,0 +1,1 @@
+# The byte search used by Find: target_sources(zarvcore PRIVATE ...)
