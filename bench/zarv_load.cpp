@@ -1,0 +1,27 @@
+// Loads one log the way the viewer does (read, sniff, normalise, index) and prints
+// its line count: the whole-process figure that compare.sh sets against wc -l.
+#include "text/Errors.h"
+#include "text/FileImage.h"
+#include "text/LogLines.h"
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zarv-load FILE\n");
+        return 2;
+    }
+    try {
+        zarv::LogLines lines;
+        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(argv[1]));
+        lines.LoadFromImage(*image);
+        image.reset();
+        std::printf("%lld\n", static_cast<long long>(lines.Count()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(e.what()).c_str());
+        return 1;
+    }
+    return 0;
+}
