@@ -73,7 +73,25 @@ bool KeyDispatch::dispatch(const QKeySequence &key)
 
 bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Qt's own shortcuts (a child window's Ctrl+F4, say) would take the key before it is a
+        // key press; ours come first, so claim the keys the menu or the action list knows.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const QKeySequence key(QKeyCombination(keyEvent->modifiers()
+            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
+            Qt::Key(keyEvent->key())));
+        bool known = findItem(key) != nullptr;
+        for (StandardCommand *command : commands_)
+            known = known || command->key() == key;
+        if (known)
+            event->accept();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
         return false;
     // A key that the focused control passes on to its parents comes back here: it has had
     // its turn already.
