@@ -18,6 +18,8 @@
 #include <QPointer>
 
 class ChildWindows;
+class FileTabStrip;
+class QFileDialog;
 class FrameClient;
 class KeyDispatch;
 class OutputPanelFrame;
@@ -137,6 +139,11 @@ public:
     void RemoveWindowTab(QWidget *window);
     // Sets the text of the viewer's tab.
     void SetEditorTabText(TEditor *viewer, const QString &text);
+    // FileTabs as its own class (the tab menu, ContextTabIndex, the selected index).
+    FileTabStrip *fileTabStrip() const;
+    // The Open and Save As dialogs, set up with what they offer (not shown yet).
+    QFileDialog *makeOpenDialog();
+    QFileDialog *makeSaveAsDialog();
 
 protected:
     bool event(QEvent *event) override;
