@@ -43,7 +43,7 @@ TInfo::TInfo(QWidget *parent)
     Version->move(16, 181);
     Version->adjustSize();
 
-    Notice = new QLabel(QStringLiteral("Free software for ZARV server admins"), this);
+    Notice = new QLabel(QStringLiteral("Made for ZARV server admins"), this);
     Notice->setObjectName(QStringLiteral("Notice"));
     Notice->move(16, 197);
     Notice->adjustSize();
