@@ -1,0 +1,202 @@
+#include "text/FileImage.h"
+
+#include "text/Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zarv {
+
+namespace {
+
+std::size_t pageRound(std::size_t size)
+{
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (size + page - 1) / page * page;
+}
+
+char *mapAnonymous(std::size_t bytes)
+{
+    void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw MemoryStreamError();
+    // Huge pages make first touch of fresh memory an order of magnitude cheaper;
+    // when the kernel refuses, the mapping still works with small pages.
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<char *>(p);
+}
+
+} // namespace
+
+ByteBuffer::ByteBuffer(std::size_t size)
+{
+    if (size == 0)
+        return;
+    mapped_ = pageRound(size);
+    if (mapped_ < size) // overflow of the rounding
+        throw MemoryStreamError();
+    data_ = mapAnonymous(mapped_);
+    size_ = size;
+}
+
+ByteBuffer::~ByteBuffer()
+{
+    if (data_)
+        ::munmap(data_, mapped_);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer &&other) noexcept
+    : data_(other.data_), size_(other.size_), mapped_(other.mapped_)
+{
+    other.data_ = nullptr;
+    other.size_ = other.mapped_ = 0;
+}
+
+ByteBuffer &ByteBuffer::operator=(ByteBuffer &&other) noexcept
+{
+    if (this != &other) {
+        if (data_)
+            ::munmap(data_, mapped_);
+        data_ = other.data_;
+        size_ = other.size_;
+        mapped_ = other.mapped_;
+        other.data_ = nullptr;
+        other.size_ = other.mapped_ = 0;
+    }
+    return *this;
+}
+
+void ByteBuffer::truncate(std::size_t size)
+{
+    if (size < size_)
+        size_ = size;
+}
+
+void ByteBuffer::resize(std::size_t size)
+{
+    if (size == 0) {
+        *this = ByteBuffer();
+        return;
+    }
+    if (!data_) {
+        *this = ByteBuffer(size);
+        return;
+    }
+    const std::size_t wanted = pageRound(size);
+    if (wanted < size)
+        throw MemoryStreamError();
+    if (wanted != mapped_) {
+        // Moves page tables only, never the bytes; shrinking gives the tail back at once.
+        void *p = ::mremap(data_, mapped_, wanted, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            throw MemoryStreamError();
+        data_ = static_cast<char *>(p);
+        if (wanted > mapped_)
+            ::madvise(data_, wanted, MADV_HUGEPAGE);
+        mapped_ = wanted;
+    }
+    size_ = size;
+}
+
+ByteBuffer FileImage::takeBytes()
+{
+    position_ = 0;
+    return std::move(bytes_);
+}
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
+{
+    // O_NONBLOCK so that a FIFO or a device cannot hang the open; only regular files pass.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw FileOpenError(path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw FileOpenError(path);
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > PTRDIFF_MAX)
+        throw MemoryStreamError();
+    const auto size = static_cast<std::size_t>(st.st_size);
+    // Clear O_NONBLOCK again: it has no effect on regular files, but say what we mean.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    ByteBuffer bytes(size);
+    std::size_t done = 0;
+    while (done < size) {
+        // Bytes beyond the size that fstat gave (a growing file) are not taken.
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ReadError();
+        }
+        if (got == 0) // the file shrank under us: fewer bytes than its size
+            throw ReadError();
+        done += static_cast<std::size_t>(got);
+    }
+    return std::make_unique<FileImage>(std::move(bytes));
+}
+
+namespace {
+
+// byte k = byte 2k, in place: the write position never passes the read position.
+void narrowInPlace(char *p, std::size_t n)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * k)), low);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * k + 16)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + k), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; k < n; ++k)
+        p[k] = p[2 * k];
+}
+
+} // namespace
+
+std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image)
+{
+    if (!image || image->size() < 4)
+        return image;
+    image->setPosition(0);
+    if (image->data()[3] != 0)
+        return image; // 8-bit: the same bytes, handed on without a copy
+    const std::size_t n = image->size() / 2;
+    narrowInPlace(image->data(), n);
+    image->bytes().resize(n); // gives the upper half back
+    image->setPosition(0);
+    return image;
+}
+
+} // namespace zarv

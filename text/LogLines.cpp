@@ -1,0 +1,300 @@
+#include "text/LogLines.h"
+
+#include "text/Errors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zarv {
+
+namespace {
+
+constexpr std::size_t Block = 64;
+
+// Bit i of cr / lf is set when byte i of the 64-byte block is CR / LF.
+inline void blockMasks(const char *p, std::uint64_t &cr, std::uint64_t &lf)
+{
+#if defined(__SSE2__)
+    const __m128i vcr = _mm_set1_epi8('\r');
+    const __m128i vlf = _mm_set1_epi8('\n');
+    std::uint64_t c = 0, l = 0;
+    for (int j = 0; j < 4; ++j) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
+        c |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vcr)))) << (16 * j);
+        l |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vlf)))) << (16 * j);
+    }
+    cr = c;
+    lf = l;
+#else
+    std::uint64_t c = 0, l = 0;
+    for (std::size_t i = 0; i < Block; ++i) {
+        c |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+        l |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+    }
+    cr = c;
+    lf = l;
+#endif
+}
+
+// The line-start index under construction: 64-bit offsets into the final (CR LF) text.
+class IndexBuilder {
+public:
+    explicit IndexBuilder(std::size_t expectedLines)
+        : buf_(std::max<std::size_t>(expectedLines, 1024) * sizeof(std::uint64_t))
+    {
+        starts_ = reinterpret_cast<std::uint64_t *>(buf_.data());
+        cap_ = buf_.size() / sizeof(std::uint64_t);
+    }
+
+    // Room for one more block's worth of entries.
+    void reserveBlock()
+    {
+        if (count_ + Block > cap_) {
+            buf_.resize(cap_ * 2 * sizeof(std::uint64_t));
+            starts_ = reinterpret_cast<std::uint64_t *>(buf_.data());
+            cap_ *= 2;
+        }
+    }
+    void push(std::uint64_t start) { starts_[count_++] = start; }
+    std::uint64_t last() const { return starts_[count_ - 1]; }
+    std::size_t count() const { return count_; }
+
+    ByteBuffer finish()
+    {
+        buf_.resize(count_ * sizeof(std::uint64_t));
+        return std::move(buf_);
+    }
+
+private:
+    ByteBuffer buf_;
+    std::uint64_t *starts_ = nullptr;
+    std::size_t cap_ = 0;
+    std::size_t count_ = 0;
+};
+
+struct ScanResult {
+    ByteBuffer index;        // starts of the pieces P0..Pk in the final text
+    std::size_t entries = 0; // k + 1
+    std::uint64_t extra = 0; // lone CR / LF bytes, each of which grows by one
+    std::uint64_t longest = 0;
+};
+
+// One pass: finds every break (CR LF, lone CR, lone LF), records where each piece will
+// start once lone breaks are CR LF, and the longest line. Reads only.
+ScanResult scanBreaks(const char *src, std::size_t n)
+{
+    IndexBuilder index(n / 64 + 16);
+    index.push(0);
+    std::uint64_t extra = 0;
+    std::uint64_t lineStart = 0;
+    std::uint64_t longest = 0;
+    std::uint64_t crCarry = 0; // CR as the last byte of the previous block
+
+    auto record = [&](std::uint64_t next) {
+        // next - 2 is where this line's break starts
+        longest = std::max(longest, next - 2 - lineStart);
+        index.push(next);
+        lineStart = next;
+    };
+
+    auto scanBlock = [&](const char *p, std::uint64_t base, bool lfFollows) {
+        std::uint64_t cr, lf;
+        blockMasks(p, cr, lf);
+        if ((cr | lf | crCarry) == 0)
+            return;
+        index.reserveBlock();
+        const std::uint64_t crBefore = (cr << 1) | crCarry;
+        const std::uint64_t loneLf = lf & ~crBefore;
+        const std::uint64_t loneCr = cr & ~((lf >> 1) | (static_cast<std::uint64_t>(lfFollows) << 63));
+        crCarry = cr >> 63;
+        const std::uint64_t lone = loneLf | loneCr;
+        if (lone == 0) {
+            for (std::uint64_t m = lf; m; m &= m - 1)
+                record(base + static_cast<std::uint64_t>(__builtin_ctzll(m)) + 1 + extra);
+            return;
+        }
+        for (std::uint64_t m = lf | loneCr; m; m &= m - 1) {
+            const std::uint64_t bit = m & (~m + 1);
+            extra += (lone & bit) != 0;
+            record(base + static_cast<std::uint64_t>(__builtin_ctzll(m)) + 1 + extra);
+        }
+    };
+
+    std::size_t base = 0;
+    for (; base + Block <= n; base += Block) {
+        const bool lfFollows = base + Block < n && src[base + Block] == '\n';
+        scanBlock(src + base, base, lfFollows);
+    }
+    if (base < n) {
+        char tail[Block] = {};
+        std::memcpy(tail, src + base, n - base);
+        scanBlock(tail, base, false);
+    }
+    const std::uint64_t total = n + extra;
+    longest = std::max(longest, total - lineStart);
+
+    ScanResult r;
+    r.entries = index.count();
+    r.extra = extra;
+    r.longest = longest;
+    r.index = index.finish();
+    return r;
+}
+
+// Grows every lone CR / LF into CR LF in place, working from the end so that no byte is
+// overwritten before it has moved. bytes holds n source bytes and has room for the result.
+void expandBreaks(char *data, std::size_t n, std::size_t total, const std::uint64_t *starts, std::size_t entries)
+{
+    std::size_t srcEnd = n;
+    std::size_t dstEnd = total;
+    // The last piece has no break.
+    std::size_t len = dstEnd - starts[entries - 1];
+    std::memmove(data + starts[entries - 1], data + srcEnd - len, len);
+    srcEnd -= len;
+    dstEnd = starts[entries - 1];
+    for (std::size_t j = entries - 1; j-- > 0 && srcEnd != dstEnd;) {
+        const bool pair = data[srcEnd - 1] == '\n' && srcEnd >= 2 && data[srcEnd - 2] == '\r';
+        srcEnd -= pair ? 2 : 1;
+        len = dstEnd - 2 - starts[j];
+        std::memmove(data + starts[j], data + srcEnd - len, len);
+        data[starts[j] + len] = '\r';
+        data[starts[j] + len + 1] = '\n';
+        srcEnd -= len;
+        dstEnd = starts[j];
+    }
+}
+
+} // namespace
+
+struct LogLines::Impl {
+    ByteBuffer text;
+    ByteBuffer index; // entries x uint64: start of each piece P0..Pk
+    std::size_t entries = 0;
+    std::int64_t count = 0;
+    std::uint64_t longest = 0;
+    std::function<void()> onChange;
+
+    const std::uint64_t *starts() const { return reinterpret_cast<const std::uint64_t *>(index.data()); }
+};
+
+LogLines::LogLines() : d(new Impl) {}
+
+LogLines::~LogLines()
+{
+    delete d;
+}
+
+void LogLines::setChangeHandler(std::function<void()> handler)
+{
+    d->onChange = std::move(handler);
+}
+
+void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
+{
+    const std::size_t from = std::min(image.position(), image.size());
+    const std::size_t n = image.size() - from;
+    // The result is at least n bytes: no need to look at a text that cannot fit.
+    if (n > capacity)
+        throw CapacityError();
+
+    ScanResult scan;
+    ByteBuffer text;
+    try {
+        scan = scanBreaks(image.data() + from, n);
+        const std::size_t total = n + scan.extra;
+        if (total > capacity)
+            throw CapacityError();
+        if (total == n && from == 0) {
+            text = image.takeBytes(); // already all CR LF: adopt, no copy
+        } else {
+            if (from != 0) {
+                std::memmove(image.data(), image.data() + from, n);
+                image.bytes().truncate(n);
+                image.setPosition(0);
+            }
+            image.bytes().resize(total);
+            text = image.takeBytes();
+            if (scan.extra != 0)
+                expandBreaks(text.data(), n, total,
+                             reinterpret_cast<const std::uint64_t *>(scan.index.data()), scan.entries);
+        }
+    } catch (const MemoryStreamError &) {
+        throw OutOfMemoryError();
+    } catch (const std::bad_alloc &) {
+        throw OutOfMemoryError();
+    }
+
+    if (text.size() == d->text.size()
+        && (text.size() == 0 || std::memcmp(text.data(), d->text.data(), text.size()) == 0))
+        return; // the same text: no change
+
+    const auto *starts = reinterpret_cast<const std::uint64_t *>(scan.index.data());
+    const std::size_t k = scan.entries - 1;
+    d->text = std::move(text);
+    d->index = std::move(scan.index);
+    d->entries = scan.entries;
+    d->count = static_cast<std::int64_t>(starts[k] < d->text.size() ? k + 1 : k);
+    d->longest = scan.longest;
+    if (d->onChange)
+        d->onChange();
+}
+
+std::int64_t LogLines::Count() const
+{
+    return d->count;
+}
+
+std::string_view LogLines::FullLine(std::int64_t i) const
+{
+    if (i < 0 || i >= d->count)
+        return {};
+    const auto *s = d->starts();
+    const auto u = static_cast<std::size_t>(i);
+    const std::uint64_t begin = s[u];
+    const std::uint64_t end = u + 1 < d->entries ? s[u + 1] - 2 : d->text.size();
+    return {d->text.data() + begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::string_view LogLines::Line(std::int64_t i) const
+{
+    const std::string_view line = FullLine(i);
+    return line.substr(0, std::min(line.size(), LineCut));
+}
+
+std::string_view LogLines::Text() const
+{
+    if (d->text.size() == 0)
+        return {};
+    return {d->text.data(), d->text.size()};
+}
+
+std::uint64_t LogLines::LineStart(std::int64_t i) const
+{
+    if (i < 0)
+        return 0;
+    if (i >= d->count)
+        return d->text.size();
+    return d->starts()[static_cast<std::size_t>(i)];
+}
+
+std::int64_t LogLines::LineOfOffset(std::uint64_t pos) const
+{
+    if (d->entries == 0)
+        return 0;
+    pos = std::min<std::uint64_t>(pos, d->text.size());
+    const auto *s = d->starts();
+    const auto *it = std::upper_bound(s, s + d->entries, pos);
+    return static_cast<std::int64_t>(it - s) - 1;
+}
+
+std::uint64_t LogLines::LongestLine() const
+{
+    return d->longest;
+}
+
+} // namespace zarv
