@@ -1,0 +1,27 @@
+#pragma once
+// The cheater report: one entry per cheat warning block.
+#include "text/LogLines.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarv {
+
+inline constexpr std::string_view WarningMarker = "CLIENT CHEAT WARNING";
+
+// Player name, IP, ping, packet loss, type, message, time stamp, action.
+struct CheaterEntry {
+    std::array<std::string, 8> fields;
+};
+
+// The result columns, in field order.
+inline constexpr std::array<const char *, 8> CheaterColumns = {
+    "Playername", "IP", "Ping", "Packetloss", "Type", "Message", "TimeStamp", "Action"};
+
+// The cheater table: one entry per marker line after line 0, in order (blocks may
+// overlap), ending right before the first entry with an empty player name.
+std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines);
+
+} // namespace zarv

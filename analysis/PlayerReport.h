@@ -1,0 +1,34 @@
+#pragma once
+// The player report: the spawn lines of a log and each player's connect text.
+#include "text/LogLines.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarv {
+
+inline constexpr std::string_view SpawnMarker = "Spawning ZARV";
+
+struct PlayerEntry {
+    std::string name;
+    std::string connect;          // up to 19 characters from the last "@" of the connect line
+    std::int64_t spawnLine = 0;
+};
+
+// The player table: one entry per spawn line after line 0, in order, ending right
+// before the first entry with an empty name (so every returned entry has a name).
+std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines);
+
+// Pass 2 alone, for the entries given (each entry's name and spawnLine are read,
+// its connect text written). Exposed for the tests that compare it with the plain rule.
+void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players);
+
+// The cells of the "Verified" column.
+inline const char *VerifiedText(const PlayerEntry &entry)
+{
+    return entry.connect.empty() ? "---" : "yes";
+}
+
+} // namespace zarv

@@ -1,0 +1,27 @@
+#pragma once
+// The two text rules the reports are written in: position and slice, 1-based.
+#include <cstdint>
+#include <string_view>
+
+namespace zarv {
+
+// 1-based position of the first occurrence of t in l; 0 when absent or either is empty.
+inline std::int64_t Position(std::string_view t, std::string_view l)
+{
+    if (t.empty() || l.empty())
+        return 0;
+    const auto at = l.find(t);
+    return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
+}
+
+// Characters s .. s+n-1 of l (1-based), s below 1 counting as 1, cut at the end of l.
+inline std::string_view Slice(std::string_view l, std::int64_t s, std::int64_t n)
+{
+    if (s < 1)
+        s = 1;
+    if (l.empty() || n <= 0 || s > static_cast<std::int64_t>(l.size()))
+        return {};
+    return l.substr(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(n));
+}
+
+} // namespace zarv
