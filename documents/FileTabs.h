@@ -1,0 +1,86 @@
+#pragma once
+// FileTabs: the tab strip of the main frame, one push-button tab per open log viewer in
+// the order of opening. Each tab refers to its viewer (it does not own it).
+//
+// The strip keeps its own selected index, apart from QTabBar's current index, because a
+// strip with tabs may have none selected (after the selected tab was removed) and only a
+// click or selectViewerTab() may change the selection.
+
+#include <QPointer>
+#include <QTabBar>
+
+class ChildForm;
+class ChildWindows;
+class QAction;
+class QMenu;
+
+class FileTabStrip : public QTabBar {
+    Q_OBJECT
+public:
+    static constexpr int StripHeight = 20;
+
+    explicit FileTabStrip(ChildWindows *children, QWidget *parent = nullptr);
+
+    // The tab menu and what it was last requested for (-1: beside the tabs, or from the
+    // keyboard).
+    QMenu *PopupMenu1;
+    QAction *Maximize1, *Minimize1, *Close1;
+    int ContextTabIndex = -1;
+
+    // Appends a tab for the viewer; returns its index.
+    int addViewerTab(const QString &text, ChildForm *viewer);
+    // Removes the first tab whose object is the window; a window without a tab: nothing.
+    void removeWindowTab(const QWidget *window);
+    void setViewerTabText(const ChildForm *viewer, const QString &text);
+    // Selects the viewer's tab, if it has one. Not a user selection: no FileTabsChange.
+    void selectViewerTab(const ChildForm *viewer);
+
+    int selectedIndex() const { return selected_; }
+    // The object of tab i; throws TabIndexError(i) when there is no tab i.
+    ChildForm *viewer(int index) const;
+    // The object of the selected tab; throws TabIndexError(-1) when none is selected.
+    ChildForm *selectedViewer() const { return viewer(selected_); }
+    int indexOfViewer(const QWidget *viewer) const;
+    // 0 until the first tab is added.
+    int fixedTabWidth() const { return tabWidth_; }
+
+    // The tab whose rectangle holds the point (strip coordinates), or -1.
+    int tabUnder(const QPoint &pos) const;
+
+public slots:
+    void FileTabsChange();
+    void FileTabsResize();
+    void FileTabsContextPopup(const QPoint &pos, bool fromKeyboard);
+    void Maximize1Click();
+    void Minimize1Click();
+    void Close1Click();
+
+signals:
+    // The user clicked a tab other than the selected one (after the selection changed).
+    void userSelected(int index);
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+#if QT_CONFIG(wheelevent)
+    void wheelEvent(QWheelEvent *event) override;
+#endif
+
+private:
+    void applyWidthRule();
+    void relayout();
+
+    ChildWindows *children_;
+    int selected_ = -1;
+    int tabWidth_ = 0;
+};
