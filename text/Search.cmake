@@ -1,1 +1,5 @@
-# The byte search used by Find: target_sources(zarvcore PRIVATE ...)
+# The byte search used by Find.
+target_sources(zarvcore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/LogSearch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogSearch.h
+)

@@ -1,0 +1,44 @@
+#pragma once
+// The byte search behind Find and Find next: one search from the current selection of a
+// log text, down or up, without wrap-around, optionally ignoring case (through the ANSI
+// upper-case table) and optionally for whole words only.
+//
+// The text is never copied: candidates are found by a vector scan for two bytes of the
+// pattern and then compared in place.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zarv {
+
+struct SearchOptions {
+    bool down = true;        // from the selection's end towards the end of the text
+    bool wholeWord = false;  // the match must start a word and end one
+    bool matchCase = false;  // byte for byte; otherwise through AnsiUpper on both sides
+};
+
+// Word characters are A-Z, a-z and 0-9; every other byte (NUL included) separates words.
+constexpr bool IsWordChar(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Searches text for pattern from the selection [selStart, selStart + selLength).
+// Down, candidates run from selStart + selLength to size - m; up, from selStart - m to 0,
+// so that a match ends at or before selStart. With wholeWord, searching down skips the word
+// the search starts in or at (a word starting exactly at the selection's end is not found);
+// searching up, the word it starts in is a candidate.
+// Returns the start of the first match in search order, or nothing; an empty pattern
+// never matches.
+std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t selStart,
+                                        std::uint64_t selLength, std::string_view pattern,
+                                        const SearchOptions &options);
+
+// Reference implementation: tries every candidate in order, literally as the rules above
+// describe the scan. For tests; slow.
+std::optional<std::uint64_t> SearchTextSlow(std::string_view text, std::uint64_t selStart,
+                                            std::uint64_t selLength, std::string_view pattern,
+                                            const SearchOptions &options);
+
+} // namespace zarv
