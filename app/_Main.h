@@ -123,6 +123,10 @@ public slots:
     // may run with none (target null) and then does nothing.
     virtual void SearchFind1Execute(TextCommandTarget *target);
     virtual void SearchFindNext1Execute(TextCommandTarget *target);
+    // The folder tree's selection changed: the file list follows it (_MainBrowser.cpp).
+    void ShellTreeView1Change();
+    // A double-click in the file list opens its selected entry.
+    void FileListBox1DblClick();
 
 public:
     // Find next becomes enabled once Find is enabled and a search text exists.

@@ -2,3 +2,5 @@
 #include "app/_Main.h"
 
 void TMain::setUpBrowser() {}
+void TMain::ShellTreeView1Change() {}
+void TMain::FileListBox1DblClick() {}
