@@ -1,1 +1,6 @@
-# The text view Memo1 and the log viewer TEditor: target_sources(zarvgui PRIVATE ...)
+# The log viewer TEditor and its text view Memo1.
+target_sources(zarvgui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/LogTextView.cpp ${CMAKE_CURRENT_LIST_DIR}/LogTextView.h
+  ${CMAKE_CURRENT_LIST_DIR}/_Editor.cpp ${CMAKE_CURRENT_LIST_DIR}/_Editor.h
+  ${CMAKE_CURRENT_LIST_DIR}/TextCommandTarget.h
+)

@@ -24,6 +24,9 @@ public:
     void loadFromImage(zarv::FileImage &image);
     std::uint64_t capacity() const;
     void setCapacity(std::uint64_t capacity);  // tests
+    // Scroll bar ranges are int: beyond this many steps a bar shows a scaled position.
+    static constexpr int DefaultScrollBarLimit = 1 << 30;
+    void setScrollBarLimit(int limit);  // tests
 
     // The selection runs from anchor to caret; selStart/selLength are its ordered form.
     std::uint64_t caretPos() const;
@@ -32,6 +35,21 @@ public:
     std::uint64_t selEnd() const { return selStart() + selLength(); }
     // Selects [start, start+length) with the caret at its end and scrolls it into view.
     void setSelection(std::uint64_t start, std::uint64_t length);
+    // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
+    QString selectedText() const;
+
+    // Where the view stands: the first line shown, the horizontal offset in pixels, and
+    // the pixel width that the horizontal scroll range covers (the widest line known).
+    std::int64_t firstVisibleLine() const;
+    std::int64_t horizontalOffset() const;
+    std::int64_t contentWidth() const;
+    // Lines that fit the viewport whole.
+    int visibleLineCount() const;
+    // Pixel width of line i (tabs expanded), and the text offset nearest to a viewport point.
+    std::int64_t lineWidth(std::int64_t line) const;
+    std::uint64_t offsetAt(QPoint viewportPoint) const;
+    // The caret's place in viewport coordinates (its line's box, one pixel wide).
+    QRect caretRect() const;
 
     // TextCommandTarget
     bool hasSelectedText() const override;
@@ -49,6 +67,20 @@ signals:
     void keyDown(QKeyEvent *event);      // before the key takes effect
     void keyUp(QKeyEvent *event);        // after it
     void mouseUp(QMouseEvent *event);    // a button released in the text
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     struct Impl;

@@ -1,7 +1,10 @@
 #pragma once
 // TEditor: the log viewer, one opened log in a child window of the main frame.
 #include "app/ChildWindows.h"
+#include <QSize>
 #include <QString>
+
+#include <cstdint>
 
 class LogTextView;
 class QStatusBar;
@@ -22,6 +25,9 @@ public:
     void setFilePath(const QString &path);
     // The text of panel 0 (the caret read-out).
     QString caretReadOut() const;
+    // The form's design size, the outer size of a new viewer where the frame offers none.
+    static QSize designSize() { return QSize(714, 495); }
+    QSize sizeHint() const override { return designSize(); }
 
     void FormActivate() override;
     void FormClose() override;
