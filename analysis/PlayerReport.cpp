@@ -108,10 +108,6 @@ private:
     std::vector<std::int32_t> dict_;  // nearest proper suffix state that ends a name, or -1
 };
 
-// Upper bound for one matcher's table (entries of 4 bytes); more names are matched in
-// several rounds over the candidate lines.
-constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
-
 } // namespace
 
 std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
@@ -146,7 +142,8 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
     return players;
 }
 
-void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players)
+void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
+                      std::size_t tableLimit)
 {
     std::size_t used = 0;
     while (used < players.size() && !players[used].name.empty())
@@ -187,7 +184,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players)
         std::size_t states = 1;
         while (last < names.size()
                && (last == first
-                   || (states + names[last].size()) * std::size_t(classCount) <= MatcherTableLimit)) {
+                   || (states + names[last].size()) * std::size_t(classCount) <= tableLimit)) {
             states += names[last].size();
             ++last;
         }

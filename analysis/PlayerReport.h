@@ -21,9 +21,13 @@ struct PlayerEntry {
 // before the first entry with an empty name (so every returned entry has a name).
 std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines);
 
-// Pass 2 alone, for the entries given (each entry's name and spawnLine are read,
-// its connect text written). Exposed for the tests that compare it with the plain rule.
-void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players);
+// Entries of the name matcher's table per round; more names take more rounds.
+inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
+
+// Pass 2 alone, for the entries before the first one without a name (each entry's
+// name and spawnLine are read, its connect text written).
+void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
+                      std::size_t tableLimit = MatcherTableLimit);
 
 // The cells of the "Verified" column.
 inline const char *VerifiedText(const PlayerEntry &entry)

@@ -1,0 +1,170 @@
+// The player report's extraction: the worked example, the edge cases, and the fast
+// connect-line search against the plain rule on random logs.
+#include "LogFixture.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zarv;
+
+class PlayerReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void workedExample();
+    void edgeCases_data();
+    void edgeCases();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
+    void matchesPlainRuleOnRandomLogs_data();
+    void matchesPlainRuleOnRandomLogs();
+};
+
+void PlayerReportTest::workedExample()
+{
+    LogLines lines;
+    LoadText(lines, JoinLines({"Server log opened", "[Alpha] Spawning ZARV now",
+                               "[Bo] Spawning ZARV now", "Alpha says hello",
+                               "Alpha joined @ 12:00:01 from slot 4", "Bob joined @ 12:00:09",
+                               "[Cy] Spawning ZARV now", "Cy left the game"}));
+    const auto players = ExtractPlayers(lines);
+    QCOMPARE(PlayerRows(players), QStringList({"Alpha|@ 12:00:01 from slo|yes",
+                                               "Bo|@ 12:00:09|yes", "Cy||---"}));
+    QCOMPARE(players[0].spawnLine, 1);
+    QCOMPARE(players[1].spawnLine, 2);
+    QCOMPARE(players[2].spawnLine, 6);
+}
+
+void PlayerReportTest::edgeCases_data()
+{
+    QTest::addColumn<QString>("log");  // lines separated by "\n", written with CR LF
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("empty log") << "" << QStringList();
+    QTest::newRow("one line") << "[A] Spawning ZARV" << QStringList();
+    QTest::newRow("marker on line 0 only") << "[A] Spawning ZARV\nA @ x" << QStringList();
+    QTest::newRow("marker at position 1 hides later players")
+        << "x\nSpawning ZARV\n[Bob] Spawning ZARV\nBob @1" << QStringList();
+    QTest::newRow("marker at position 4 gives no name") << "x\n[A]Spawning ZARV" << QStringList();
+    QTest::newRow("marker at position 5: one character")
+        << "x\n[AB]Spawning ZARV\nA @1" << QStringList({"A|@1|yes"});
+    QTest::newRow("cut by position, no brackets needed")
+        << "x\nabcdefSpawning ZARV\nbcd @9" << QStringList({"bcd|@9|yes"});
+    QTest::newRow("empty name later ends the table")
+        << "x\n[Al] Spawning ZARV\nSpawning ZARV\n[Bo] Spawning ZARV\nBo @1\nAl @2"
+        << QStringList({"Al|@2|yes"});
+    QTest::newRow("marker case matters")
+        << "x\n[Al] spawning zarv\n[Bo] Spawning ZARV" << QStringList({"Bo||---"});
+    QTest::newRow("marker anywhere in the line")
+        << "x\n12:00 [Alice] joined Spawning ZARV ok\n2:00 [Alice] joined @ 7"
+        << QStringList({"2:00 [Alice] joine|@ 7|yes"});
+    QTest::newRow("two spawns search from their own lines")
+        << "x\n[Al] Spawning ZARV\n[Al] Spawning ZARV\nAl @ a" << QStringList({"Al|@ a|yes", "Al|@ a|yes"});
+    QTest::newRow("line before the spawn line is never the connect line")
+        << "x\nAl @ early\n[Al] Spawning ZARV\nAl left" << QStringList({"Al||---"});
+    QTest::newRow("lines without @ are passed over")
+        << "x\n[Al] Spawning ZARV\nAl a\nAl b\nAl @c" << QStringList({"Al|@c|yes"});
+    QTest::newRow("line with name and marker is never the connect line")
+        << "x\n[Al] Spawning ZARV\n[Alf] Spawning ZARV @ 1\nAlf @ 2"
+        << QStringList({"Al|@ 2|yes", "Alf|@ 2|yes"});
+    QTest::newRow("two @: from the last one") << "x\n[Al] Spawning ZARV\nAl a@b@c"
+                                              << QStringList({"Al|@c|yes"});
+    QTest::newRow("@ as the last character") << "x\n[Al] Spawning ZARV\nAl joined @"
+                                             << QStringList({"Al|@|yes"});
+    QTest::newRow("connect text cut at 19")
+        << "x\n[Al] Spawning ZARV\nAl @0123456789abcdefghij" << QStringList({"Al|@0123456789abcdefgh|yes"});
+    QTest::newRow("name inside a longer word") << "x\n[Bo] Spawning ZARV\nBob @ 3"
+                                               << QStringList({"Bo|@ 3|yes"});
+    QTest::newRow("name is compared with exact case") << "x\n[Bo] Spawning ZARV\nbo @ 3\nBO @ 4"
+                                                      << QStringList({"Bo||---"});
+    QTest::newRow("first matching line wins") << "x\n[Bo] Spawning ZARV\nBo @1\nBo @2"
+                                              << QStringList({"Bo|@1|yes"});
+    QTest::newRow("nested names each find their own line")
+        << "x\n[aa] Spawning ZARV\n[a] Spawning ZARV\n[aaa] Spawning ZARV\nxa @1\nxaa @2\naaa @3"
+        << QStringList({"aa|@2|yes", "a|@1|yes", "aaa|@3|yes"});
+}
+
+void PlayerReportTest::edgeCases()
+{
+    QFETCH(QString, log);
+    QFETCH(QStringList, rows);
+    LogLines lines;
+    LoadText(lines, log.isEmpty() ? std::string() : JoinLines(log.split('\n')));
+    QCOMPARE(PlayerRows(ExtractPlayers(lines)), rows);
+    QCOMPARE(PlayerRows(PlainPlayers(lines)), rows);
+}
+
+void PlayerReportTest::longLinesAreCut_data()
+{
+    QTest::addColumn<int>("pad");  // bytes before the spawn marker / the "@"
+    QTest::addColumn<bool>("seen");
+    QTest::newRow("marker ends at the cut") << int(LogLines::LineCut - 13) << true;
+    QTest::newRow("marker crosses the cut") << int(LogLines::LineCut - 12) << false;
+    QTest::newRow("marker past the cut") << int(LogLines::LineCut + 10) << false;
+}
+
+void PlayerReportTest::longLinesAreCut()
+{
+    QFETCH(int, pad);
+    QFETCH(bool, seen);
+    // Spawn marker at column pad; an "@" at column pad of the connect line.
+    std::string marker = std::string("[Bo]") + std::string(pad - 4, '.') + "Spawning ZARV";
+    std::string connect = "Bo" + std::string(pad - 2, '.') + "@ok";
+    LogLines lines;
+    LoadText(lines, "x\r\n[Bo] Spawning ZARV\r\n" + marker + "\r\n" + connect + "\r\n");
+    // Line 2 holds the marker within the cut only when seen: then it is a second spawn
+    // line (name cut by position), and it can never be the connect line.
+    const auto players = ExtractPlayers(lines);
+    QCOMPARE(PlayerRows(players), PlayerRows(PlainPlayers(lines)));
+    QCOMPARE(players.size(), std::size_t(seen ? 2 : 1));
+    // The "@" at the same column of line 3 is seen exactly when it lies within the cut.
+    const bool atSeen = std::size_t(pad) < LogLines::LineCut;
+    QCOMPARE(players[0].connect.empty(), !atSeen);
+}
+
+void PlayerReportTest::matchesPlainRuleOnRandomLogs_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("tableLimit");
+    for (quint32 seed = 1; seed <= 40; ++seed)
+        QTest::addRow("seed %u", seed) << seed << (seed % 4 == 0 ? 1 : int(MatcherTableLimit));
+}
+
+void PlayerReportTest::matchesPlainRuleOnRandomLogs()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, tableLimit);
+    QRandomGenerator random(seed);
+    const char *names[] = {"a", "aa", "ab", "Bo", "Bob", "ob", "Al", "Alpha", "x@", "S"};
+    const char *breaks[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    const int count = random.bounded(1, 400);
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        const int parts = random.bounded(0, 6);
+        for (int k = 0; k < parts; ++k) {
+            switch (random.bounded(8)) {
+            case 0: line += "Spawning ZARV"; break;
+            case 1: line += '@'; break;
+            case 2: line += ' '; break;
+            case 3: line += std::string(random.bounded(1, 3) == 1 ? 1 : 4090, '-'); break;
+            default: line += names[random.bounded(int(std::size(names)))];
+            }
+        }
+        // Most spawn lines get a name in front so that the table goes on.
+        if (random.bounded(3) > 0)
+            line = "[" + std::string(names[random.bounded(int(std::size(names)))]) + "] Spawning ZARV " + line;
+        text += line;
+        text += breaks[random.bounded(3)];
+    }
+    LogLines lines;
+    LoadText(lines, text);
+    auto fast = ExtractPlayers(lines);
+    QCOMPARE(PlayerRows(fast), PlayerRows(PlainPlayers(lines)));
+    for (auto &p : fast)
+        p.connect.clear();
+    FindConnectTexts(lines, fast, std::size_t(tableLimit));
+    QCOMPARE(PlayerRows(fast), PlayerRows(PlainPlayers(lines)));
+}
+
+QTEST_APPLESS_MAIN(PlayerReportTest)
+#include "tst_player_report.moc"
