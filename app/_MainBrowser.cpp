@@ -1,6 +1,54 @@
 // The folder browser: folder tree and file list.
 #include "app/_Main.h"
 
-void TMain::setUpBrowser() {}
-void TMain::ShellTreeView1Change() {}
-void TMain::FileListBox1DblClick() {}
+#include "app/FileListBox.h"
+#include "app/ShellTreeView.h"
+
+#include <QPointer>
+
+struct TMain::BrowserState : QObject {
+    using QObject::QObject;
+    QPointer<ShellTreeView> tree;
+    QPointer<FileListBox> list;
+};
+
+void TMain::setUpBrowser()
+{
+    browser_ = new BrowserState(this);
+    auto *list = new FileListBox;  // starts on the directory the program was started in
+    setFileListBox(list);
+    browser_->list = list;
+    connect(list, &FileListBox::dblClick, this, &TMain::FileListBox1DblClick);
+
+    auto *tree = new ShellTreeView;
+    setShellTreeView(tree);
+    browser_->tree = tree;
+    tree->setRoot(ShellTreeView::DesktopFolder());
+    connect(tree, &QTreeWidget::currentItemChanged, this, &TMain::ShellTreeView1Change);
+    // Selecting the root switches the list to the desktop folder.
+    tree->rootItem()->setExpanded(true);
+    tree->setCurrentItem(tree->rootItem());
+}
+
+void TMain::ShellTreeView1Change()
+{
+    FileListBox *list = browser_->list;
+    ShellTreeView *tree = browser_->tree;
+    if (!list || !tree)
+        return;
+    const QString path = tree->selectedPath();
+    if (path.isEmpty())
+        list->read();  // an item without a folder: the list stays where it is
+    else
+        list->changeDirectory(path);
+}
+
+void TMain::FileListBox1DblClick()
+{
+    FileListBox *list = browser_->list;
+    if (!list)
+        return;
+    const QString path = list->selectedPath();
+    if (!path.isEmpty())
+        OpenFile(path);
+}

@@ -1,7 +1,112 @@
 // Search > Find and Find next.
 #include "app/_Main.h"
 
-void TMain::setUpFind() {}
-void TMain::SearchFind1Execute(TextCommandTarget *) {}
-void TMain::SearchFindNext1Execute(TextCommandTarget *) {}
-bool TMain::SearchTextPresent() const { return false; }
+#include "app/Application.h"
+#include "app/FindDialog.h"
+#include "documents/LogTextView.h"
+#include "text/LogSearch.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+#include <optional>
+
+// One search state for the whole run; it outlives every dialog.
+struct TMain::FindState : QObject {
+    using QObject::QObject;
+
+    QString text;
+    bool down = true;
+    bool wholeWord = false;
+    bool matchCase = false;
+    // Guarded: the viewer may be closed while the dialog stays open.
+    QPointer<LogTextView> target;
+
+    QPointer<FindDialog> dialog;
+    std::optional<QPoint> lastPlace;  // where the dialog was when last closed
+};
+
+namespace {
+
+LogTextView *asLogTextView(TextCommandTarget *target)
+{
+    return dynamic_cast<LogTextView *>(target);
+}
+
+void showNotFound(const QString &text)
+{
+    // The platform's plain message: no icon, centred on the screen (no parent).
+    QMessageBox box(QMessageBox::NoIcon, ZarvApplication::title(),
+                    QStringLiteral("Text nicht gefunden: \"%1\"").arg(text), QMessageBox::Ok);
+    box.exec();
+}
+
+// Searches the view with the state's text and options; selects the match or reports a miss.
+void searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options)
+{
+    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    std::optional<std::uint64_t> match;
+    const std::optional<std::string> bytes = zarv::ToAnsiBytes(units);
+    if (bytes)
+        match = zarv::SearchText(view->lines().Text(), view->selStart(), view->selLength(),
+                                 *bytes, options);
+    if (match)
+        view->setSelection(*match, bytes->size());
+    else
+        showNotFound(text);
+}
+
+} // namespace
+
+void TMain::setUpFind()
+{
+    find_ = new FindState(this);
+}
+
+void TMain::SearchFind1Execute(TextCommandTarget *target)
+{
+    find_->target = asLogTextView(target);
+    if (FindDialog *open = find_->dialog) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+
+    auto *dialog = new FindDialog(this);
+    find_->dialog = dialog;
+    dialog->setFindText(find_->text);
+    dialog->setDown(find_->down);
+    dialog->setWholeWord(find_->wholeWord);
+    dialog->setMatchCase(find_->matchCase);
+    if (find_->lastPlace)
+        dialog->move(*find_->lastPlace);
+
+    connect(dialog, &FindDialog::findNext, this, [this, dialog] {
+        find_->text = dialog->findText();
+        find_->down = dialog->down();
+        find_->wholeWord = dialog->wholeWord();
+        find_->matchCase = dialog->matchCase();
+        // The viewer that Find was run for may have been closed since.
+        if (LogTextView *view = find_->target)
+            searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase});
+    });
+    // Cancel and the close box both end here; the values stay in the search state.
+    connect(dialog, &QDialog::finished, this, [this, dialog] { find_->lastPlace = dialog->pos(); });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TMain::SearchFindNext1Execute(TextCommandTarget *target)
+{
+    LogTextView *view = asLogTextView(target);
+    if (!view)
+        return;
+    find_->target = view;
+    if (find_->text.isEmpty())
+        return;
+    searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase});
+}
+
+bool TMain::SearchTextPresent() const { return !find_->text.isEmpty(); }

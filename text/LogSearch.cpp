@@ -336,6 +336,28 @@ std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t sel
     }
 }
 
+std::optional<std::string> ToAnsiBytes(std::u16string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (char16_t c : text) {
+        int byte = -1;
+        if (c < 0x80) {
+            byte = c;
+        } else {
+            for (int b = 0x80; b < 256; ++b)
+                if (Cp1252ToUnicode[b] == c) {
+                    byte = b;
+                    break;
+                }
+        }
+        if (byte < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
 std::optional<std::uint64_t> SearchTextSlow(std::string_view text, std::uint64_t selStart,
                                             std::uint64_t selLength, std::string_view pattern,
                                             const SearchOptions &options)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zarv {
@@ -34,6 +35,10 @@ constexpr bool IsWordChar(unsigned char c)
 std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options);
+
+// The search text as log bytes: every character through the Windows-1252 table. Nothing
+// when a character has no byte there (such a text cannot occur in a log).
+std::optional<std::string> ToAnsiBytes(std::u16string_view text);
 
 // Reference implementation: tries every candidate in order, literally as the rules above
 // describe the scan. For tests; slow.
