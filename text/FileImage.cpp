@@ -2,6 +2,7 @@
 
 #include "text/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,32 +18,56 @@ namespace zarv {
 
 namespace {
 
-std::size_t pageRound(std::size_t size)
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::size_t pageSize()
 {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (size + page - 1) / page * page;
+    return page;
 }
 
+std::size_t roundUp(std::size_t size, std::size_t unit)
+{
+    const std::size_t r = (size + unit - 1) / unit * unit;
+    if (r < size)
+        throw MemoryStreamError();
+    return r;
+}
+
+// Maps bytes (a page multiple), 2 MiB aligned when that large so that transparent huge
+// pages can back all of it. Pages are only touched by their first use.
 char *mapAnonymous(std::size_t bytes)
 {
-    void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool huge = bytes >= HugePage;
+    const std::size_t len = huge ? roundUp(bytes + HugePage, pageSize()) : bytes;
+    // MAP_NORESERVE: a reservation for the worst case costs nothing until it is used.
+    void *p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         throw MemoryStreamError();
-    // Huge pages make first touch of fresh memory an order of magnitude cheaper;
-    // when the kernel refuses, the mapping still works with small pages.
-    ::madvise(p, bytes, MADV_HUGEPAGE);
-    return static_cast<char *>(p);
+    char *base = static_cast<char *>(p);
+    if (huge) {
+        char *aligned = reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(base), HugePage));
+        if (aligned > base)
+            ::munmap(base, static_cast<std::size_t>(aligned - base));
+        const std::size_t tail = static_cast<std::size_t>(base + len - (aligned + bytes));
+        if (tail)
+            ::munmap(aligned + bytes, tail);
+        base = aligned;
+    }
+    // Fresh small pages cost seconds per GiB to touch on virtual machines, huge pages a
+    // fraction of that; when the kernel refuses, the mapping still works with small pages.
+    ::madvise(base, bytes, MADV_HUGEPAGE);
+    return base;
 }
 
 } // namespace
 
-ByteBuffer::ByteBuffer(std::size_t size)
+ByteBuffer::ByteBuffer(std::size_t size, std::size_t reserve)
 {
-    if (size == 0)
+    const std::size_t want = std::max(size, reserve);
+    if (want == 0)
         return;
-    mapped_ = pageRound(size);
-    if (mapped_ < size) // overflow of the rounding
-        throw MemoryStreamError();
+    mapped_ = roundUp(want, pageSize());
     data_ = mapAnonymous(mapped_);
     size_ = size;
 }
@@ -90,20 +115,36 @@ void ByteBuffer::resize(std::size_t size)
         *this = ByteBuffer(size);
         return;
     }
-    const std::size_t wanted = pageRound(size);
-    if (wanted < size)
-        throw MemoryStreamError();
-    if (wanted != mapped_) {
-        // Moves page tables only, never the bytes; shrinking gives the tail back at once.
-        void *p = ::mremap(data_, mapped_, wanted, MREMAP_MAYMOVE);
-        if (p == MAP_FAILED)
-            throw MemoryStreamError();
-        data_ = static_cast<char *>(p);
-        if (wanted > mapped_)
-            ::madvise(data_, wanted, MADV_HUGEPAGE);
-        mapped_ = wanted;
+    if (size <= mapped_) {
+        // Within the reservation: nothing moves. A shrink gives back what lies past the new
+        // end, reservation included, keeping whole huge pages whole.
+        if (size < size_) {
+            const std::size_t keep = roundUp(size, size >= HugePage ? HugePage : pageSize());
+            if (keep < mapped_) {
+                ::munmap(data_ + keep, mapped_ - keep);
+                mapped_ = keep;
+            }
+        }
+        size_ = size;
+        return;
     }
+    // Past the reservation: moving keeps the bytes but may split huge pages, which makes
+    // every later pass over them slower. Reserve enough up front to stay out of here.
+    const std::size_t wanted = roundUp(size, pageSize());
+    void *p = ::mremap(data_, mapped_, wanted, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED)
+        throw MemoryStreamError();
+    data_ = static_cast<char *>(p);
+    ::madvise(data_, wanted, MADV_HUGEPAGE);
+    mapped_ = wanted;
     size_ = size;
+}
+
+void ByteBuffer::discardTail()
+{
+    const std::size_t from = roundUp(size_, pageSize());
+    if (data_ && from < mapped_)
+        ::madvise(data_ + from, mapped_ - from, MADV_DONTNEED);
 }
 
 ByteBuffer FileImage::takeBytes()
@@ -141,14 +182,15 @@ std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw FileOpenError(path);
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > PTRDIFF_MAX)
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(PTRDIFF_MAX))
         throw MemoryStreamError();
     const auto size = static_cast<std::size_t>(st.st_size);
     // Clear O_NONBLOCK again: it has no effect on regular files, but say what we mean.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    ByteBuffer bytes(size);
+    // Room for the text to grow in place when lone CR / LF become CR LF (at most twice the size).
+    ByteBuffer bytes(size, size <= PTRDIFF_MAX / 2 ? 2 * size : size);
     std::size_t done = 0;
     while (done < size) {
         // Bytes beyond the size that fstat gave (a growing file) are not taken.
@@ -194,7 +236,8 @@ std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image)
         return image; // 8-bit: the same bytes, handed on without a copy
     const std::size_t n = image->size() / 2;
     narrowInPlace(image->data(), n);
-    image->bytes().resize(n); // gives the upper half back
+    image->bytes().truncate(n);
+    image->bytes().discardTail(); // the upper half goes back; its address space stays for LoadFromImage
     image->setPosition(0);
     return image;
 }

@@ -14,8 +14,9 @@ namespace zarv {
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    // Throws MemoryStreamError when the memory cannot be had.
-    explicit ByteBuffer(std::size_t size);
+    // size bytes, with address space for reserve bytes so that resize() up to reserve
+    // never moves the data. Throws MemoryStreamError when the memory cannot be had.
+    explicit ByteBuffer(std::size_t size, std::size_t reserve = 0);
     ~ByteBuffer();
     ByteBuffer(ByteBuffer &&other) noexcept;
     ByteBuffer &operator=(ByteBuffer &&other) noexcept;
@@ -27,7 +28,9 @@ public:
     std::size_t size() const { return size_; }
     // Shrinks the logical size (never reallocates).
     void truncate(std::size_t size);
-    // Grows or shrinks; may move the data (mremap). Throws MemoryStreamError.
+    // Gives the memory past size() back, keeping the address space for a later resize.
+    void discardTail();
+    // Grows or shrinks; moves the data (mremap) only past the reservation. Throws MemoryStreamError.
     void resize(std::size_t size);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
@@ -44,25 +45,35 @@ inline void blockMasks(const char *p, std::uint64_t &cr, std::uint64_t &lf)
 // The line-start index under construction: 64-bit offsets into the final (CR LF) text.
 class IndexBuilder {
 public:
-    explicit IndexBuilder(std::size_t expectedLines)
-        : buf_(std::max<std::size_t>(expectedLines, 1024) * sizeof(std::uint64_t))
+    // Reserves address space for the most lines n bytes can hold, so that the index never
+    // moves while it grows; where the system will not reserve that much, it starts smaller.
+    explicit IndexBuilder(std::size_t n)
     {
-        starts_ = reinterpret_cast<std::uint64_t *>(buf_.data());
-        cap_ = buf_.size() / sizeof(std::uint64_t);
+        const std::size_t worst = n + 2;
+        try {
+            buf_ = ByteBuffer(0, worst * sizeof(std::uint64_t));
+        } catch (const MemoryStreamError &) {
+            buf_ = ByteBuffer(0, (n / 32 + Block) * sizeof(std::uint64_t));
+        }
+        grow();
     }
 
     // Room for one more block's worth of entries.
     void reserveBlock()
     {
-        if (count_ + Block > cap_) {
-            buf_.resize(cap_ * 2 * sizeof(std::uint64_t));
-            starts_ = reinterpret_cast<std::uint64_t *>(buf_.data());
-            cap_ *= 2;
-        }
+        if (count_ + Block > cap_)
+            grow();
     }
     void push(std::uint64_t start) { starts_[count_++] = start; }
     std::uint64_t last() const { return starts_[count_ - 1]; }
     std::size_t count() const { return count_; }
+
+    void grow()
+    {
+        buf_.resize(std::max<std::size_t>(cap_ * 2, 4096) * sizeof(std::uint64_t));
+        starts_ = reinterpret_cast<std::uint64_t *>(buf_.data());
+        cap_ = buf_.size() / sizeof(std::uint64_t);
+    }
 
     ByteBuffer finish()
     {
@@ -88,7 +99,7 @@ struct ScanResult {
 // start once lone breaks are CR LF, and the longest line. Reads only.
 ScanResult scanBreaks(const char *src, std::size_t n)
 {
-    IndexBuilder index(n / 64 + 16);
+    IndexBuilder index(n);
     index.push(0);
     std::uint64_t extra = 0;
     std::uint64_t lineStart = 0;
@@ -146,26 +157,79 @@ ScanResult scanBreaks(const char *src, std::size_t n)
     return r;
 }
 
-// Grows every lone CR / LF into CR LF in place, working from the end so that no byte is
-// overwritten before it has moved. bytes holds n source bytes and has room for the result.
-void expandBreaks(char *data, std::size_t n, std::size_t total, const std::uint64_t *starts, std::size_t entries)
+// First CR or LF in [p, end), or end.
+inline const char *findBreak(const char *p, const char *end)
 {
+#if defined(__SSE2__)
+    const __m128i vcr = _mm_set1_epi8('\r');
+    const __m128i vlf = _mm_set1_epi8('\n');
+    for (; p + 16 <= end; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vcr), _mm_cmpeq_epi8(x, vlf)));
+        if (m)
+            return p + __builtin_ctz(static_cast<unsigned>(m));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\r' || *p == '\n')
+            return p;
+    return end;
+}
+
+// A plain vector copy: glibc picks "rep movsb" for these sizes, which is slow on some
+// virtual machines.
+inline void copyBytes(char *dst, const char *src, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 48), d);
+    }
+#endif
+    std::memcpy(dst + i, src + i, n - i);
+}
+
+// Copies [p, end) to out with every break made CR LF; returns the end of the output.
+char *expandChunk(const char *p, const char *end, char *out)
+{
+    while (p < end) {
+        const char *b = findBreak(p, end);
+        std::memcpy(out, p, static_cast<std::size_t>(b - p));
+        out += b - p;
+        if (b == end)
+            break;
+        *out++ = '\r';
+        *out++ = '\n';
+        p = b + ((*b == '\r' && b + 1 < end && b[1] == '\n') ? 2 : 1);
+    }
+    return out;
+}
+
+// Grows every lone CR / LF into CR LF in place. data holds n source bytes and has room for
+// total. Works from the end in cache-sized chunks: every byte moves up (never down), so a
+// chunk's output can only land on its own source or on bytes already moved.
+void expandBreaks(char *data, std::size_t n, std::size_t total)
+{
+    constexpr std::size_t Chunk = 128 * 1024;
+    std::unique_ptr<char[]> out(new char[2 * (Chunk + 1)]);
     std::size_t srcEnd = n;
     std::size_t dstEnd = total;
-    // The last piece has no break.
-    std::size_t len = dstEnd - starts[entries - 1];
-    std::memmove(data + starts[entries - 1], data + srcEnd - len, len);
-    srcEnd -= len;
-    dstEnd = starts[entries - 1];
-    for (std::size_t j = entries - 1; j-- > 0 && srcEnd != dstEnd;) {
-        const bool pair = data[srcEnd - 1] == '\n' && srcEnd >= 2 && data[srcEnd - 2] == '\r';
-        srcEnd -= pair ? 2 : 1;
-        len = dstEnd - 2 - starts[j];
-        std::memmove(data + starts[j], data + srcEnd - len, len);
-        data[starts[j] + len] = '\r';
-        data[starts[j] + len + 1] = '\n';
-        srcEnd -= len;
-        dstEnd = starts[j];
+    while (srcEnd != dstEnd) { // equal once no lone break is left below
+        std::size_t a = srcEnd > Chunk ? srcEnd - Chunk : 0;
+        // Never split a CR LF pair between two chunks.
+        if (a > 0 && data[a - 1] == '\r' && data[a] == '\n')
+            --a;
+        const std::size_t outLen = static_cast<std::size_t>(expandChunk(data + a, data + srcEnd, out.get()) - out.get());
+        copyBytes(data + dstEnd - outLen, out.get(), outLen);
+        srcEnd = a;
+        dstEnd -= outLen;
     }
 }
 
@@ -220,8 +284,7 @@ void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
             image.bytes().resize(total);
             text = image.takeBytes();
             if (scan.extra != 0)
-                expandBreaks(text.data(), n, total,
-                             reinterpret_cast<const std::uint64_t *>(scan.index.data()), scan.entries);
+                expandBreaks(text.data(), n, total);
         }
     } catch (const MemoryStreamError &) {
         throw OutOfMemoryError();
