@@ -1,0 +1,96 @@
+// Painting one screen of a big log: at its start, its middle and its end, and a jump to
+// the end followed by a paint. The log is ZARV_BENCH_FILE (default
+// /tmp/zarv-bench/crlf-1g.log, made by gen_logs.sh); it is loaded once. Runs offscreen.
+#include "documents/LogTextView.h"
+#include "text/FileImage.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+LogTextView *view = nullptr;
+std::string loadError;
+
+std::string benchFile()
+{
+    const char *env = std::getenv("ZARV_BENCH_FILE");
+    return env && *env ? env : "/tmp/zarv-bench/crlf-1g.log";
+}
+
+void loadOnce()
+{
+    if (view || !loadError.empty())
+        return;
+    try {
+        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(benchFile()));
+        view = new LogTextView;
+        // A maximised viewer on a full-HD screen.
+        view->resize(1900, 1000);
+        view->show();
+        view->setFocus();
+        view->loadFromImage(*image);
+    } catch (const std::exception &e) {
+        loadError = e.what();
+    }
+}
+
+void paintAt(benchmark::State &state, double where, bool jumpEachTime)
+{
+    loadOnce();
+    if (!loadError.empty()) {
+        state.SkipWithError(loadError.c_str());
+        return;
+    }
+    const std::uint64_t size = view->lines().Text().size();
+    const std::uint64_t offset = std::uint64_t(double(size) * where);
+    QImage image(view->viewport()->size(), QImage::Format_RGB32);
+    view->setSelection(0, 0);
+    if (!jumpEachTime)
+        view->setSelection(offset, 0);
+    for (auto _ : state) {
+        if (jumpEachTime) {
+            state.PauseTiming();
+            view->setSelection(0, 0);
+            state.ResumeTiming();
+            view->setSelection(offset, 0);
+        }
+        view->viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["first_line"] = double(view->firstVisibleLine());
+    state.counters["lines_shown"] = view->visibleLineCount();
+}
+
+void BM_PaintStart(benchmark::State &state) { paintAt(state, 0.0, false); }
+void BM_PaintMiddle(benchmark::State &state) { paintAt(state, 0.5, false); }
+void BM_PaintEnd(benchmark::State &state) { paintAt(state, 1.0, false); }
+void BM_JumpToEndAndPaint(benchmark::State &state) { paintAt(state, 1.0, true); }
+
+} // namespace
+
+BENCHMARK(BM_PaintStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JumpToEndAndPaint)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete view;
+    return 0;
+}
