@@ -38,6 +38,8 @@ private slots:
     void longTextNearEnd();
     void agreesWithLiteralScan();
     void repeatedSearchWalksAllMatches();
+    void searchTextToBytes_data();
+    void searchTextToBytes();
 };
 
 void TestLogSearch::search_data()
@@ -215,6 +217,35 @@ void TestLogSearch::repeatedSearchWalksAllMatches()
         s = *r;
     }
     QVERIFY(!SearchText(text, s, n, "error", o));
+}
+
+void TestLogSearch::searchTextToBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("representable");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ASCII") << QStringLiteral("Spawning ZARV") << true << QByteArray("Spawning ZARV");
+    QTest::newRow("Latin-1 letters") << QStringLiteral("gr\u00FC\u00DF") << true
+                                     << QByteArray("gr\xFC\xDF");
+    QTest::newRow("euro and quotes") << QStringLiteral("\u20AC\u201C\u2122") << true
+                                     << QByteArray("\x80\x93\x99");
+    QTest::newRow("undefined byte's character") << QStringLiteral("\u0081") << true
+                                                << QByteArray("\x81");
+    QTest::newRow("Greek") << QStringLiteral("a\u03A9") << false << QByteArray();
+    QTest::newRow("C1 control without a byte") << QStringLiteral("\u0080") << false
+                                               << QByteArray();
+}
+
+void TestLogSearch::searchTextToBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, representable);
+    QFETCH(QByteArray, bytes);
+    const auto r = zarv::ToAnsiBytes(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), text.size()));
+    QCOMPARE(bool(r), representable);
+    if (r)
+        QCOMPARE(QByteArray::fromStdString(*r), bytes);
 }
 
 QTEST_APPLESS_MAIN(TestLogSearch)
