@@ -1,0 +1,31 @@
+// Cheater report: never reads outside the text, one entry at most per marker line after
+// line 0, and every cell is a piece of the log no longer than a cell can be.
+
+#include "FuzzSupport.h"
+
+#include "analysis/CheaterReport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    zarv::LogLines lines;
+    LoadBytes(lines, data, size);
+    const auto cheaters = zarv::ExtractCheaters(lines);
+
+    std::size_t markers = 0;
+    for (std::int64_t i = 1; i < lines.Count(); ++i)
+        if (lines.Line(i).find(zarv::WarningMarker) != std::string_view::npos)
+            ++markers;
+    FUZZ_CHECK(cheaters.size() <= markers);
+
+    const std::string_view text = lines.Text();
+    for (const auto &entry : cheaters) {
+        FUZZ_CHECK(!entry.fields[0].empty());
+        for (const std::string &cell : entry.fields) {
+            FUZZ_CHECK(cell.size() <= zarv::LogLines::LineCut);
+            FUZZ_CHECK(cell.find('\r') == std::string::npos);
+            FUZZ_CHECK(cell.find('\n') == std::string::npos);
+            FUZZ_CHECK(cell.empty() || text.find(cell) != std::string_view::npos);
+        }
+    }
+    return 0;
+}

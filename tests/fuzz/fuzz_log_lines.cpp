@@ -1,0 +1,93 @@
+// Bytes -> log lines: every break is CR LF, the bytes are the decoded input with its breaks
+// normalised, and Count / Line / LineStart / LineOfOffset agree with a split of Text.
+
+#include "FuzzSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Decoded(const std::uint8_t *data, std::size_t size)
+{
+    std::string bytes(reinterpret_cast<const char *>(data), size);
+    if (size < 4 || bytes[3] != 0)
+        return bytes;
+    std::string narrow(size / 2, '\0');
+    for (std::size_t k = 0; k < narrow.size(); ++k)
+        narrow[k] = bytes[2 * k];
+    return narrow;
+}
+
+std::string Normalised(const std::string &in)
+{
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    zarv::LogLines lines;
+    int changes = 0;
+    lines.setChangeHandler([&] { ++changes; });
+    LoadBytes(lines, data, size);
+
+    const std::string_view text = lines.Text();
+    const std::string expected = Normalised(Decoded(data, size));
+    FUZZ_CHECK(text == expected);
+    FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
+
+    // Split at CR LF.
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            FUZZ_CHECK(i + 1 < text.size() && text[i + 1] == '\n');
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 2;
+            ++i;
+        } else {
+            FUZZ_CHECK(text[i] != '\n');
+        }
+    }
+    pieces.push_back(text.substr(start));
+    const std::int64_t count =
+        std::int64_t(pieces.size()) - (pieces.back().empty() ? 1 : 0);
+    FUZZ_CHECK(lines.Count() == count);
+
+    std::uint64_t longest = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string_view piece = pieces[std::size_t(i)];
+        FUZZ_CHECK(lines.FullLine(i) == piece);
+        FUZZ_CHECK(lines.Line(i) == piece.substr(0, zarv::LogLines::LineCut));
+        const std::uint64_t at = std::uint64_t(piece.data() - text.data());
+        FUZZ_CHECK(lines.LineStart(i) == at);
+        FUZZ_CHECK(lines.LineOfOffset(at) == i);
+        FUZZ_CHECK(lines.LineOfOffset(at + piece.size()) == i);  // on its break
+        longest = std::max<std::uint64_t>(longest, piece.size());
+    }
+    FUZZ_CHECK(lines.LongestLine() == longest);
+    FUZZ_CHECK(lines.Line(count).empty());
+    FUZZ_CHECK(lines.Line(count + 7).empty());
+    FUZZ_CHECK(lines.LineStart(count) == text.size());
+
+    // Loading the same bytes again is no change.
+    LoadBytes(lines, data, size);
+    FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
+    return 0;
+}

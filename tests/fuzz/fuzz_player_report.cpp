@@ -1,0 +1,90 @@
+// Player report: the fast extraction equals the rules applied literally, line by line and
+// name by name, also when the name matcher has to work in several rounds.
+
+#include "FuzzSupport.h"
+
+#include "analysis/PlayerReport.h"
+#include "text/MyFunctions.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Position of t in l, 1-based; 0 when absent or either is empty.
+std::size_t Pos(std::string_view t, std::string_view l)
+{
+    if (t.empty() || l.empty())
+        return 0;
+    const std::size_t at = l.find(t);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string Slice(std::string_view l, std::int64_t s, std::int64_t n)
+{
+    if (s < 1)
+        s = 1;
+    if (l.empty() || s > std::int64_t(l.size()) || n <= 0)
+        return {};
+    return std::string(l.substr(std::size_t(s - 1), std::size_t(n)));
+}
+
+std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
+{
+    std::vector<zarv::PlayerEntry> table;
+    const std::int64_t n = lines.Count();
+    for (std::int64_t i = 1; i < n; ++i) {
+        const std::size_t p = Pos(zarv::SpawnMarker, lines.Line(i));
+        if (p > 0) {
+            zarv::PlayerEntry e;
+            e.name = Slice(lines.Line(i), 2, std::int64_t(p) - 4);
+            e.spawnLine = i;
+            table.push_back(e);
+        }
+    }
+    std::size_t end = 0;
+    while (end < table.size() && !table[end].name.empty())
+        ++end;
+    table.resize(end);
+    for (auto &e : table) {
+        for (std::int64_t i = e.spawnLine; i < n; ++i) {
+            const std::string_view line = lines.Line(i);
+            if (Pos(e.name, line) > 0 && Pos(zarv::SpawnMarker, line) == 0
+                && zarv::LastCharPos('@', line) > 0) {
+                e.connect = Slice(line, zarv::LastCharPos('@', line), 19);
+                break;
+            }
+        }
+    }
+    return table;
+}
+
+bool Same(const std::vector<zarv::PlayerEntry> &a, const std::vector<zarv::PlayerEntry> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].connect != b[i].connect
+            || a[i].spawnLine != b[i].spawnLine)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    zarv::LogLines lines;
+    LoadBytes(lines, data, size);
+    const auto expected = Literal(lines);
+    const auto players = zarv::ExtractPlayers(lines);
+    FUZZ_CHECK(Same(players, expected));
+
+    // Pass 2 again with a tiny matcher table, so the names are matched in many rounds.
+    auto rounds = players;
+    for (auto &e : rounds)
+        e.connect.clear();
+    zarv::FindConnectTexts(lines, rounds, 64);
+    FUZZ_CHECK(Same(rounds, expected));
+    return 0;
+}
