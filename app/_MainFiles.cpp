@@ -1,21 +1,232 @@
 // Open, save and close: the open sequence, the tab strip and the file dialogs.
 #include "app/_Main.h"
 
+#include "app/ChildWindows.h"
+#include "documents/DocumentFiles.h"
+#include "documents/FileTabs.h"
+#include "documents/LogTextView.h"
+#include "documents/_Editor.h"
 #include "text/Errors.h"
+#include "text/FileImage.h"
 
-void TMain::setUpFiles() {}
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPointer>
 
-void TMain::FileOpen1Execute() {}
+namespace {
+
+const QStringList OpenFilters = {
+    QStringLiteral("ZARV Logfiles (*.zlg)"),
+    QStringLiteral("Logfiles (*.log)"),
+    QStringLiteral("Textfiles (*.txt)"),
+    QStringLiteral("All files (*.*)"),
+};
+const QStringList SaveFilters = {
+    QStringLiteral("ZARV Logfile (*.zlg)"),
+    QStringLiteral("Textfile (*.txt)"),
+};
+
+// "*.*" means every file where the logs come from; here it would hide names without a dot.
+void matchAllFilesLikeWindows(QFileDialog *dialog, const QString &filter)
+{
+    if (filter != OpenFilters.last())
+        return;
+    if (auto *model = dialog->findChild<QFileSystemModel *>())
+        model->setNameFilters({QStringLiteral("*")});
+}
+
+} // namespace
+
+struct TMain::FileState : QObject {
+    explicit FileState(QObject *parent) : QObject(parent) {}
+    FileTabStrip *tabs = nullptr;
+    // What each dialog offers again: the last accepted file and file type.
+    QString openFile, openFilter;
+    QString saveFile, saveFilter;
+};
+
+void TMain::setUpFiles()
+{
+    files_ = new FileState(this);
+    files_->tabs = new FileTabStrip(children_);
+    setFileTabs(files_->tabs);
+}
+
+// --- dialogs ------------------------------------------------------------------------------
+
+QFileDialog *TMain::makeOpenDialog()
+{
+    auto *dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("OpenDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setSizeGripEnabled(true);
+    dialog->setNameFilters(OpenFilters);
+    connect(dialog, &QFileDialog::filterSelected, dialog,
+            [dialog](const QString &filter) { matchAllFilesLikeWindows(dialog, filter); });
+    const QString filter = files_->openFilter.isEmpty() ? OpenFilters.first() : files_->openFilter;
+    dialog->selectNameFilter(filter);
+    matchAllFilesLikeWindows(dialog, filter);
+    if (!files_->openFile.isEmpty())
+        dialog->selectFile(files_->openFile);
+    return dialog;
+}
+
+QFileDialog *TMain::makeSaveAsDialog()
+{
+    auto *dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setSizeGripEnabled(true);
+    dialog->setNameFilters(SaveFilters);
+    dialog->setDefaultSuffix(QStringLiteral("zlg"));
+    dialog->selectNameFilter(files_->saveFilter.isEmpty() ? SaveFilters.first() : files_->saveFilter);
+    if (!files_->saveFile.isEmpty())
+        dialog->selectFile(files_->saveFile);
+    return dialog;
+}
+
+void TMain::FileOpen1Execute()
+{
+    QPointer<QFileDialog> dialog = makeOpenDialog();
+    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    if (!dialog)
+        return;
+    QString fileName;
+    if (accepted) {
+        fileName = dialog->selectedFiles().first();
+        files_->openFile = fileName;
+        files_->openFilter = dialog->selectedNameFilter();
+    }
+    delete dialog;
+    if (accepted)
+        FileOpen1Accept(fileName);
+}
+
 void TMain::FileOpen1Accept(const QString &fileName) { OpenFile(fileName); }
-void TMain::FileSaveAs1Execute() {}
-void TMain::FileSaveAs1Accept(const QString &) {}
-void TMain::FileSaveItemClick() {}
-void TMain::SaveAll2Click() {}
-void TMain::FileCloseItemClick() {}
-void TMain::CloseAll1Click() {}
 
-void TMain::OpenFile(const QString &) {}
-TEditor *TMain::SelectedViewer() const { throw zarv::TabIndexError(-1); }
-void TMain::SelectEditorTab(TEditor *) {}
-void TMain::RemoveWindowTab(QWidget *) {}
-void TMain::SetEditorTabText(TEditor *, const QString &) {}
+void TMain::FileSaveAs1Execute()
+{
+    QPointer<QFileDialog> dialog = makeSaveAsDialog();
+    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    if (!dialog)
+        return;
+    QString fileName;
+    if (accepted) {
+        fileName = dialog->selectedFiles().first();
+        files_->saveFile = fileName;
+        files_->saveFilter = dialog->selectedNameFilter();
+    }
+    delete dialog;
+    if (accepted)
+        FileSaveAs1Accept(fileName);
+}
+
+// --- the open sequence --------------------------------------------------------------------
+
+void TMain::OpenFile(const QString &path)
+{
+    const QString name = BareFileName(path);
+
+    // A window of that caption, viewer or result window, comes forward instead.
+    for (int i = 0; i < children_->count(); ++i) {
+        ChildForm *form = children_->child(i);
+        if (form && form->windowTitle() == name) {
+            children_->show(form);
+            return;
+        }
+    }
+
+    // Read and decode before any window exists: a file that cannot be read leaves nothing.
+    std::unique_ptr<zarv::FileImage> image = zarv::ReadFileImage(QFile::encodeName(path).toStdString());
+    image = zarv::DecodeLogStream(std::move(image));
+
+    auto *viewer = new TEditor(this);
+    children_->add(viewer, TEditor::designSize());
+    viewer->setFilePath(path);
+    files_->tabs->addViewerTab(viewer->windowTitle(), viewer);
+    children_->show(viewer);
+    SelectEditorTab(viewer);
+    try {
+        viewer->Memo1->loadFromImage(*image);
+    } catch (...) {
+        // A viewer without its text must not stay: a later Save would empty the file.
+        children_->close(viewer);
+        throw;
+    }
+}
+
+// --- the tab strip ------------------------------------------------------------------------
+
+TEditor *TMain::SelectedViewer() const
+{
+    ChildForm *form = files_->tabs->selectedViewer();
+    auto *viewer = qobject_cast<TEditor *>(form);
+    if (!viewer)
+        throw zarv::TabIndexError(files_->tabs->selectedIndex());
+    return viewer;
+}
+
+void TMain::SelectEditorTab(TEditor *viewer) { files_->tabs->selectViewerTab(viewer); }
+
+void TMain::RemoveWindowTab(QWidget *window) { files_->tabs->removeWindowTab(window); }
+
+void TMain::SetEditorTabText(TEditor *viewer, const QString &text) { files_->tabs->setViewerTabText(viewer, text); }
+
+FileTabStrip *TMain::fileTabStrip() const { return files_->tabs; }
+
+// --- save ---------------------------------------------------------------------------------
+
+static void saveViewer(TEditor *viewer, const QString &path)
+{
+    WriteDocumentFile(path, viewer->Memo1->lines().Text());
+}
+
+void TMain::FileSaveItemClick()
+{
+    TEditor *viewer = SelectedViewer();
+    saveViewer(viewer, viewer->FilePath);
+}
+
+void TMain::FileSaveAs1Accept(const QString &fileName)
+{
+    TEditor *viewer = SelectedViewer();
+    saveViewer(viewer, fileName);
+    viewer->setFilePath(fileName);
+    SetEditorTabText(viewer, viewer->windowTitle());
+}
+
+void TMain::SaveAll2Click()
+{
+    FileTabStrip *tabs = files_->tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto *viewer = qobject_cast<TEditor *>(tabs->viewer(i));
+        if (!viewer)
+            throw zarv::TabIndexError(i);
+        saveViewer(viewer, viewer->FilePath);
+    }
+}
+
+// --- close --------------------------------------------------------------------------------
+
+void TMain::FileCloseItemClick()
+{
+    if (children_->count() > 0)
+        children_->close(children_->active());
+}
+
+void TMain::CloseAll1Click()
+{
+    // Every window open now, once, in the windowing layer's order.
+    QList<QPointer<ChildForm>> open;
+    for (int i = 0; i < children_->count(); ++i)
+        open.append(children_->child(i));
+    for (const QPointer<ChildForm> &form : open)
+        if (form)
+            children_->close(form);
+}

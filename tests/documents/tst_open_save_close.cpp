@@ -1,0 +1,409 @@
+// Opening a log into a viewer, saving it (Save, Save As, Save All), closing (Close,
+// Close All) and the two file dialogs, with a real main frame and real viewers.
+
+#include "FileFixtures.h"
+
+#include "documents/DocumentFiles.h"
+#include "text/Errors.h"
+
+#include <QFileDialog>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray ThreeLines = "one\r\ntwo\r\nthree\r\n";
+// "A", CR LF, "B" as 16-bit little-endian text.
+const QByteArray Wide = QByteArray("A\0\r\0\n\0B\0", 8);
+
+QString messageOf(const std::function<void()> &what)
+{
+    try {
+        what();
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+// Answers the next modal file dialog with a file name (and a file type), then OK.
+void answerDialog(const QString &fileName, const QString &filter = QString())
+{
+    QTimer::singleShot(0, [fileName, filter] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        dialog->selectFile(fileName);
+        // What the dialog's OK button does.
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+} // namespace
+
+class TestOpenSaveClose : public QObject {
+    Q_OBJECT
+    FrameFixture f;
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    // --- open ---------------------------------------------------------------------------
+
+    void openMakesAViewerWithItsTab()
+    {
+        TEditor *viewer = f.open("server.log", ThreeLines);
+        QVERIFY(viewer);
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(viewer->FilePath, f.path("server.log"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("server.log"));
+        QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
+        QCOMPARE(f.tabs()->selectedViewer(), viewer);
+        QCOMPARE(f.main->SelectedViewer(), viewer);
+        QCOMPARE(viewer->Memo1->lines().Count(), 3);
+        QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:   0"));
+        QVERIFY(f.main->DocumentCommandsEnabled());
+    }
+
+    void threeOpensGiveThreeTabsInOrder()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.zlg");
+        TEditor *c = f.open("c.txt");
+        QVERIFY(a && b && c);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg", "c.txt"}));
+        QCOMPARE(f.activeViewer(), c);
+        QCOMPARE(f.tabs()->selectedIndex(), 2);
+        QCOMPARE(f.tabs()->viewer(0), a);
+        QCOMPARE(f.tabs()->viewer(1), b);
+    }
+
+    void sameNameFromAnotherFolderBringsTheViewerForward()
+    {
+        TEditor *first = f.open("server.log", "first\r\n");
+        TEditor *other = f.open("other.log");
+        QVERIFY(first && other);
+        QVERIFY(writeBytes(f.path("sub/server.log"), "second\r\n"));
+        f.main->OpenFile(f.path("sub/server.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.activeViewer(), first);
+        QCOMPARE(first->FilePath, f.path("server.log"));
+        QCOMPARE(QByteArray(first->Memo1->lines().Text().data(), 7), QByteArray("first\r\n"));
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+    }
+
+    void nameDifferingInCaseOpensASecondViewer()
+    {
+        QVERIFY(f.open("Server.log"));
+        QVERIFY(f.open("server.log"));
+        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.tabTexts(), QStringList({"Server.log", "server.log"}));
+    }
+
+    void resultWindowCaptionMatches()
+    {
+        QVERIFY(f.open("a.log"));
+        StandInResult *result = f.addResult("Players - a.log");
+        QVERIFY(f.open("b.log"));
+        QVERIFY(writeBytes(f.path("Players - a.log"), ThreeLines));
+        f.main->OpenFile(f.path("Players - a.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->active(), result);
+        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.tabs()->count(), 2);
+    }
+
+    void emptyFile()
+    {
+        TEditor *viewer = f.open("empty.log", QByteArray());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->Memo1->lines().Count(), 0);
+        QCOMPARE(viewer->caretReadOut(), QString());
+        QCOMPARE(f.tabTexts(), QStringList({"empty.log"}));
+    }
+
+    void missingFileLeavesNothing()
+    {
+        QVERIFY(f.open("a.log"));
+        const QString missing = f.path("missing.log");
+        QCOMPARE(messageOf([&] { f.main->OpenFile(missing); }),
+                 QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(missing));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+    }
+
+    void textTooBigForTheViewClosesTheViewer()
+    {
+        QVERIFY(f.open("a.log"));
+        QVERIFY(writeBytes(f.path("big.log"), ThreeLines));
+        // The view's capacity is set as the new viewer is activated, before its text comes.
+        auto shrink = connect(f.main->Children(), &ChildWindows::activated, this, [](ChildForm *form) {
+            if (auto *viewer = qobject_cast<TEditor *>(form))
+                viewer->Memo1->setCapacity(4);
+        });
+        const QString message = messageOf([&] { f.main->OpenFile(f.path("big.log")); });
+        disconnect(shrink);
+        QCOMPARE(message, QStringLiteral("Text überschreitet Memo-Kapazität"));
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("a.log"));
+        QCOMPARE(readBytes(f.path("big.log")), ThreeLines);
+    }
+
+    // --- save ---------------------------------------------------------------------------
+
+    void saveWritesEightBitText()
+    {
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("wide.log")), QByteArray("A\r\nB"));
+        QCOMPARE(viewer->FilePath, f.path("wide.log"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
+    }
+
+    void saveWritesLineBreaksAsCrLf()
+    {
+        QVERIFY(f.open("lf.log", "a\nb\rc\r\n"));
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("lf.log")), QByteArray("a\r\nb\r\nc\r\n"));
+    }
+
+    void saveWithNoTabSelected()
+    {
+        TEditor *a = f.open("a.log", Wide);
+        QVERIFY(a);
+        f.main->Children()->close(a);
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }),
+                 QStringLiteral("Objekt mit Index -1 konnte nicht gelesen werden"));
+        QCOMPARE(readBytes(f.path("a.log")), Wide);
+    }
+
+    void saveAsRenamesTheDocument()
+    {
+        QVERIFY(f.open("first.log"));
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        const QString renamed = f.path("new.zlg");
+        f.main->FileSaveAs1Accept(renamed);
+        QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("wide.log")), Wide);
+        QCOMPARE(viewer->FilePath, renamed);
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
+        QCOMPARE(f.tabTexts(), QStringList({"first.log", "new.zlg"}));
+
+        // Save now writes to the new name.
+        QVERIFY(QFile::remove(renamed));
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("wide.log")), Wide);
+
+        // The new name brings the viewer forward; the old one opens a second viewer.
+        f.main->Children()->show(f.tabs()->viewer(0));
+        f.idle();
+        f.main->OpenFile(renamed);
+        f.idle();
+        QCOMPARE(f.activeViewer(), viewer);
+        QCOMPARE(f.main->Children()->count(), 2);
+        f.main->OpenFile(f.path("wide.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("wide.log"));
+    }
+
+    void saveAllInTabOrderStopsAtTheFirstFailure()
+    {
+        QVERIFY(f.open("a.log", Wide));
+        QVERIFY(f.open("gone/b.log", Wide));
+        QVERIFY(f.open("c.log", Wide));
+        QVERIFY(QDir(f.path("gone")).removeRecursively());
+        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }),
+                 QStringLiteral("Datei %1 kann nicht erstellt werden").arg(f.path("gone/b.log")));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("c.log")), Wide);
+
+        QVERIFY(QDir().mkpath(f.path("gone")));
+        f.main->SaveAll2Click();
+        QCOMPARE(readBytes(f.path("gone/b.log")), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("c.log")), QByteArray("A\r\nB"));
+    }
+
+    void saveAsIntoAMissingFolderChangesNothing()
+    {
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        const QString target = f.path("missing/new.zlg");
+        QCOMPARE(messageOf([&] { f.main->FileSaveAs1Accept(target); }),
+                 QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(viewer->FilePath, f.path("wide.log"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
+        QCOMPARE(f.tabTexts(), QStringList({"wide.log"}));
+    }
+
+    void saveIntoAReadOnlyPlaceKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("read-only file") << false;
+    }
+    void saveIntoAReadOnlyPlaceKeepsTheOldFile()
+    {
+        QFETCH(bool, folderReadOnly);
+        if (runningAsRoot())
+            QSKIP("Running as root: permissions do not stop root from writing.");
+        TEditor *viewer = f.open("locked/wide.log", Wide);
+        QVERIFY(viewer);
+        const QString file = f.path("locked/wide.log");
+        const QString folder = f.path("locked");
+        const auto folderPermissions = QFile::permissions(folder);
+        if (folderReadOnly)
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        const QString message = messageOf([&] { f.main->FileSaveItemClick(); });
+        QFile::setPermissions(folder, folderPermissions);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(message, QStringLiteral("Datei %1 kann nicht erstellt werden").arg(file));
+        QCOMPARE(readBytes(file), Wide);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"wide.log"}));
+        QCOMPARE(viewer->FilePath, file);
+    }
+
+    void writeFailingPartWayKeepsTheOldFile()
+    {
+        // A file size limit makes the disk take fewer bytes than the text holds.
+        const QString file = f.path("limited.log");
+        QVERIFY(writeBytes(file, "old bytes\r\n"));
+        const std::string text(256 * 1024, 'x');
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const QString message = messageOf([&] { WriteDocumentFile(file, text); });
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(readBytes(file), QByteArray("old bytes\r\n"));
+        QCOMPARE(QDir(f.dir->path()).entryList(QDir::Files), QStringList({"limited.log"}));
+    }
+
+    void saveKeepsNulBytes()
+    {
+        const QByteArray bytes("a\0b\r\n", 5);
+        QVERIFY(f.open("nul.log", bytes));
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("nul.log")), bytes);
+    }
+
+    // --- close --------------------------------------------------------------------------
+
+    void closeClosesTheActiveWindow()
+    {
+        TEditor *a = f.open("a.log");
+        StandInResult *result = f.addResult("Players - a.log");
+        f.main->FileCloseItemClick();
+        QVERIFY(result->isClosed());
+        QVERIFY(!a->isClosed());
+        f.idle();
+        QCOMPARE(f.activeViewer(), a);
+        f.main->FileCloseItemClick();
+        QVERIFY(a->isClosed());
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.tabs()->count(), 0);
+        f.main->FileCloseItemClick();   // no window: nothing
+    }
+
+    void closeAllClosesViewersAndResultWindows()
+    {
+        QPointer<TEditor> a = f.open("a.log");
+        QPointer<StandInResult> result = f.addResult("Players - a.log");
+        QPointer<TEditor> b = f.open("b.log");
+        f.main->CloseAll1Click();
+        QVERIFY(a->isClosed() && b->isClosed() && result->isClosed());
+        QCOMPARE(f.tabs()->count(), 0);
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 0);
+        QVERIFY(!a && !b && !result);
+        QVERIFY(!f.main->DocumentCommandsEnabled());
+        f.main->CloseAll1Click();   // no window: nothing
+    }
+
+    // --- the dialogs --------------------------------------------------------------------
+
+    void openDialog()
+    {
+        std::unique_ptr<QFileDialog> dialog(f.main->makeOpenDialog());
+        QCOMPARE(dialog->nameFilters(), QStringList({"ZARV Logfiles (*.zlg)", "Logfiles (*.log)",
+                                                     "Textfiles (*.txt)", "All files (*.*)"}));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("ZARV Logfiles (*.zlg)"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(dialog->isSizeGripEnabled());
+    }
+
+    void saveAsDialog()
+    {
+        std::unique_ptr<QFileDialog> dialog(f.main->makeSaveAsDialog());
+        QCOMPARE(dialog->nameFilters(), QStringList({"ZARV Logfile (*.zlg)", "Textfile (*.txt)"}));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("ZARV Logfile (*.zlg)"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("zlg"));
+        QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    }
+
+    void openDialogOpensAndRemembers()
+    {
+        QVERIFY(writeBytes(f.path("logs/server.log"), ThreeLines));
+        answerDialog(f.path("logs/server.log"), "Logfiles (*.log)");
+        f.main->FileOpen1Execute();
+        f.idle();
+        QVERIFY(f.activeViewer());
+        QCOMPARE(f.activeViewer()->FilePath, f.path("logs/server.log"));
+
+        std::unique_ptr<QFileDialog> again(f.main->makeOpenDialog());
+        QCOMPARE(again->selectedNameFilter(), QStringLiteral("Logfiles (*.log)"));
+        QCOMPARE(again->directory().absolutePath(), f.path("logs"));
+        QCOMPARE(again->selectedFiles(), QStringList({f.path("logs/server.log")}));
+    }
+
+    void openDialogAcceptsAMissingName()
+    {
+        answerDialog(f.path("nothing.log"));
+        QCOMPARE(messageOf([&] { f.main->FileOpen1Execute(); }),
+                 QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(f.path("nothing.log")));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 0);
+    }
+
+    void saveAsDialogAddsTheDefaultSuffixAndRemembers()
+    {
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        answerDialog(f.path("new"));
+        f.main->FileSaveAs1Execute();
+        QCOMPARE(viewer->FilePath, f.path("new.zlg"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
+        QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("A\r\nB"));
+
+        std::unique_ptr<QFileDialog> again(f.main->makeSaveAsDialog());
+        QCOMPARE(again->selectedFiles(), QStringList({f.path("new.zlg")}));
+    }
+};
+
+QTEST_MAIN(TestOpenSaveClose)
+#include "tst_open_save_close.moc"
