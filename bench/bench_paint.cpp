@@ -1,6 +1,6 @@
 // Painting one screen of a big log: at its start, its middle and its end, and a jump to
 // the end followed by a paint. The log is ZARV_BENCH_FILE (default
-// /tmp/zarv-bench/crlf-1g.log, made by gen_logs.sh); it is loaded once. Runs offscreen.
+// /tmp/zarv-bench/crlf-1G.log, made by gen_logs.sh); it is loaded once. Runs offscreen.
 #include "documents/LogTextView.h"
 #include "text/FileImage.h"
 
@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <memory>
 #include <string>
 
@@ -22,7 +24,7 @@ std::string loadError;
 std::string benchFile()
 {
     const char *env = std::getenv("ZARV_BENCH_FILE");
-    return env && *env ? env : "/tmp/zarv-bench/crlf-1g.log";
+    return env && *env ? env : "/tmp/zarv-bench/crlf-1G.log";
 }
 
 void loadOnce()
@@ -30,6 +32,8 @@ void loadOnce()
     if (view || !loadError.empty())
         return;
     try {
+        if (!std::ifstream(benchFile()))
+            throw std::runtime_error("missing " + benchFile() + " (run bench/gen_logs.sh 1G)");
         auto image = zarv::DecodeLogStream(zarv::ReadFileImage(benchFile()));
         view = new LogTextView;
         // A maximised viewer on a full-HD screen.
