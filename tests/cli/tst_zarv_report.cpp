@@ -1,0 +1,216 @@
+// zarv-report as a script sees it: output, messages and exit codes of the built program.
+#include "cli/ReportOutput.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunReport(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZARV_REPORT), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray Crlf(const QList<QByteArray> &lines)
+{
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+const QList<QByteArray> ServerLog = {"Server log opened", "[Alpha] Spawning ZARV now",
+                                     "[Bo] Spawning ZARV now", "Alpha says hello",
+                                     "Alpha joined @ 12:00:01 from slot 4", "Bob joined @ 12:00:09",
+                                     "[Cy] Spawning ZARV now", "Cy left the game"};
+const QList<QByteArray> MatchLog = {"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!",
+                                    "Details follow", "Playername: Delta", "IP: 192.0.2.10", "Ping: 48",
+                                    "Packetloss: 0", "Type: 7", "Message: value out of range",
+                                    "TimeStamp: 12:30:45", "Action: kicked", "Match 1 ended",
+                                    "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo",
+                                    "IP: 192.0.2.11", "Ping:112"};
+
+QByteArray Utf16(const QByteArray &bytes)
+{
+    QByteArray wide;
+    for (char c : bytes) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}
+
+} // namespace
+
+class ZarvReportTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString writeLog(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void reports_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // "LOG" stands for the log's path
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("out");
+
+        const QByteArray playersCsv = "Playername,Connected,Verified\n"
+                                      "Alpha,@ 12:00:01 from slo,yes\n"
+                                      "Bo,@ 12:00:09,yes\n"
+                                      "Cy,,---\n";
+        QTest::newRow("players csv") << QStringList({"players", "LOG"}) << Crlf(ServerLog) << "server.log" << playersCsv;
+        QTest::newRow("players, format after the file")
+            << QStringList({"players", "LOG", "--format", "csv"}) << Crlf(ServerLog) << "server.log" << playersCsv;
+        QTest::newRow("players csv from 16-bit text")
+            << QStringList({"players", "LOG"}) << Utf16(Crlf(ServerLog)) << "server.log" << playersCsv;
+        QTest::newRow("players json")
+            << QStringList({"players", "--format", "json", "LOG"}) << Crlf(ServerLog) << "server.log"
+            << QByteArray("{\"caption\": \"Players - server.log\", \"columns\": [\"Playername\", \"Connected\", "
+                          "\"Verified\"], \"rows\": [[\"Alpha\", \"@ 12:00:01 from slo\", \"yes\"], "
+                          "[\"Bo\", \"@ 12:00:09\", \"yes\"], [\"Cy\", \"\", \"---\"]]}\n");
+        QTest::newRow("cheaters csv")
+            << QStringList({"cheaters", "LOG"}) << Crlf(MatchLog) << "match.log"
+            << QByteArray("Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n"
+                          "Delta,192.0.2.10,48,0,7,value out of range,12:30:45,kicked\n"
+                          "Echo,192.0.2.11,12,,,,,\n");
+        QTest::newRow("cheaters json")
+            << QStringList({"cheaters", "--format=json", "LOG"}) << Crlf(MatchLog) << "match.log"
+            << QByteArray("{\"caption\": \"Cheaters - match.log\", \"columns\": [\"Playername\", \"IP\", "
+                          "\"Ping\", \"Packetloss\", \"Type\", \"Message\", \"TimeStamp\", \"Action\"], "
+                          "\"rows\": [[\"Delta\", \"192.0.2.10\", \"48\", \"0\", \"7\", \"value out of range\", "
+                          "\"12:30:45\", \"kicked\"], [\"Echo\", \"192.0.2.11\", \"12\", \"\", \"\", \"\", \"\", \"\"]]}\n");
+        QTest::newRow("csv quotes commas and quotes, bytes as in the log")
+            << QStringList({"players", "LOG"})
+            << Crlf({"x", "[a,b] Spawning ZARV", "[\"q\xfc] Spawning ZARV", "a,b @1,2", "\"q\xfc @\"x\""})
+            << "q.log"
+            << QByteArray("Playername,Connected,Verified\n\"a,b\",\"@1,2\",yes\n\"\"\"q\xfc\",\"@\"\"x\"\"\",yes\n");
+        QTest::newRow("json decodes the code page and escapes controls")
+            << QStringList({"players", "--format", "json", "LOG"})
+            << Crlf({"x", "[J\xfcr\tg\x01] Spawning ZARV", "J\xfcr\tg\x01 @ \x80\\\""})
+            << "j.log"
+            << QByteArray("{\"caption\": \"Players - j.log\", \"columns\": [\"Playername\", \"Connected\", "
+                          "\"Verified\"], \"rows\": [[\"J\xc3\xbcr\\tg\\u0001\", \"@ \xe2\x82\xac\\\\\\\"\", \"yes\"]]}\n");
+    }
+
+    void reports()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, log);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, out);
+        arguments.replace(arguments.indexOf("LOG"), writeLog(file, log));
+        const Run run = RunReport(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, QByteArray());
+    }
+
+    void nothingFound_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no players") << "players" << Crlf(MatchLog)
+                                    << QByteArray("No players have been connected to this game ...\n");
+        QTest::newRow("empty log") << "players" << QByteArray()
+                                   << QByteArray("No players have been connected to this game ...\n");
+        QTest::newRow("no cheaters") << "cheaters" << Crlf(ServerLog)
+                                     << QByteArray("No cheaters have been found ...\n");
+    }
+
+    void nothingFound()
+    {
+        QFETCH(QString, report);
+        QFETCH(QByteArray, log);
+        QFETCH(QByteArray, message);
+        for (const char *format : {"csv", "json"}) {
+            const Run run = RunReport({report, "--format", format, writeLog("none.log", log)});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.out, QByteArray());
+            QCOMPARE(run.err, message);
+        }
+    }
+
+    void loadFailure()
+    {
+        const QString missing = dir.filePath("missing.log");
+        const Run run = RunReport({"players", missing});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err, ("Datei " + missing + " kann nicht geöffnet werden.\n").toUtf8());
+    }
+
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("unknown report") << QStringList({"kills", "LOG"});
+        QTest::newRow("no file") << QStringList({"players"});
+        QTest::newRow("two files") << QStringList({"players", "LOG", "LOG"});
+        QTest::newRow("unknown format") << QStringList({"players", "--format", "xml", "LOG"});
+        QTest::newRow("format without value") << QStringList({"players", "LOG", "--format"});
+        QTest::newRow("unknown option") << QStringList({"players", "-x", "LOG"});
+    }
+
+    void badUsage()
+    {
+        QFETCH(QStringList, arguments);
+        const QString log = writeLog("usage.log", Crlf(ServerLog));
+        for (QString &a : arguments)
+            if (a == "LOG")
+                a = log;
+        const Run run = RunReport(arguments);
+        QCOMPARE(run.exitCode, 64);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(run.err.startsWith("zarv-report: "));
+        QVERIFY(run.err.contains("Usage: zarv-report players  [--format csv|json] FILE\n"));
+    }
+
+    void help()
+    {
+        const Run run = RunReport({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith("Usage: zarv-report players  [--format csv|json] FILE\n"
+                                   "       zarv-report cheaters [--format csv|json] FILE\n"));
+        QCOMPARE(run.err, QByteArray());
+    }
+
+    void csvQuotesLineBreaks()
+    {
+        // Log lines never hold a break, but the writer must stay sound for any cell.
+        zarv::ReportTable table{"t", {"A", "B"}, {{"one\rtwo", "three\nfour"}, {"", "plain"}}};
+        QCOMPARE(QByteArray::fromStdString(zarv::ToCsv(table)),
+                 QByteArray("A,B\n\"one\rtwo\",\"three\nfour\"\n,plain\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ZarvReportTest)
+#include "tst_zarv_report.moc"
