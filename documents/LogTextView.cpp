@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -265,8 +266,20 @@ void LogTextView::Impl::extendMarks(LineMarks &m, std::string_view s, std::int64
             return;
         std::int64_t x = m.x.back();
         const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + b;
-        for (std::size_t j = 0; j < Step; ++j)
-            x = advance(x, p[j]);
+        if (std::memchr(p, '\t', Step)) {
+            for (std::size_t j = 0; j < Step; ++j)
+                x = advance(x, p[j]);
+        } else {
+            // No tab stop in the chunk: a plain sum, in four independent parts.
+            std::int64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            for (std::size_t j = 0; j < Step; j += 4) {
+                a0 += width[p[j]];
+                a1 += width[p[j + 1]];
+                a2 += width[p[j + 2]];
+                a3 += width[p[j + 3]];
+            }
+            x += a0 + a1 + a2 + a3;
+        }
         m.x.push_back(x);
     }
 }
