@@ -1,12 +1,19 @@
 #include "app/FileListBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +30,34 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;  // a fixed order for names that differ only in case
+}
+
+unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// The file search's wildcards: "*" any run of characters, "?" one; ASCII letters match
+// either case. Works on the name's bytes, so no name needs decoding before it matches.
+bool wildcardMatch(const char *name, const char *pattern)
+{
+    const char *starPattern = nullptr, *starName = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            starPattern = ++pattern;
+            starName = name;
+        } else if (*pattern == '?' ||
+                   (*pattern && foldAscii(static_cast<unsigned char>(*pattern)) ==
+                                    foldAscii(static_cast<unsigned char>(*name)))) {
+            ++pattern;
+            ++name;
+        } else if (starPattern) {
+            pattern = starPattern;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
 }
 
 } // namespace
@@ -89,11 +124,36 @@ void FileListBox::read()
 
 QStringList FileListBox::ReadFileNames(const QString &dir, const QString &mask)
 {
-    // One listing for all patterns; the name filters ignore case. Leaving out
-    // QDir::Hidden and QDir::System drops dot files, pipes, sockets, devices and broken links.
-    const QStringList patterns = mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    QStringList names =
-        QDir(dir).entryList(patterns, QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    // One pass over the directory: the entry type comes with the name, so only links (and
+    // file systems that do not give a type) cost a stat. Dot files are hidden; folders,
+    // pipes, sockets, devices and broken links are left out.
+    std::vector<std::string> patterns;
+    for (const QString &pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns.push_back(QFile::encodeName(pattern).toStdString());
+    QStringList names;
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    const int fd = ::dirfd(d);
+    while (const dirent *entry = ::readdir(d)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        const bool matches = std::any_of(patterns.begin(), patterns.end(), [name](const std::string &p) {
+            return wildcardMatch(name, p.c_str());
+        });
+        if (!matches)
+            continue;
+        if (entry->d_type != DT_REG) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                continue;
+            struct stat st {};
+            if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        }
+        names.append(QFile::decodeName(name));
+    }
+    ::closedir(d);
     std::sort(names.begin(), names.end(), lessIgnoringCase);
     return names;
 }

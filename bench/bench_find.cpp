@@ -1,6 +1,9 @@
 // The search alone, in process, on a log loaded once: a text that occurs only at the end
 // (ZARV_BENCH_FILE, default the 1 GB log that compare.sh builds; the last line holds
 // "closed by admin"), case-sensitive, ignoring case, whole word, and upwards.
+// Also the file list's reading of a folder of 20,000 files (ZARV_BENCH_FOLDER, default
+// /tmp/zarv-find/folder, made by compare.sh).
+#include "app/FileListBox.h"
 #include "text/FileImage.h"
 #include "text/LogSearch.h"
 
@@ -61,8 +64,21 @@ void BM_FindCommonBytes(benchmark::State &s) { findAtEnd(s, "session", true, fal
 // A miss searching up from the end walks the whole text backwards.
 void BM_MissUp(benchmark::State &s) { findAtEnd(s, "closed by admins", true, false, false, false); }
 
+void BM_ListFolder(benchmark::State &state)
+{
+    const char *env = std::getenv("ZARV_BENCH_FOLDER");
+    const QString dir = QString::fromLocal8Bit(env ? env : "/tmp/zarv-find/folder");
+    for (auto _ : state) {
+        const QStringList names = FileListBox::ReadFileNames(dir, FileListBox::DefaultMask);
+        if (names.isEmpty())
+            state.SkipWithError("empty folder");
+        benchmark::DoNotOptimize(names);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindIgnoreCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWholeWord)->Unit(benchmark::kMillisecond);
