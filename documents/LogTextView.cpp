@@ -924,9 +924,14 @@ void LogTextView::keyPressEvent(QKeyEvent *event)
         else
             deleteSelection();
         break;
-    case Qt::Key_Escape:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
+        if (ctrl) {  // Ctrl+Tab belongs to the frame's window switching
+            event->ignore();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
         event->ignore();
         return;
     default:
@@ -1033,6 +1038,9 @@ void LogTextView::wheelEvent(QWheelEvent *event)
     viewport()->update();
     event->accept();
 }
+
+// The viewer's only focusable control: Tab stays in the text instead of walking the frame.
+bool LogTextView::focusNextPrevChild(bool) { return false; }
 
 void LogTextView::focusInEvent(QFocusEvent *event)
 {

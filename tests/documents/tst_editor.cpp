@@ -236,6 +236,10 @@ void TestEditor::activationAndCloseDriveTheFrame()
     QVERIFY(main.DocumentCommandsEnabled());
     QCOMPARE(main.Children()->active(), editor.data());
     QTRY_COMPARE(QApplication::focusWidget(), editor->Memo1);
+    // The text view is the window's only stop for Tab.
+    QTest::keyClick(editor->Memo1, Qt::Key_Tab);
+    QTest::keyClick(editor->Memo1, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), editor->Memo1);
 
     main.Children()->close(editor);
     QVERIFY(!main.DocumentCommandsEnabled());

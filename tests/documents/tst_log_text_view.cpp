@@ -131,6 +131,7 @@ void TestLogTextView::readOnly_data()
     QTest::newRow("shift+insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "";
     QTest::newRow("shift+delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << "";
     QTest::newRow("undo") << int(Qt::Key_Z) << int(Qt::ControlModifier) << "";
+    QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "\t";
 }
 
 void TestLogTextView::readOnly()
