@@ -1,0 +1,120 @@
+// Reading a file into an image: only regular files, never blocking, with the platform's
+// German messages; and the sniff's hand-over of short images.
+
+#include "text/Errors.h"
+#include "text/FileImage.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zarv;
+
+class TestFileImage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void readsWholeFile()
+    {
+        const QString path = dir.filePath("whole.log");
+        QByteArray content;
+        for (int i = 0; i < 100000; ++i)
+            content += "line " + QByteArray::number(i) + "\r\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        auto image = ReadFileImage(path.toStdString());
+        QCOMPARE(image->position(), 0u);
+        QCOMPARE(QByteArray(image->data(), static_cast<qsizetype>(image->size())), content);
+    }
+
+    void openFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("skipReason");
+
+        QTest::newRow("missing file") << dir.filePath("missing.log") << QString();
+        QTest::newRow("directory") << dir.path() << QString();
+
+        const QString fifo = dir.filePath("pipe.log");
+        QString fifoSkip;
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            fifoSkip = QStringLiteral("cannot make a FIFO here");
+        QTest::newRow("FIFO does not block") << fifo << fifoSkip;
+
+        QTest::newRow("device") << QStringLiteral("/dev/zero") << QString();
+
+        const QString locked = dir.filePath("locked.log");
+        QFile f(locked);
+        f.open(QIODevice::WriteOnly);
+        f.write("secret");
+        f.close();
+        f.setPermissions(QFileDevice::Permissions());
+        QTest::newRow("unreadable file")
+            << locked << (::geteuid() == 0 ? QStringLiteral("root reads files without read permission") : QString());
+    }
+
+    void openFails()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, skipReason);
+        if (!skipReason.isEmpty())
+            QSKIP(qPrintable(skipReason));
+
+        try {
+            ReadFileImage(path.toStdString());
+            QFAIL("no FileOpenError");
+        } catch (const FileOpenError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
+        }
+    }
+
+    void shortImageIsHandedBackUnchanged()
+    {
+        ByteBuffer buf(3);
+        std::memcpy(buf.data(), "A\0B", 3);
+        auto image = std::make_unique<FileImage>(std::move(buf));
+        FileImage *const given = image.get();
+        auto decoded = DecodeLogStream(std::move(image));
+        QCOMPARE(decoded.get(), given);
+        QCOMPARE(QByteArray(decoded->data(), 3), QByteArray("A\0B", 3));
+    }
+
+    void decodeRewindsReadPosition()
+    {
+        ByteBuffer buf(6);
+        std::memcpy(buf.data(), "abcdef", 6);
+        auto image = std::make_unique<FileImage>(std::move(buf));
+        image->setPosition(4);
+        auto decoded = DecodeLogStream(std::move(image));
+        QCOMPARE(decoded->position(), 0u);
+        QCOMPARE(decoded->size(), 6u);
+    }
+
+    // The buffer keeps its address while it grows within its reservation, so the text's
+    // huge pages stay whole.
+    void bufferGrowsInPlaceWithinReservation()
+    {
+        ByteBuffer buf(10, 8 << 20);
+        std::memcpy(buf.data(), "0123456789", 10);
+        const char *const at = buf.data();
+        buf.resize(6 << 20);
+        QCOMPARE(buf.data(), at);
+        QCOMPARE(buf.size(), std::size_t(6) << 20);
+        buf.data()[(6 << 20) - 1] = 'z';
+        buf.resize(20 << 20); // past the reservation: may move, keeps the bytes
+        QCOMPARE(QByteArray(buf.data(), 10), QByteArray("0123456789"));
+        QCOMPARE(buf.data()[(6 << 20) - 1], 'z');
+        buf.resize(4);
+        QCOMPARE(QByteArray(buf.data(), 4), QByteArray("0123"));
+    }
+};
+
+QTEST_MAIN(TestFileImage)
+#include "tst_file_image.moc"

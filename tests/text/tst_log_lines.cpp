@@ -1,0 +1,261 @@
+// Loading a log: the 16-bit sniff, break normalisation and the line model, through the
+// same three steps the open sequence uses (read the file, decode, load).
+
+#include "text/Errors.h"
+#include "text/FileImage.h"
+#include "text/LogLines.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <random>
+
+using namespace zarv;
+
+namespace {
+
+QByteArray bytes(std::string_view s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::unique_ptr<FileImage> imageOf(const QByteArray &content)
+{
+    ByteBuffer buf(static_cast<std::size_t>(content.size()));
+    if (!content.isEmpty())
+        std::memcpy(buf.data(), content.constData(), static_cast<std::size_t>(content.size()));
+    return std::make_unique<FileImage>(std::move(buf));
+}
+
+// The lines as the document defines them, from a text that is already all CR LF.
+QList<QByteArray> splitCrLf(const QByteArray &text)
+{
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    for (qsizetype at; (at = text.indexOf("\r\n", start)) >= 0; start = at + 2)
+        pieces << text.mid(start, at - start);
+    pieces << text.mid(start);
+    if (pieces.last().isEmpty())
+        pieces.removeLast();
+    return pieces;
+}
+
+} // namespace
+
+class TestLogLines : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString writeFile(const QByteArray &content)
+    {
+        static int n = 0;
+        const QString path = dir.filePath(QStringLiteral("log%1.log").arg(++n));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<QByteArray>>("lines"); // Line(0) .. Line(Count - 1)
+
+        const QByteArray x5000(5000, 'x');
+        using L = QList<QByteArray>;
+        QTest::newRow("empty file") << QByteArray() << QByteArray() << L{};
+        QTest::newRow("3 bytes stay 8-bit") << bytes("a\r\n") << bytes("a\r\n") << L{"a"};
+        QTest::newRow("bare 16-bit mark is 8-bit") << bytes("\xFF\xFE") << bytes("\xFF\xFE") << L{"\xFF\xFE"};
+        QTest::newRow("4 bytes 16-bit") << bytes({"A\0B\0", 4}) << bytes("AB") << L{"AB"};
+        QTest::newRow("16-bit with mark")
+            << bytes({"\xFF\xFE" "A\0\r\0\n\0B\0", 10}) << bytes("\xFF" "A\r\nB") << L{"\xFF" "A", "B"};
+        QTest::newRow("16-bit without mark") << bytes({"L\0o\0g\0", 6}) << bytes("Log") << L{"Log"};
+        QTest::newRow("16-bit odd size loses last byte") << bytes({"A\0B\0C", 5}) << bytes("AB") << L{"AB"};
+        QTest::newRow("16-bit LF breaks") << bytes({"A\0\n\0B\0\n\0", 8}) << bytes("A\r\nB\r\n") << L{"A", "B"};
+        QTest::newRow("16-bit U+0100 is a kept NUL")
+            << bytes({"A\0B\0\0\1C\0", 8}) << bytes({"AB\0C", 4}) << L{bytes({"AB\0C", 4})};
+        QTest::newRow("16-bit above U+00FF second is 8-bit")
+            << bytes({"A\0\xAC\x20" "B\0", 6}) << bytes({"A\0\xAC\x20" "B\0", 6}) << L{bytes({"A\0\xAC B\0", 6})};
+        QTest::newRow("big-endian with mark is 8-bit")
+            << bytes({"\xFE\xFF\0A\0B", 6}) << bytes({"\xFE\xFF\0A\0B", 6}) << L{bytes({"\xFE\xFF\0A\0B", 6})};
+        QTest::newRow("big-endian without mark is 8-bit")
+            << bytes({"\0A\0B", 4}) << bytes({"\0A\0B", 4}) << L{bytes({"\0A\0B", 4})};
+        QTest::newRow("UTF-8 mark stays") << bytes("\xEF\xBB\xBF" "A") << bytes("\xEF\xBB\xBF" "A") << L{"\xEF\xBB\xBF" "A"};
+        QTest::newRow("8-bit with zero fourth byte is narrowed")
+            << bytes({"abc\0defg", 8}) << bytes("acdf") << L{"acdf"};
+        QTest::newRow("8-bit NUL kept") << bytes({"ab\0cd\r\nx", 8}) << bytes({"ab\0cd\r\nx", 8})
+                                       << L{bytes({"ab\0cd", 5}), "x"};
+        QTest::newRow("LF breaks") << bytes("a\nb\n") << bytes("a\r\nb\r\n") << L{"a", "b"};
+        QTest::newRow("CR breaks") << bytes("a\rb\r") << bytes("a\r\nb\r\n") << L{"a", "b"};
+        QTest::newRow("CR CR LF is two") << bytes("a\r\r\nb") << bytes("a\r\n\r\nb") << L{"a", "", "b"};
+        QTest::newRow("LF CR is two") << bytes("a\n\rb") << bytes("a\r\n\r\nb") << L{"a", "", "b"};
+        QTest::newRow("mixed") << bytes("a\r\nb\nc\rd") << bytes("a\r\nb\r\nc\r\nd") << L{"a", "b", "c", "d"};
+        QTest::newRow("final CR LF adds no line") << bytes("abcd\r\n") << bytes("abcd\r\n") << L{"abcd"};
+        QTest::newRow("final CR LF CR LF adds one empty line")
+            << bytes("abcd\r\n\r\n") << bytes("abcd\r\n\r\n") << L{"abcd", ""};
+        QTest::newRow("only CR LF is one empty line") << bytes("\r\n") << bytes("\r\n") << L{""};
+        QTest::newRow("only LF is one empty line") << bytes("\n") << bytes("\r\n") << L{""};
+        QTest::newRow("no final break") << bytes("abcd") << bytes("abcd") << L{"abcd"};
+        QTest::newRow("5000-byte line cut to 4096")
+            << x5000 + "\r\nend" << x5000 + "\r\nend" << L{QByteArray(4096, 'x'), "end"};
+        QTest::newRow("4096-byte line not cut")
+            << QByteArray(4096, 'y') + "\n" << QByteArray(4096, 'y') + "\r\n" << L{QByteArray(4096, 'y')};
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QList<QByteArray>, lines);
+
+        LogLines doc;
+        int changes = 0;
+        doc.setChangeHandler([&] { ++changes; });
+        auto image = DecodeLogStream(ReadFileImage(writeFile(file).toStdString()));
+        doc.LoadFromImage(*image);
+
+        QCOMPARE(bytes(doc.Text()), text);
+        QCOMPARE(doc.Count(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(bytes(doc.Line(i)), lines[i]);
+        QVERIFY(doc.Line(doc.Count()).empty());
+        QVERIFY(doc.Line(doc.Count() + 10).empty());
+        // An empty text into an empty document is no change.
+        QCOMPARE(changes, text.isEmpty() ? 0 : 1);
+    }
+
+    // Breaks straddling the 64-byte scan blocks and the chunks that lone breaks grow in.
+    void generatedTextMatchesSimpleModel()
+    {
+        std::mt19937 rng(20240516);
+        QByteArray file;
+        while (file.size() < 700000) {
+            const int run = static_cast<int>(rng() % 90);
+            file += QByteArray(run, static_cast<char>('a' + rng() % 26));
+            static const char *const breaks[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", "\r\n\r\n", "\0"};
+            const char *b = breaks[rng() % 7];
+            file += *b ? QByteArray(b) : QByteArray(1, '\0');
+        }
+        file.prepend("head"); // keeps it 8-bit
+
+        QByteArray expected;
+        for (qsizetype i = 0; i < file.size(); ++i) {
+            if (file[i] == '\r' || file[i] == '\n') {
+                expected += "\r\n";
+                if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n')
+                    ++i;
+            } else {
+                expected += file[i];
+            }
+        }
+        const QList<QByteArray> lines = splitCrLf(expected);
+
+        LogLines doc;
+        auto image = DecodeLogStream(imageOf(file));
+        doc.LoadFromImage(*image);
+        QCOMPARE(doc.Text().size(), static_cast<std::size_t>(expected.size()));
+        QVERIFY(bytes(doc.Text()) == expected);
+        QCOMPARE(doc.Count(), lines.size());
+        std::uint64_t longest = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(bytes(doc.FullLine(i)), lines[i]);
+            QCOMPARE(doc.LineOfOffset(doc.LineStart(i)), i);
+            longest = std::max<std::uint64_t>(longest, static_cast<std::uint64_t>(lines[i].size()));
+        }
+        QCOMPARE(doc.LongestLine(), longest);
+    }
+
+    void offsetsAndLongestLine()
+    {
+        LogLines doc;
+        QCOMPARE(doc.Count(), 0);
+        QCOMPARE(doc.LineOfOffset(0), 0);
+        QCOMPARE(doc.LongestLine(), 0u);
+
+        auto image = imageOf("ab\ncdef\r\n\r\n");
+        doc.LoadFromImage(*image); // "ab\r\ncdef\r\n\r\n"
+        QCOMPARE(doc.Count(), 3);
+        QCOMPARE(doc.LineStart(0), 0u);
+        QCOMPARE(doc.LineStart(1), 4u);
+        QCOMPARE(doc.LineStart(2), 10u);
+        QCOMPARE(doc.LineStart(3), 12u); // past the end: the text's size
+        QCOMPARE(doc.LineOfOffset(1), 0);
+        QCOMPARE(doc.LineOfOffset(2), 0); // on the CR of the break
+        QCOMPARE(doc.LineOfOffset(3), 0); // on its LF
+        QCOMPARE(doc.LineOfOffset(4), 1);
+        QCOMPARE(doc.LineOfOffset(11), 2);
+        QCOMPARE(doc.LineOfOffset(12), 3); // after the final CR LF
+        QCOMPARE(doc.LineOfOffset(1000), 3);
+        QCOMPARE(doc.LongestLine(), 4u);
+        QVERIFY(doc.FullLine(3).empty());
+    }
+
+    void sameTextIsNoChange()
+    {
+        LogLines doc;
+        int changes = 0;
+        doc.setChangeHandler([&] { ++changes; });
+        auto first = imageOf("one\ntwo");
+        doc.LoadFromImage(*first);
+        QCOMPARE(changes, 1);
+        auto same = imageOf("one\r\ntwo");
+        doc.LoadFromImage(*same);
+        QCOMPARE(changes, 1);
+        auto other = imageOf("one\r\nthree");
+        doc.LoadFromImage(*other);
+        QCOMPARE(changes, 2);
+        QCOMPARE(bytes(doc.Line(1)), QByteArray("three"));
+    }
+
+    void takesBytesFromReadPosition()
+    {
+        LogLines doc;
+        auto image = imageOf("skip\nkeep\nthis");
+        image->setPosition(5);
+        doc.LoadFromImage(*image);
+        QCOMPARE(bytes(doc.Text()), QByteArray("keep\r\nthis"));
+    }
+
+    void capacityExceeded_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<quint64>("capacity");
+        QTest::newRow("longer than capacity") << QByteArray("abcdef") << quint64(5);
+        QTest::newRow("grows past capacity") << QByteArray("ab\ncd") << quint64(5);
+    }
+
+    void capacityExceeded()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(quint64, capacity);
+
+        LogLines doc;
+        auto before = imageOf("before\r\n");
+        doc.LoadFromImage(*before);
+        int changes = 0;
+        doc.setChangeHandler([&] { ++changes; });
+
+        auto image = imageOf(file);
+        try {
+            doc.LoadFromImage(*image, capacity);
+            QFAIL("no CapacityError");
+        } catch (const CapacityError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Text überschreitet Memo-Kapazität"));
+        }
+        QCOMPARE(changes, 0);
+        QCOMPARE(bytes(doc.Text()), QByteArray("before\r\n"));
+        QCOMPARE(doc.Count(), 1);
+
+        // Exactly at capacity fits.
+        auto fits = imageOf(file);
+        doc.LoadFromImage(*fits, capacity + 1);
+        QCOMPARE(changes, 1);
+    }
+};
+
+QTEST_MAIN(TestLogLines)
+#include "tst_log_lines.moc"
