@@ -2,6 +2,7 @@
 // sequence, and what happens when the selected folder cannot be entered.
 #include "app/FileListBox.h"
 #include "app/ShellTreeView.h"
+#include "app/ChildWindows.h"
 #include "app/_Main.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@ private slots:
     void init();
     void cleanup();
     void listShowsMatchingFilesSortedIgnoringCase();
+    void wildcards_data();
+    void wildcards();
     void emptyFolderGivesEmptyList();
     void joinPath_data();
     void joinPath();
@@ -72,6 +75,31 @@ void TestFolderBrowser::listShowsMatchingFilesSortedIgnoringCase()
     QCOMPARE(list.directory(), d);
     QCOMPARE(list.items(), expected);
     QCOMPARE(list.itemIndex(), -1);
+}
+
+void TestFolderBrowser::wildcards_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("expected");
+    // Files present: ab.log abc.log log x.zlg y.ZlG Ärger.log
+    QTest::newRow("question mark is one character") << "a?.log" << QStringList{"ab.log"};
+    QTest::newRow("star needs the dot") << "*.log"
+                                        << QStringList{"ab.log", "abc.log", "\u00C4rger.log"};
+    QTest::newRow("case ignored in the pattern") << "*.ZLG" << QStringList{"x.zlg", "y.ZlG"};
+    QTest::newRow("patterns joined") << "log;x*" << QStringList{"log", "x.zlg"};
+    QTest::newRow("empty mask") << "" << QStringList{};
+}
+
+void TestFolderBrowser::wildcards()
+{
+    QFETCH(QString, mask);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("ab.log"), QStringLiteral("abc.log"),
+                                QStringLiteral("log"), QStringLiteral("x.zlg"),
+                                QStringLiteral("y.ZlG"), QStringLiteral("\u00C4rger.log")})
+        touch(dir.path() + '/' + name);
+    QCOMPARE(FileListBox::ReadFileNames(dir.path(), mask), expected);
 }
 
 void TestFolderBrowser::emptyFolderGivesEmptyList()
@@ -284,9 +312,19 @@ void TestFolderBrowser::frameListFollowsTree()
     QCOMPARE(QDir::currentPath(), home.path() + "/Desktop/Logs");
 
     // A double-click with nothing selected does nothing.
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
     list->setItemIndex(-1);
     main.FileListBox1DblClick();
-    QCOMPARE(list->directory(), home.path() + "/Desktop/Logs");
+    QCOMPARE(main.Children()->count(), 0);
+
+    // A double-click on the entry opens that file in a log viewer.
+    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    QCOMPARE(list->selectedPath(), home.path() + "/Desktop/Logs/day.zlg");
+    QCOMPARE(main.Children()->count(), 1);
+    QCOMPARE(main.Children()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
 }
 
 QTEST_MAIN(TestFolderBrowser)
