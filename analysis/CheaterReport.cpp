@@ -1,9 +1,9 @@
 #include "analysis/CheaterReport.h"
 
 #include "analysis/LineWalker.h"
+#include "analysis/MarkerSearch.h"
 #include "analysis/ReportText.h"
 
-#include <string.h>
 
 namespace zarv {
 
@@ -17,9 +17,9 @@ std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines)
     const std::string_view text = lines.Text();
     std::uint64_t pos = lines.LineStart(1);
     LineWalker walker(lines, 1);
+    static const MarkerSearch search(WarningMarker);
     while (pos < text.size()) {
-        const char *hit = static_cast<const char *>(
-            memmem(text.data() + pos, text.size() - pos, WarningMarker.data(), WarningMarker.size()));
+        const char *hit = search.find(text.data() + pos, text.data() + text.size());
         if (!hit)
             break;
         const std::uint64_t offset = std::uint64_t(hit - text.data());

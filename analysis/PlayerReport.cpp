@@ -1,6 +1,7 @@
 #include "analysis/PlayerReport.h"
 
 #include "analysis/LineWalker.h"
+#include "analysis/MarkerSearch.h"
 #include "analysis/ReportText.h"
 
 #include <algorithm>
@@ -12,9 +13,10 @@ namespace zarv {
 
 namespace {
 
-const char *FindMarker(const char *from, std::size_t size, std::string_view marker)
+const char *FindSpawnMarker(const char *from, std::size_t size)
 {
-    return static_cast<const char *>(memmem(from, size, marker.data(), marker.size()));
+    static const MarkerSearch search(SpawnMarker);
+    return search.find(from, from + size);
 }
 
 // Every player whose name occurs in a line, all names at once (Aho-Corasick over a
@@ -121,7 +123,7 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
     std::uint64_t pos = lines.LineStart(1);
     LineWalker walker(lines, 1);
     while (pos < text.size()) {
-        const char *hit = FindMarker(text.data() + pos, text.size() - pos, SpawnMarker);
+        const char *hit = FindSpawnMarker(text.data() + pos, text.size() - pos);
         if (!hit)
             break;
         const std::uint64_t offset = std::uint64_t(hit - text.data());
@@ -214,7 +216,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
             if (offset - lines.LineStart(j) >= LogLines::LineCut)
                 continue;
             const std::string_view line = lines.Line(j);
-            if (FindMarker(line.data(), line.size(), SpawnMarker))
+            if (FindSpawnMarker(line.data(), line.size()))
                 continue;
             const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
             const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
