@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times our programs against the machine's own tools on the same generated logs, in one
+# run, and prints one markdown table row per piece of work:
+#   work | file | ours (median) | reference (median) | ratio | target | peak memory / file size | target
+# Usage: bench/compare.sh [SIZE]     SIZE as for gen_logs.sh, default 1G
+# Environment: ZARV_BUILD_DIR (default build-bench in the repository), ZARV_BENCH_DIR
+# (default /tmp/zarv-bench), RUNS (default 5).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+size=${1:-1G}
+data=${ZARV_BENCH_DIR:-/tmp/zarv-bench}
+build=${ZARV_BUILD_DIR:-$repo/build-bench}
+runs=${RUNS:-5}
+
+for tool in hyperfine jq /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "compare.sh needs $tool" >&2; exit 1; }
+done
+
+ZARV_BENCH_DIR=$data "$here/gen_logs.sh" "$size" >/dev/null
+if [ ! -x "$build/bench/zarv-load" ]; then
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DZARV_BUILD_BENCH=ON -DZARV_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target zarv-load ${BENCH_TARGETS:-} >/dev/null
+load="$build/bench/zarv-load"
+
+fmt_s() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
+
+# row WORK FILE OURS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
+# Times OURS and REFERENCE with hyperfine in one invocation (medians), and OURS once more
+# under /usr/bin/time for its peak resident memory against the size of FILE.
+row() {
+  local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
+  local json
+  json=$(mktemp)
+  hyperfine --warmup 1 --runs "$runs" --style none --export-json "$json" "$ours" "$ref" >/dev/null
+  local t_ours t_ref
+  t_ours=$(jq '.results[0].median' "$json")
+  t_ref=$(jq '.results[1].median' "$json")
+  rm -f "$json"
+  local ratio
+  ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
+  local peak_kb bytes mem
+  local mem_out
+  mem_out=$(mktemp)
+  /usr/bin/time -o "$mem_out" -f '%M' bash -c "$ours" >/dev/null 2>&1
+  peak_kb=$(tail -1 "$mem_out")
+  rm -f "$mem_out"
+  bytes=$(stat -c %s "$file")
+  mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB / %.0f MB = %.2fx", k / 1024, b / 1048576, k * 1024 / b }')
+  local ok_t="" ok_m=""
+  [ -n "$ratio_target" ] && ok_t=$(awk -v r="$ratio" -v t="$ratio_target" 'BEGIN { print (r <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
+  [ -n "$mem_target" ] && ok_m=$(awk -v k="$peak_kb" -v b="$bytes" -v t="$mem_target" \
+    'BEGIN { print (k * 1024 / b <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
+  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$(basename "$file")" \
+    "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$ratio" "$ok_t" "$mem" "$ok_m"
+}
+
+echo "| work | file | ours | reference | ratio | target | peak memory / file | target |"
+echo "|---|---|---|---|---|---|---|---|"
+crlf="$data/crlf-$size.log" lf="$data/lf-$size.log" u16="$data/utf16-$size.log"
+
+row "load vs wc -l" "$crlf" "$load $crlf" "wc -l $crlf" 2 1.2
+row "load vs wc -l" "$lf" "$load $lf" "wc -l $lf" 3 2.2
+row "load vs wc -l" "$u16" "$load $u16" "wc -l $u16"
