@@ -15,6 +15,9 @@ FindDialog::FindDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("FindDialog1"));
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
+    // A fixed-size tool dialog: title and close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(false);
 
