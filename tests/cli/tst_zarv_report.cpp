@@ -203,6 +203,36 @@ private slots:
         QCOMPARE(run.err, QByteArray());
     }
 
+    void demoLogs_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QByteArray>("firstRow");
+        QTest::newRow("server players") << "players" << "server.log" << 3 << QByteArray("Alpha,@ 12:00:01 from slo,yes");
+        QTest::newRow("match cheaters") << "cheaters" << "match.zlg" << 2
+                                        << QByteArray("Delta,192.0.2.10,48,0,7,value out of range,12:30:45,kicked");
+        QTest::newRow("16-bit players") << "players" << "wide16.log" << 2 << QByteArray("Foxtrot,@ 198.51.100.7:2302,yes");
+        QTest::newRow("16-bit cheaters") << "cheaters" << "wide16.log" << 1
+                                         << QByteArray("Golf,198.51.100.8,77,1,5,script injection,21:05:00,banned");
+        QTest::newRow("crowd players") << "players" << "crowd.log" << 75 << QByteArray("Otter_01,@ 203.0.113.1:2302,yes");
+        QTest::newRow("crowd cheaters") << "cheaters" << "crowd.log" << 70
+                                        << QByteArray("Otter_01,203.0.113.1,21,1,2,memory value out of range,18:01:07,kicked");
+    }
+
+    void demoLogs()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, file);
+        QFETCH(int, rows);
+        QFETCH(QByteArray, firstRow);
+        const Run run = RunReport({report, QStringLiteral(ZARV_SAMPLES "/") + file});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QCOMPARE(lines.size(), rows + 2);  // header, rows, and the empty piece after the last LF
+        QCOMPARE(lines[1], firstRow);
+    }
+
     void csvQuotesLineBreaks()
     {
         // Log lines never hold a break, but the writer must stay sound for any cell.
