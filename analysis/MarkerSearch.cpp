@@ -72,7 +72,13 @@ const char *FindSse2(const char *&s, const char *last, const char *to, const std
     return nullptr;
 }
 
-bool HaveAvx2 = __builtin_cpu_supports("avx2");
+bool DetectAvx2()
+{
+    __builtin_cpu_init();  // this may run before libgcc's own constructor
+    return __builtin_cpu_supports("avx2");
+}
+
+bool HaveAvx2 = DetectAvx2();
 #endif
 
 } // namespace
@@ -80,7 +86,7 @@ bool HaveAvx2 = __builtin_cpu_supports("avx2");
 bool MarkerSearch::setWideVectors(bool on)
 {
 #ifdef ZARV_X86
-    HaveAvx2 = on && __builtin_cpu_supports("avx2");
+    HaveAvx2 = on && DetectAvx2();
     return HaveAvx2;
 #else
     (void)on;
