@@ -84,11 +84,22 @@ QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
     if (!size.isValid())
         size = window->sizeHint();
     const QSize room = area_->viewport()->size();
+    // Never larger than the area: a window whose bottom lies outside it hides its status bar
+    // and scroll bars.
+    if (room.width() > 0 && room.height() > 0)
+        size = size.boundedTo(room);
     const int step = std::max(1, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
     QPoint at(placed_ * step, placed_ * step);
     if (placed_ > 0 && (at.x() + size.width() > room.width() || at.y() + size.height() > room.height())) {
-        placed_ = 0;
-        at = QPoint(0, 0);
+        // Further down the cascade the window gives up what sticks out, down to two thirds of
+        // the area; then the cascade starts again at the top left.
+        const QSize rest(room.width() - at.x(), room.height() - at.y());
+        if (rest.width() >= room.width() * 2 / 3 && rest.height() >= room.height() * 2 / 3) {
+            size = size.boundedTo(rest);
+        } else {
+            placed_ = 0;
+            at = QPoint(0, 0);
+        }
     }
     ++placed_;
     window->setGeometry(QRect(at, size));
