@@ -45,6 +45,7 @@ private slots:
     void listRowsAndSelection();
     void frameStartsOnDesktopFolder();
     void frameListFollowsTree();
+    void rightClickAndKeysSelectToo();
 
 private:
     QString savedCwd_;
@@ -325,6 +326,34 @@ void TestFolderBrowser::frameListFollowsTree()
     QCOMPARE(list->selectedPath(), home.path() + "/Desktop/Logs/day.zlg");
     QCOMPARE(main.Children()->count(), 1);
     QCOMPARE(main.Children()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
+}
+
+void TestFolderBrowser::rightClickAndKeysSelectToo()
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Desktop/a");
+    QDir(home.path()).mkpath("Desktop/b");
+    touch(home.path() + "/Desktop/a/1.log");
+    touch(home.path() + "/Desktop/b/2.log");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+
+    TMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
+    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    QTreeWidgetItem *a = tree->childFor(tree->rootItem(), home.path() + "/Desktop/a");
+    QVERIFY(a);
+    tree->scrollToItem(a);
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(a).center());
+    QCOMPARE(tree->currentItem(), a);
+    QCOMPARE(list->items(), QStringList{"1.log"});
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(ShellTreeView::path(tree->currentItem()), home.path() + "/Desktop/b");
+    QCOMPARE(list->directory(), home.path() + "/Desktop/b");
+    QCOMPARE(list->items(), QStringList{"2.log"});
 }
 
 QTEST_MAIN(TestFolderBrowser)
