@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -170,7 +172,10 @@ void TestLogSearch::agreesWithLiteralScan()
         const std::uint64_t s = len ? rng() % (len + 1) : 0;
         const std::uint64_t n = rng() % (len - s + 1);
         const SearchOptions o = optionsOf(int(rng() % 8));
-        const auto fast = SearchText(text, s, n, pattern, o);
+        // An exact-size copy, so that a sanitizer build sees any read past the text.
+        const std::unique_ptr<char[]> exact(new char[std::max<std::size_t>(len, 1)]);
+        std::copy(text.begin(), text.end(), exact.get());
+        const auto fast = SearchText(std::string_view(exact.get(), len), s, n, pattern, o);
         const auto slow = SearchTextSlow(text, s, n, pattern, o);
         if (fast != slow)
             QFAIL(qPrintable(QStringLiteral("round %1: text %2 sel %3+%4 pattern %5 flags %6/%7/%8: "
