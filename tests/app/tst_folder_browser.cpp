@@ -39,6 +39,7 @@ private slots:
     void selectedPathJoinsDirectory();
     void listFollowsFolderAndCurrentDirectory();
     void sameFolderIsNotReadAgain();
+    void foldersDifferingInCaseAreTwoFolders();
     void removedFolderLeavesListWhereItWas();
     void treeShowsFoldersOnlyReadOnExpansion();
     void treeHasNoAutomaticRefresh();
@@ -170,6 +171,20 @@ void TestFolderBrowser::sameFolderIsNotReadAgain()
     list.changeDirectory(dir.path());
     QCOMPARE(list.items(), QStringList{"a.log"});
     QCOMPARE(list.itemIndex(), 0);
+}
+
+void TestFolderBrowser::foldersDifferingInCaseAreTwoFolders()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Logs");
+    QDir(dir.path()).mkdir("logs");
+    touch(dir.path() + "/Logs/upper.log");
+    touch(dir.path() + "/logs/lower.log");
+    FileListBox list;
+    list.changeDirectory(dir.path() + "/Logs");
+    list.changeDirectory(dir.path() + "/logs");
+    QCOMPARE(list.directory(), dir.path() + "/logs");
+    QCOMPARE(list.items(), QStringList{"lower.log"});
 }
 
 void TestFolderBrowser::removedFolderLeavesListWhereItWas()
