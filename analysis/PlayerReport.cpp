@@ -103,7 +103,7 @@ private:
         }
     }
 
-    const unsigned char *classes_;
+    const std::uint16_t *classes_;
     int classCount_;
     std::vector<std::int32_t> delta_;
     std::vector<std::int32_t> out_;   // name id ending in this state, or -1
@@ -171,12 +171,12 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
             return players[a].spawnLine < players[b].spawnLine;
         });
 
-    unsigned char classes[256] = {};
+    std::uint16_t classes[256] = {};
     int classCount = 1;
     for (std::string_view name : names)
         for (unsigned char b : name)
             if (classes[b] == 0)
-                classes[b] = static_cast<unsigned char>(classCount++);
+                classes[b] = static_cast<std::uint16_t>(classCount++);
 
     const std::string_view text = lines.Text();
     std::size_t first = 0;
