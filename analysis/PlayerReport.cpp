@@ -23,7 +23,7 @@ const char *FindSpawnMarker(const char *from, std::size_t size)
 // dense transition table; bytes that occur in no name share one class).
 class NameMatcher {
 public:
-    NameMatcher(const std::vector<std::string_view> &names, const unsigned char *classes,
+    NameMatcher(const std::vector<std::string_view> &names, const std::uint16_t *classes,
                 int classCount)
         : classes_(classes), classCount_(classCount)
     {
