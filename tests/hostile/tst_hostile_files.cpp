@@ -1,0 +1,393 @@
+// Files that are not what a log viewer expects: folders, pipes and sockets under a log's name,
+// unreadable and vanished files, empty, huge, sparse and binary files, and a file that grows
+// while it is read. Each goes through the open sequence of a real main frame.
+
+#include "../documents/FileFixtures.h"
+
+#include "analysis/_PlayerData.h"
+#include "app/Application.h"
+#include "app/FileListBox.h"
+#include "text/Errors.h"
+#include "text/FileImage.h"
+
+#include <QRandomGenerator>
+#include <QScrollBar>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QString messageOf(const std::function<void()> &what)
+{
+    try {
+        what();
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
+
+QString openError(const QString &path)
+{
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path);
+}
+
+bool makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (std::size_t(name.size()) >= sizeof addr.sun_path) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(addr.sun_path, name.constData(), std::size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    // Listening, so that a reader that did connect would wait for ever: the open must not try.
+    const bool listening = bound && ::listen(fd, 1) == 0;
+    if (!listening)
+        ::close(fd);
+    return listening;
+}
+
+// A file of the given size that holds no data blocks: every byte reads as zero.
+bool makeSparse(const QString &path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// Writes count copies of piece, in large blocks.
+bool writeRepeated(const QString &path, const QByteArray &piece, qint64 count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 perBlock = std::max<qint64>(1, (1 << 20) / piece.size());
+    const QByteArray block = piece.repeated(int(perBlock));
+    qint64 left = count;
+    for (; left >= perBlock; left -= perBlock)
+        if (file.write(block) != block.size())
+            return false;
+    const QByteArray rest = piece.repeated(int(left));
+    return file.write(rest) == rest.size();
+}
+
+} // namespace
+
+class TestHostileFiles : public QObject {
+    Q_OBJECT
+    FrameFixture f;
+    QStringList information;
+    QStringList errorBoxes;
+
+    // Scrolls the view all the way right and paints it there.
+    void scrollToTheRightEnd(LogTextView *view)
+    {
+        QScrollBar *bar = view->horizontalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        f.idle();
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QVERIFY(view->horizontalOffset() > 0);
+        QCOMPARE(view->horizontalOffset(), view->contentWidth() - view->viewport()->width());
+        QVERIFY(!view->viewport()->grab().isNull());
+    }
+
+    void runBothReports()
+    {
+        information.clear();
+        const int windows = f.main->Children()->count();
+        f.main->Connectedplayers1Click();
+        f.main->Cheaters1Click();
+        f.idle();
+        QCOMPARE(information, QStringList({"No players have been connected to this game ...",
+                                           "No cheaters have been found ..."}));
+        QCOMPARE(f.main->Children()->count(), windows);
+    }
+
+    // Opening path fails with its open error and leaves the one viewer of a.log as it was.
+    void expectOpenErrorLeavesNothing(const QString &path)
+    {
+        QCOMPARE(messageOf([&] { f.main->OpenFile(path); }), openError(path));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+        QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("a.log"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetInformationBox([this](const QString &text) { information << text; });
+        ZarvApplication::setErrorBox([this](const QString &, const QString &text) { errorBoxes << text; });
+    }
+    void cleanupTestCase()
+    {
+        SetInformationBox({});
+        ZarvApplication::setErrorBox({});
+    }
+    void init()
+    {
+        f.setUp();
+        information.clear();
+        errorBoxes.clear();
+    }
+    void cleanup() { f.tearDown(); }
+
+    // --- things that are not regular files -----------------------------------------------
+
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("fifo without a writer") << "fifo";
+        QTest::newRow("unix socket") << "socket";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("dangling link") << "dangling";
+    }
+    void notARegularFile()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(f.open("a.log"));
+        const QString path = f.path("x.log");
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "fifo")
+            QVERIFY(::mkfifo(native.constData(), 0644) == 0);
+        else if (kind == "socket")
+            QVERIFY(makeSocket(path));
+        else if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else
+            QVERIFY(QFile::link(f.path("nowhere.log"), path));
+        // A blocking open or an endless read would hang here, and CTest's timeout would tell.
+        expectOpenErrorLeavesNothing(path);
+    }
+
+    void fifoWithAWriterIsNotRead()
+    {
+        QVERIFY(f.open("a.log"));
+        const QString path = f.path("x.log");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        // A writer that keeps the pipe open and never writes: a reader would wait for ever.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(writer >= 0);
+        expectOpenErrorLeavesNothing(path);
+        ::close(writer);
+    }
+
+    void unreadableFile()
+    {
+        QVERIFY(f.open("a.log"));
+        const QString path = f.path("secret.log");
+        QVERIFY(writeBytes(path, "hidden\r\n"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        // Root reads every file: look at it as an ordinary user does, and come back after.
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            QVERIFY(QFile::setPermissions(f.dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                               | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                               | QFileDevice::ExeOther));
+            if (::seteuid(65534) != 0)
+                QSKIP("Running as root without the right to become another user: root reads every file.");
+        }
+        const QString message = messageOf([&] { f.main->OpenFile(path); });
+        if (root)
+            QVERIFY(::seteuid(0) == 0);
+        QCOMPARE(message, openError(path));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readBytes(path), QByteArray("hidden\r\n"));
+    }
+
+    void fileDeletedBetweenListingAndDoubleClick()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), "a\r\n"));
+        QVERIFY(writeBytes(f.path("b.log"), "b\r\n"));
+        auto *list = qobject_cast<FileListBox *>(f.main->FileListBox1);
+        QVERIFY(list);
+        list->changeDirectory(f.dir->path());
+        QCOMPARE(list->items(), QStringList({"a.log", "b.log"}));
+        QVERIFY(QFile::remove(f.path("b.log")));
+
+        const QPoint row = list->visualRect(list->model()->index(1, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        f.idle();
+        QCOMPARE(errorBoxes, QStringList({openError(f.path("b.log")) + "."}));
+        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.tabs()->count(), 0);
+        // The list is not read again behind the user's back.
+        QCOMPARE(list->items(), QStringList({"a.log", "b.log"}));
+        QCOMPARE(list->itemIndex(), 1);
+    }
+
+    // --- unusual contents ----------------------------------------------------------------
+
+    void emptyFile()
+    {
+        TEditor *viewer = f.open("empty.log", QByteArray());
+        QVERIFY(viewer);
+        QCOMPARE(f.tabTexts(), QStringList({"empty.log"}));
+        QCOMPARE(viewer->Memo1->lines().Count(), 0);
+        QCOMPARE(viewer->caretReadOut(), QString());
+        QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
+        runBothReports();
+    }
+
+    void oneLineOf100MB()
+    {
+        constexpr qint64 Size = 100 << 20;
+        QVERIFY(writeRepeated(f.path("long.log"), "0123456789abcdef", Size / 16));
+        TEditor *viewer = f.open("long.log");
+        QVERIFY(viewer);
+        const zarv::LogLines &lines = viewer->Memo1->lines();
+        QCOMPARE(lines.Count(), 1);
+        QCOMPARE(lines.Text().size(), std::size_t(Size));
+        QCOMPARE(lines.Line(0).size(), zarv::LogLines::LineCut);
+        scrollToTheRightEnd(viewer->Memo1);
+        QTest::keyClick(viewer->Memo1, Qt::Key_End);
+        QCOMPARE(viewer->Memo1->caretPos(), quint64(Size));
+        QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:%1").arg(Size));
+        runBothReports();
+    }
+
+    void tenMillionEmptyLines()
+    {
+        constexpr qint64 Lines = 10'000'000;
+        QVERIFY(writeRepeated(f.path("empty-lines.log"), "\r\n", Lines));
+        TEditor *viewer = f.open("empty-lines.log");
+        QVERIFY(viewer);
+        LogTextView *view = viewer->Memo1;
+        QCOMPARE(view->lines().Count(), Lines);
+        QCOMPARE(view->lines().Text().size(), std::size_t(2 * Lines));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        f.idle();
+        // The caret stands after the last break, on the empty piece below the last line.
+        QCOMPARE(view->caretPos(), quint64(2 * Lines));
+        QCOMPARE(viewer->caretReadOut(), QStringLiteral("%1:   0").arg(Lines));
+        QVERIFY(view->firstVisibleLine() > Lines - view->visibleLineCount());
+        QVERIFY(view->firstVisibleLine() <= Lines);
+        QVERIFY(!view->viewport()->grab().isNull());
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(view->caretPos(), quint64(0));
+        QCOMPARE(view->firstVisibleLine(), 0);
+        runBothReports();
+    }
+
+    void randomBinaryData_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("wide");   // a zero fourth byte: taken for 16-bit text
+        QTest::newRow("8-bit") << 1u << false;
+        QTest::newRow("16-bit") << 2u << true;
+        QTest::newRow("another 8-bit") << 3u << false;
+    }
+    void randomBinaryData()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, wide);
+        QByteArray bytes(4 << 20, Qt::Uninitialized);
+        QRandomGenerator random(seed);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        bytes[3] = wide ? '\0' : 'x';
+        TEditor *viewer = f.open("noise.log", bytes);
+        QVERIFY(viewer);
+        const zarv::LogLines &lines = viewer->Memo1->lines();
+        QVERIFY(lines.Count() > 0);
+        QCOMPARE(lines.Text().size() >= std::size_t(bytes.size() / (wide ? 2 : 1)), true);
+        QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
+        QTest::keyClick(viewer->Memo1, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
+        scrollToTheRightEnd(viewer->Memo1);
+        runBothReports();
+        QCOMPARE(readBytes(f.path("noise.log")), bytes);
+    }
+
+    // A 16-bit sniff on 3 GB of zero bytes: one line of 1.5 GB, every character a NUL mark.
+    void bigSparseZeroFile3GB()
+    {
+        if (qEnvironmentVariableIntValue("ZARV_BIG_TESTS") != 1)
+            QSKIP("Needs about 3 GB of memory and a minute: set ZARV_BIG_TESTS=1 to run it.");
+        constexpr qint64 Size = qint64(3) << 30;
+        QVERIFY(makeSparse(f.path("zeros.log"), Size));
+        TEditor *viewer = f.open("zeros.log");
+        QVERIFY(viewer);
+        LogTextView *view = viewer->Memo1;
+        const zarv::LogLines &lines = view->lines();
+        QCOMPARE(lines.Count(), 1);
+        QCOMPARE(lines.Text().size(), std::size_t(Size / 2));
+        QCOMPARE(lines.Text().back(), '\0');
+        QCOMPARE(lines.Line(0), std::string_view(std::string(zarv::LogLines::LineCut, '\0')));
+        // Wider than any int: the scroll bar runs scaled, the view keeps exact positions.
+        QVERIFY(view->contentWidth() > std::numeric_limits<int>::max());
+        scrollToTheRightEnd(view);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view->caretPos(), quint64(Size / 2));
+        QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:%1").arg(Size / 2));
+        QVERIFY(view->horizontalOffset() > 0);
+        runBothReports();
+    }
+
+    void fileGrowingWhileRead()
+    {
+        constexpr qint64 Start = 64 << 20;
+        const QString path = f.path("growing.log");
+        QVERIFY(writeRepeated(path, "line of a log\r\n", Start / 16));
+        const qint64 atOpen = QFileInfo(path).size();
+
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> appended{0};
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+            if (fd < 0)
+                return;
+            const std::string chunk(1 << 20, 'g');
+            // Bounded, so that a read that follows the growth would still end.
+            while (!stop && appended < (qint64(512) << 20)) {
+                if (::write(fd, chunk.data(), chunk.size()) > 0)
+                    appended += qint64(chunk.size());
+            }
+            ::close(fd);
+        });
+        std::unique_ptr<zarv::FileImage> image;
+        QString message = messageOf([&] { image = zarv::ReadFileImage(QFile::encodeName(path).toStdString()); });
+        QString openMessage = messageOf([&] { f.main->OpenFile(path); });
+        stop = true;
+        writer.join();
+
+        QCOMPARE(message, QString());
+        QVERIFY(image);
+        QVERIFY(image->size() >= std::size_t(atOpen));
+        QCOMPARE(QByteArray(image->data(), 16), QByteArray("line of a log\r\nl"));
+        QCOMPARE(openMessage, QString());
+        f.idle();
+        TEditor *viewer = f.activeViewer();
+        QVERIFY(viewer);
+        QVERIFY(viewer->Memo1->lines().Text().size() >= std::size_t(atOpen));
+        QVERIFY(viewer->Memo1->lines().Count() >= Start / 16);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    ZarvApplication app(argc, argv);
+    TestHostileFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostile_files.moc"

@@ -1,0 +1,142 @@
+// Opening a file that does not fit in the memory the process may have: the memory messages,
+// no viewer left behind, and the program goes on to open the next file.
+//
+// The limit (RLIMIT_AS) cannot be lifted again once lowered, so each case runs in a child
+// process: this program started again with --child, a main frame of its own and the limit
+// set to what it uses after start-up plus Headroom.
+
+#include "../documents/FileFixtures.h"
+
+#include "app/Application.h"
+#include "text/Errors.h"
+
+#include <QProcess>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 Headroom = qint64(200) << 20;
+
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// The child: opens big, then small, under the limit, and prints what happened.
+int runChild(int argc, char **argv)
+{
+    if (argc < 4)
+        return 2;
+    ZarvApplication app(argc, argv);
+    const QString big = QFile::decodeName(argv[2]);
+    const QString small = QFile::decodeName(argv[3]);
+    TMain main;
+    main.show();
+    QCoreApplication::processEvents();
+
+    const qint64 inUse = addressSpaceInUse();
+    if (inUse <= 0)
+        return 3;
+    const rlimit limit{rlim_t(inUse + Headroom), rlim_t(inUse + Headroom)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 4;
+
+    QString message;
+    try {
+        main.OpenFile(big);
+    } catch (const std::exception &error) {
+        message = ZarvApplication::errorText(error);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    std::printf("error: %s\n", message.toUtf8().constData());
+    std::printf("windows after failure: %d\n", main.Children()->count());
+
+    QString second;
+    try {
+        main.OpenFile(small);
+    } catch (const std::exception &error) {
+        second = ZarvApplication::errorText(error);
+    }
+    QCoreApplication::processEvents();
+    auto *viewer = qobject_cast<TEditor *>(main.Children()->active());
+    std::printf("second error: %s\n", second.toUtf8().constData());
+    std::printf("windows: %d\n", main.Children()->count());
+    std::printf("lines: %lld\n", viewer ? static_cast<long long>(viewer->Memo1->lines().Count()) : -1LL);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+class TestMemoryLimit : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void openTooBigForMemory_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        // 400 MB of zeros: the bytes of the file image cannot be had.
+        QTest::newRow("image bigger than the limit")
+            << "sparse" << "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich.";
+        // 40 MB of line feeds: the bytes fit, the index of 40 million lines does not.
+        QTest::newRow("lines bigger than the limit") << "breaks" << "Zu wenig Arbeitsspeicher.";
+    }
+    void openTooBigForMemory()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString big = dir.filePath(kind + ".log");
+        const QString small = dir.filePath("small.log");
+        QVERIFY(writeBytes(small, "one\r\ntwo\r\n"));
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "sparse") {
+                QVERIFY(file.resize(qint64(400) << 20));
+            } else {
+                const QByteArray block(1 << 20, '\n');
+                for (int i = 0; i < 40; ++i)
+                    QCOMPARE(file.write(block), block.size());
+            }
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--child", big, small});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(out, QStringList({"error: " + message, "windows after failure: 0", "second error: ",
+                                   "windows: 1", "lines: 2"}));
+        QVERIFY(QFile::remove(big));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QApplication app(argc, argv);
+    TestMemoryLimit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_memory_limit.moc"

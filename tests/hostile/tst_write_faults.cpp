@@ -1,0 +1,264 @@
+// Save and Save As when the disk says no: a folder that vanished, a parent that is a file,
+// a read-only file system and a full one. The old file keeps its bytes, the viewer its name.
+//
+// The read-only and full file systems are small tmpfs mounts in a mount namespace of this
+// process alone (as root), so nothing is left mounted when the test ends, however it ends.
+
+#include "../documents/FileFixtures.h"
+
+#include "app/Application.h"
+#include "text/Errors.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool privateMounts = false;
+
+QString messageOf(const std::function<void()> &what)
+{
+    try {
+        what();
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
+
+QString createError(const QString &path)
+{
+    return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A tmpfs of the given size on folder (created), for this process only.
+bool mountTmpfs(const QString &folder, const QByteArray &size)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray options = "size=" + size;
+    return ::mount("zarv-test", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+bool remountReadOnly(const QString &folder)
+{
+    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Fills the file system that holds folder until no byte more fits.
+void fill(const QString &folder)
+{
+    QFile filler(folder + "/filler");
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    for (const QByteArray one(1, 'f'); filler.write(one) == 1;) {
+    }
+}
+
+} // namespace
+
+class TestWriteFaults : public QObject {
+    Q_OBJECT
+    FrameFixture f;
+    QStringList mounted;
+
+    void needMounts()
+    {
+        if (!privateMounts)
+            QSKIP("Needs a mount namespace of its own (root): the test mounts small tmpfs file systems.");
+    }
+    QString tmpfs(const QString &name, const QByteArray &size)
+    {
+        const QString folder = f.path(name);
+        if (!mountTmpfs(folder, size))
+            return QString();
+        mounted << folder;
+        return folder;
+    }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup()
+    {
+        for (const QString &folder : std::as_const(mounted))
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        mounted.clear();
+        f.tearDown();
+    }
+
+    // The target cannot be created: the message names it, nothing on disk or in the
+    // viewer changes.
+    void cannotCreate_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save, own folder vanished") << "vanished" << false;
+        QTest::newRow("Save As, own folder vanished") << "vanished" << true;
+        QTest::newRow("Save As, parent is a file") << "parent file" << true;
+        QTest::newRow("Save As, target is a folder") << "target folder" << true;
+        QTest::newRow("Save As, target is a fifo") << "target fifo" << true;
+        QTest::newRow("Save, read-only file system") << "read-only" << false;
+        QTest::newRow("Save As, read-only file system") << "read-only" << true;
+    }
+    void cannotCreate()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, saveAs);
+        const QByteArray old = "old\nbytes\n";   // Save would write them with CR LF
+        QString folder = f.path("logs");
+        if (how == "read-only") {
+            if (!privateMounts && ::geteuid() == 0)
+                QSKIP("Running as root without a mount namespace of its own: permissions do not stop root.");
+            if (privateMounts) {
+                folder = tmpfs("logs", "1m");
+                QVERIFY(!folder.isEmpty());
+            }
+        }
+        QVERIFY(writeBytes(folder + "/server.log", old));
+        QVERIFY(f.open("logs/server.log"));
+        TEditor *viewer = f.activeViewer();
+        QVERIFY(viewer);
+        const QString original = folder + "/server.log";
+
+        QString target = saveAs ? folder + "/new.zlg" : original;
+        if (how == "vanished") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (how == "parent file") {
+            target = original + "/new.zlg";
+        } else if (how == "target folder") {
+            QVERIFY(QDir().mkpath(target));
+        } else if (how == "target fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0);
+        } else if (how == "read-only") {
+            if (privateMounts)
+                QVERIFY(remountReadOnly(folder));
+            else
+                QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QStringList before = entries(folder);
+
+        const QString message = messageOf([&] {
+            if (saveAs)
+                f.main->FileSaveAs1Accept(target);
+            else
+                f.main->FileSaveItemClick();
+        });
+        if (how == "read-only" && !privateMounts)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QCOMPARE(message, createError(target));
+        QCOMPARE(entries(folder), before);
+        if (how != "vanished")
+            QCOMPARE(readBytes(original), old);
+        QCOMPARE(viewer->FilePath, original);
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("server.log"));
+        QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
+        QCOMPARE(f.main->Children()->count(), 1);
+    }
+
+    // The disk takes fewer bytes than the text holds: the write error, and the file that
+    // was there keeps every byte (the new text goes to a side file that is dropped).
+    void fullFileSystem_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save") << false;
+        QTest::newRow("Save As over an existing file") << true;
+    }
+    void fullFileSystem()
+    {
+        QFETCH(bool, saveAs);
+        needMounts();
+        const QString disk = tmpfs("disk", "1m");
+        QVERIFY(!disk.isEmpty());
+        // 256 KiB of LF lines: the viewer's text (CR LF) is bigger than the file.
+        QByteArray text;
+        for (int i = 0; text.size() < 256 * 1024; ++i)
+            text += "line " + QByteArray::number(i) + '\n';
+        const QByteArray old = "old bytes\r\n";
+        QString original, target;
+        if (saveAs) {
+            original = f.path("big.log");
+            target = disk + "/target.log";
+            QVERIFY(writeBytes(original, text));
+            QVERIFY(writeBytes(target, old));
+            QVERIFY(f.open("big.log"));
+        } else {
+            original = target = disk + "/big.log";
+            QVERIFY(writeBytes(original, text));
+            QVERIFY(f.open("disk/big.log"));
+        }
+        TEditor *viewer = f.activeViewer();
+        QVERIFY(viewer);
+        fill(disk);
+        const QStringList before = entries(disk);
+        const QByteArray targetBefore = readBytes(target);
+
+        const QString message = messageOf([&] {
+            if (saveAs)
+                f.main->FileSaveAs1Accept(target);
+            else
+                f.main->FileSaveItemClick();
+        });
+
+        QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(readBytes(target), targetBefore);
+        QCOMPARE(readBytes(target), saveAs ? old : text);
+        QCOMPARE(entries(disk), before);
+        QCOMPARE(viewer->FilePath, original);
+        QCOMPARE(f.tabTexts(), QStringList({BareFileName(original)}));
+
+        // With room again the same command succeeds.
+        QVERIFY(QFile::remove(disk + "/filler"));
+        if (saveAs)
+            f.main->FileSaveAs1Accept(target);
+        else
+            f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(target), QByteArray(viewer->Memo1->lines().Text().data(),
+                                               qsizetype(viewer->Memo1->lines().Text().size())));
+        QCOMPARE(viewer->FilePath, target);
+    }
+
+    // Save All stops at the first viewer whose disk is full; the ones before are saved.
+    void saveAllStopsAtTheFullDisk()
+    {
+        needMounts();
+        const QString disk = tmpfs("disk", "1m");
+        QVERIFY(!disk.isEmpty());
+        QByteArray text;
+        for (int i = 0; text.size() < 128 * 1024; ++i)
+            text += "line " + QByteArray::number(i) + '\n';
+        QVERIFY(writeBytes(f.path("a.log"), "a\n"));
+        QVERIFY(writeBytes(disk + "/b.log", text));
+        QVERIFY(writeBytes(f.path("c.log"), "c\n"));
+        QVERIFY(f.open("a.log") && f.open("disk/b.log") && f.open("c.log"));
+        fill(disk);
+
+        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }), QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\n"));
+        QCOMPARE(readBytes(disk + "/b.log"), text);
+        QCOMPARE(readBytes(f.path("c.log")), QByteArray("c\n"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Before any thread exists: a mount namespace of our own, whose mounts do not reach the
+    // rest of the system and end with the process.
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
+        privateMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    ZarvApplication app(argc, argv);
+    TestWriteFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_write_faults.moc"
