@@ -7,7 +7,9 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -18,29 +20,50 @@ namespace {
 constexpr std::size_t Block = 64;
 
 // Bit i of cr / lf is set when byte i of the 64-byte block is CR / LF.
-inline void blockMasks(const char *p, std::uint64_t &cr, std::uint64_t &lf)
-{
+struct PortableMasks {
+    static void get(const char *p, std::uint64_t &cr, std::uint64_t &lf)
+    {
 #if defined(__SSE2__)
-    const __m128i vcr = _mm_set1_epi8('\r');
-    const __m128i vlf = _mm_set1_epi8('\n');
-    std::uint64_t c = 0, l = 0;
-    for (int j = 0; j < 4; ++j) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
-        c |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vcr)))) << (16 * j);
-        l |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vlf)))) << (16 * j);
-    }
-    cr = c;
-    lf = l;
+        const __m128i vcr = _mm_set1_epi8('\r');
+        const __m128i vlf = _mm_set1_epi8('\n');
+        std::uint64_t c = 0, l = 0;
+        for (int j = 0; j < 4; ++j) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
+            c |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vcr)))) << (16 * j);
+            l |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vlf)))) << (16 * j);
+        }
+        cr = c;
+        lf = l;
 #else
-    std::uint64_t c = 0, l = 0;
-    for (std::size_t i = 0; i < Block; ++i) {
-        c |= static_cast<std::uint64_t>(p[i] == '\r') << i;
-        l |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-    }
-    cr = c;
-    lf = l;
+        std::uint64_t c = 0, l = 0;
+        for (std::size_t i = 0; i < Block; ++i) {
+            c |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+            l |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+        }
+        cr = c;
+        lf = l;
 #endif
-}
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZARV_HAVE_AVX2 1
+struct Avx2Masks {
+    __attribute__((target("avx2"))) static void get(const char *p, std::uint64_t &cr, std::uint64_t &lf)
+    {
+        const __m256i vcr = _mm256_set1_epi8('\r');
+        const __m256i vlf = _mm256_set1_epi8('\n');
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        const std::uint32_t crA = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vcr)));
+        const std::uint32_t crB = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, vcr)));
+        const std::uint32_t lfA = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vlf)));
+        const std::uint32_t lfB = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, vlf)));
+        cr = crA | static_cast<std::uint64_t>(crB) << 32;
+        lf = lfA | static_cast<std::uint64_t>(lfB) << 32;
+    }
+};
+#endif
 
 // The line-start index under construction: 64-bit offsets into the final (CR LF) text.
 class IndexBuilder {
@@ -97,7 +120,8 @@ struct ScanResult {
 
 // One pass: finds every break (CR LF, lone CR, lone LF), records where each piece will
 // start once lone breaks are CR LF, and the longest line. Reads only.
-ScanResult scanBreaks(const char *src, std::size_t n)
+template <class Masks>
+inline ScanResult scanBreaksWith(const char *src, std::size_t n)
 {
     IndexBuilder index(n);
     index.push(0);
@@ -115,7 +139,7 @@ ScanResult scanBreaks(const char *src, std::size_t n)
 
     auto scanBlock = [&](const char *p, std::uint64_t base, bool lfFollows) {
         std::uint64_t cr, lf;
-        blockMasks(p, cr, lf);
+        Masks::get(p, cr, lf);
         if ((cr | lf | crCarry) == 0)
             return;
         index.reserveBlock();
@@ -157,23 +181,32 @@ ScanResult scanBreaks(const char *src, std::size_t n)
     return r;
 }
 
-// First CR or LF in [p, end), or end.
-inline const char *findBreak(const char *p, const char *end)
+ScanResult scanBreaksPortable(const char *src, std::size_t n)
 {
-#if defined(__SSE2__)
-    const __m128i vcr = _mm_set1_epi8('\r');
-    const __m128i vlf = _mm_set1_epi8('\n');
-    for (; p + 16 <= end; p += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vcr), _mm_cmpeq_epi8(x, vlf)));
-        if (m)
-            return p + __builtin_ctz(static_cast<unsigned>(m));
-    }
+    return scanBreaksWith<PortableMasks>(src, n);
+}
+
+#if defined(ZARV_HAVE_AVX2)
+bool haveAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    return avx2;
+}
+
+// flatten: the whole scan, masks included, is compiled for AVX2 here.
+__attribute__((target("avx2,bmi"), flatten)) ScanResult scanBreaksAvx2(const char *src, std::size_t n)
+{
+    return scanBreaksWith<Avx2Masks>(src, n);
+}
 #endif
-    for (; p < end; ++p)
-        if (*p == '\r' || *p == '\n')
-            return p;
-    return end;
+
+ScanResult scanBreaks(const char *src, std::size_t n)
+{
+#if defined(ZARV_HAVE_AVX2)
+    if (haveAvx2())
+        return scanBreaksAvx2(src, n);
+#endif
+    return scanBreaksPortable(src, n);
 }
 
 // A plain vector copy: glibc picks "rep movsb" for these sizes, which is slow on some
@@ -197,25 +230,46 @@ inline void copyBytes(char *dst, const char *src, std::size_t n)
 }
 
 // Copies [p, end) to out with every break made CR LF; returns the end of the output.
-char *expandChunk(const char *p, const char *end, char *out)
+// A CR always gives CR LF; an LF gives one only when no CR came right before it.
+// The chunk never ends between the CR and the LF of a pair.
+template <class Masks>
+inline char *expandChunkWith(const char *p, const char *end, char *out)
 {
-    while (p < end) {
-        const char *b = findBreak(p, end);
-        std::memcpy(out, p, static_cast<std::size_t>(b - p));
-        out += b - p;
-        if (b == end)
-            break;
+    const std::size_t len = static_cast<std::size_t>(end - p);
+    std::size_t segment = 0;
+    auto emit = [&](std::size_t brk) {
+        std::memcpy(out, p + segment, brk - segment);
+        out += brk - segment;
         *out++ = '\r';
         *out++ = '\n';
-        p = b + ((*b == '\r' && b + 1 < end && b[1] == '\n') ? 2 : 1);
+    };
+    auto block = [&](const char *b, std::size_t base) {
+        std::uint64_t cr, lf;
+        Masks::get(b, cr, lf);
+        for (std::uint64_t m = cr | lf; m; m &= m - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(m));
+            if (p[at] == '\r' || at == 0 || p[at - 1] != '\r')
+                emit(at);
+            segment = at + 1;
+        }
+    };
+    std::size_t base = 0;
+    for (; base + Block <= len; base += Block)
+        block(p + base, base);
+    if (base < len) {
+        char tail[Block] = {};
+        std::memcpy(tail, p + base, len - base);
+        block(tail, base);
     }
-    return out;
+    std::memcpy(out, p + segment, len - segment);
+    return out + (len - segment);
 }
 
 // Grows every lone CR / LF into CR LF in place. data holds n source bytes and has room for
 // total. Works from the end in cache-sized chunks: every byte moves up (never down), so a
 // chunk's output can only land on its own source or on bytes already moved.
-void expandBreaks(char *data, std::size_t n, std::size_t total)
+template <class Masks>
+inline void expandBreaksWith(char *data, std::size_t n, std::size_t total)
 {
     constexpr std::size_t Chunk = 128 * 1024;
     std::unique_ptr<char[]> out(new char[2 * (Chunk + 1)]);
@@ -226,11 +280,33 @@ void expandBreaks(char *data, std::size_t n, std::size_t total)
         // Never split a CR LF pair between two chunks.
         if (a > 0 && data[a - 1] == '\r' && data[a] == '\n')
             --a;
-        const std::size_t outLen = static_cast<std::size_t>(expandChunk(data + a, data + srcEnd, out.get()) - out.get());
+        const std::size_t outLen =
+            static_cast<std::size_t>(expandChunkWith<Masks>(data + a, data + srcEnd, out.get()) - out.get());
         copyBytes(data + dstEnd - outLen, out.get(), outLen);
         srcEnd = a;
         dstEnd -= outLen;
     }
+}
+
+void expandBreaksPortable(char *data, std::size_t n, std::size_t total)
+{
+    expandBreaksWith<PortableMasks>(data, n, total);
+}
+
+#if defined(ZARV_HAVE_AVX2)
+__attribute__((target("avx2,bmi"), flatten)) void expandBreaksAvx2(char *data, std::size_t n, std::size_t total)
+{
+    expandBreaksWith<Avx2Masks>(data, n, total);
+}
+#endif
+
+void expandBreaks(char *data, std::size_t n, std::size_t total)
+{
+#if defined(ZARV_HAVE_AVX2)
+    if (haveAvx2())
+        return expandBreaksAvx2(data, n, total);
+#endif
+    expandBreaksPortable(data, n, total);
 }
 
 } // namespace
