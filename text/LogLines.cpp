@@ -3,6 +3,7 @@
 #include "text/Errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -189,7 +190,8 @@ ScanResult scanBreaksPortable(const char *src, std::size_t n)
 #if defined(ZARV_HAVE_AVX2)
 bool haveAvx2()
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    // ZARV_NO_AVX2 forces the portable path, so that it is tested and measured on any machine.
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && !std::getenv("ZARV_NO_AVX2");
     return avx2;
 }
 
