@@ -179,6 +179,9 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
                 classes[b] = static_cast<std::uint16_t>(classCount++);
 
     const std::string_view text = lines.Text();
+    std::vector<std::uint64_t> spawnStart(used);
+    for (std::size_t n = 0; n < used; ++n)
+        spawnStart[n] = lines.LineStart(players[n].spawnLine);
     std::size_t first = 0;
     while (first < names.size()) {
         // One round: as many names as one table holds.
@@ -204,26 +207,35 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
 
         // Candidate lines: after the earliest spawn line, an "@" within the cut, no marker.
         // The spawn lines themselves hold the marker, so no candidate is a spawn line.
-        std::uint64_t pos = lines.LineStart(start + 1);
-        LineWalker walker(lines, start + 1);
-        while (pending > 0 && pos < text.size()) {
-            const void *hit = std::memchr(text.data() + pos, '@', text.size() - pos);
+        // Lines are found by their breaks (always CR LF in the text) and compared with
+        // the spawn lines by start offset, which orders them as their numbers do.
+        const char *base = text.data();
+        const char *end = base + text.size();
+        const char *at = base + lines.LineStart(start + 1);  // always a line start
+        while (pending > 0 && at < end) {
+            const char *hit = static_cast<const char *>(std::memchr(at, '@', std::size_t(end - at)));
             if (!hit)
                 break;
-            const std::uint64_t offset = std::uint64_t(static_cast<const char *>(hit) - text.data());
-            const std::int64_t j = walker.lineOf(offset);
-            pos = lines.LineStart(j + 1);
-            if (offset - lines.LineStart(j) >= LogLines::LineCut)
+            const char *before = static_cast<const char *>(memrchr(at, '\n', std::size_t(hit - at)));
+            const char *lineStart = before ? before + 1 : at;
+            const char *after = static_cast<const char *>(std::memchr(hit, '\n', std::size_t(end - hit)));
+            const char *lineEnd = after ? after : end;
+            if (lineEnd > lineStart && lineEnd[-1] == '\r')
+                --lineEnd;
+            at = after ? after + 1 : end;
+            if (std::size_t(hit - lineStart) >= LogLines::LineCut)
                 continue;
-            const std::string_view line = lines.Line(j);
+            const std::string_view line(lineStart,
+                                        std::min(std::size_t(lineEnd - lineStart), LogLines::LineCut));
             if (FindSpawnMarker(line.data(), line.size()))
                 continue;
             const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
             const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
-            matcher.scan(line, j, seen, [&](std::int32_t local) {
+            const auto offset = std::uint64_t(lineStart - base);
+            matcher.scan(line, std::int64_t(offset), seen, [&](std::int32_t local) {
                 const auto &list = playersOf[first + local];
                 std::size_t &done = resolved[local];
-                while (done < list.size() && players[list[done]].spawnLine < j) {
+                while (done < list.size() && spawnStart[list[done]] < offset) {
                     players[list[done]].connect.assign(connect);
                     ++done;
                     --pending;
