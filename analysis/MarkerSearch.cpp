@@ -1,6 +1,7 @@
 #include "analysis/MarkerSearch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string.h>
 
@@ -75,7 +76,8 @@ const char *FindSse2(const char *&s, const char *last, const char *to, const std
 bool DetectAvx2()
 {
     __builtin_cpu_init();  // this may run before libgcc's own constructor
-    return __builtin_cpu_supports("avx2");
+    // ZARV_NO_AVX2 forces the 16-byte path, as it does for the line scan.
+    return __builtin_cpu_supports("avx2") && !std::getenv("ZARV_NO_AVX2");
 }
 
 bool HaveAvx2 = DetectAvx2();
