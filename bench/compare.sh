@@ -35,7 +35,8 @@ row() {
   local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
   local json
   json=$(mktemp)
-  hyperfine --warmup 1 --runs "$runs" --style none --export-json "$json" "$ours" "$ref" >/dev/null
+  hyperfine --warmup 1 --runs "$runs" --style none --export-json "$json" "$ours" "$ref" >/dev/null 2>&1 \
+    || { echo "hyperfine failed on: $ours / $ref" >&2; return 1; }
   local t_ours t_ref
   t_ours=$(jq '.results[0].median' "$json")
   t_ref=$(jq '.results[1].median' "$json")

@@ -189,8 +189,14 @@ std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    // Room for the text to grow in place when lone CR / LF become CR LF (at most twice the size).
-    ByteBuffer bytes(size, size <= PTRDIFF_MAX / 2 ? 2 * size : size);
+    // Room for the text to grow in place when lone CR / LF become CR LF (at most twice the
+    // size). A system that commits all address space may refuse that; then read without it.
+    ByteBuffer bytes;
+    try {
+        bytes = ByteBuffer(size, size <= PTRDIFF_MAX / 2 ? 2 * size : size);
+    } catch (const MemoryStreamError &) {
+        bytes = ByteBuffer(size);
+    }
     std::size_t done = 0;
     while (done < size) {
         // Bytes beyond the size that fstat gave (a growing file) are not taken.
