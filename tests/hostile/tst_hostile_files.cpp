@@ -67,6 +67,18 @@ bool makeSparse(const QString &path, qint64 size)
     return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
+// MemAvailable of /proc/meminfo, in bytes (0 when unknown).
+qint64 availableMemory()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : info.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
 // Writes count copies of piece, in large blocks.
 bool writeRepeated(const QString &path, const QByteArray &piece, qint64 count)
 {
@@ -321,8 +333,12 @@ private slots:
     // A 16-bit sniff on 3 GB of zero bytes: one line of 1.5 GB, every character a NUL mark.
     void bigSparseZeroFile3GB()
     {
-        if (qEnvironmentVariableIntValue("ZARV_BIG_TESTS") != 1)
-            QSKIP("Needs about 3 GB of memory and a minute: set ZARV_BIG_TESTS=1 to run it.");
+        // About 30 s here; 3 GB for the image and as much again for the file's (zero) pages
+        // in the page cache while it is read.
+        if (qEnvironmentVariable("ZARV_BIG_TESTS") == QLatin1String("0"))
+            QSKIP("ZARV_BIG_TESTS=0: the 3 GB file is left out.");
+        if (availableMemory() < (qint64(8) << 30))
+            QSKIP("Needs 8 GB of available memory (3 GB image, 3 GB page cache, headroom).");
         constexpr qint64 Size = qint64(3) << 30;
         QVERIFY(makeSparse(f.path("zeros.log"), Size));
         TEditor *viewer = f.open("zeros.log");
