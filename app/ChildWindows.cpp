@@ -13,6 +13,14 @@ ChildForm::ChildForm(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+ChildForm::~ChildForm()
+{
+    // Here the object is still a ChildForm and its guards still point to it; by the time
+    // destroyed() is emitted neither holds.
+    if (owner_)
+        owner_->forget(this);
+}
+
 QMdiSubWindow *ChildForm::subWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
@@ -77,7 +85,6 @@ QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
     // The subwindow owns the form: deleting it (after its close) deletes both.
     window->setAttribute(Qt::WA_DeleteOnClose);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(form, &QObject::destroyed, this, &ChildWindows::forget);
     order_.insert(order_.begin(), form);
 
     // Each new window one title bar further down and right, as a cascading frame places them.
@@ -332,12 +339,11 @@ void ChildWindows::deliverActivation(ChildForm *form)
     emit activated(form);
 }
 
-void ChildWindows::forget(QObject *gone)
+void ChildWindows::forget(ChildForm *gone)
 {
-    // A widget reports destroyed() before its guards are cleared: compare the pointer too.
     order_.erase(std::remove_if(order_.begin(), order_.end(),
                                 [gone](const QPointer<ChildForm> &f) {
-                                    return f.isNull() || static_cast<QObject *>(f.data()) == gone;
+                                    return f.isNull() || f.data() == gone;
                                 }),
                  order_.end());
 }

@@ -18,6 +18,7 @@ class ChildForm : public QWidget {
     Q_OBJECT
 public:
     explicit ChildForm(QWidget *parent = nullptr);
+    ~ChildForm() override;
 
     // The window became the active child, or the focus came back into it from another
     // control of the frame. Never called for a closed window.
@@ -83,7 +84,7 @@ private:
     void focusChanged(QWidget *old, QWidget *now);
     void resumeActivation();
     void deliverActivation(ChildForm *form);
-    void forget(QObject *form);
+    void forget(ChildForm *form);
     ChildForm *formOf(QWidget *widget) const;
     ChildForm *frontmostLive() const;
     QList<ChildForm *> liveTiled() const;
