@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 zarv_need_packages "${ZARV_BUILD_PACKAGES[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" --target zarv-viewer
+cmake --build build -j "$(nproc)" --target zarv-viewer zarv-report
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     cat <<'MSG'
