@@ -248,6 +248,42 @@ private slots:
         QCOMPARE(list->itemIndex(), 1);
     }
 
+    // A file that says it is bigger than what it gives: sysfs files report a size of a page
+    // and give a few bytes.
+    void fileGivingFewerBytesThanItsSize()
+    {
+        const QString path = QStringLiteral("/sys/devices/system/cpu/online");
+        const QFileInfo info(path);
+        if (!info.isReadable() || info.size() <= 64)
+            QSKIP("No sysfs file that reports more bytes than it gives on this system.");
+        QVERIFY(f.open("a.log"));
+        QCOMPARE(messageOf([&] { f.main->OpenFile(path); }), QStringLiteral("Stream-Lesefehler"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+    }
+
+    // A name whose bytes are not UTF-8 is listed with a stand-in character; that name leads
+    // nowhere, so the double-click gives the open error and nothing else.
+    void nameThatIsNotUtf8()
+    {
+        const QByteArray native = QFile::encodeName(f.dir->path()) + "/bad\xff.log";
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x\r\n", 3), ssize_t(3));
+        ::close(fd);
+        auto *list = qobject_cast<FileListBox *>(f.main->FileListBox1);
+        QVERIFY(list);
+        list->changeDirectory(f.dir->path());
+        QCOMPARE(list->items().size(), 1);
+        list->setItemIndex(0);
+        const QString message = messageOf([&] { f.main->FileListBox1DblClick(); });
+        f.idle();
+        QCOMPARE(message, openError(list->selectedPath()));
+        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(list->items().size(), 1);
+    }
+
     // --- unusual contents ----------------------------------------------------------------
 
     void emptyFile()
