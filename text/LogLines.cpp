@@ -89,7 +89,6 @@ public:
             grow();
     }
     void push(std::uint64_t start) { starts_[count_++] = start; }
-    std::uint64_t last() const { return starts_[count_ - 1]; }
     std::size_t count() const { return count_; }
 
     void grow()
