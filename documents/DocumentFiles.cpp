@@ -7,9 +7,24 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string messagePath(const QString &path) { return path.toStdString(); }
+
+// The new file takes the place of the old one: give it the old one's owner and group, so that
+// root saving a game server's log does not take the log away from the server. Where that is
+// not allowed (an ordinary user), the file stays the writer's, as any new file would.
+void keepOwner(QSaveFile &file, const QString &path)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
+        (void)::fchown(file.handle(), static_cast<uid_t>(-1), old.st_gid);
+}
 
 } // namespace
 
@@ -24,6 +39,7 @@ void WriteDocumentFile(const QString &path, std::string_view bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw zarv::FileCreateError(messagePath(path));
+    keepOwner(file, path);
 
     // Big texts go in slices: QIODevice::write takes a qint64 but the file engine may
     // write less at once.

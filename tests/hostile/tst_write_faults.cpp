@@ -228,6 +228,30 @@ private slots:
         QCOMPARE(viewer->FilePath, target);
     }
 
+    // What a Save keeps of the file it replaces: a symbolic link stays a link (the file it
+    // points to gets the text), and the owner, group and permissions stay the file's.
+    void saveKeepsLinkOwnerAndPermissions()
+    {
+        QVERIFY(writeBytes(f.path("real/server.log"), "a\nb\n"));
+        QVERIFY(QFile::link(f.path("real/server.log"), f.path("server.log")));
+        const QByteArray real = QFile::encodeName(f.path("real/server.log"));
+        QVERIFY(::chmod(real.constData(), 0640) == 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(real.constData(), 65534, 65534) == 0);
+        struct stat before {};
+        QVERIFY(::stat(real.constData(), &before) == 0);
+        QVERIFY(f.open("server.log"));
+        f.main->FileSaveItemClick();
+        QVERIFY(QFileInfo(f.path("server.log")).isSymLink());
+        QCOMPARE(readBytes(f.path("real/server.log")), QByteArray("a\r\nb\r\n"));
+        struct stat after {};
+        QVERIFY(::stat(real.constData(), &after) == 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
+
     // Save All stops at the first viewer whose disk is full; the ones before are saved.
     void saveAllStopsAtTheFullDisk()
     {
