@@ -23,7 +23,7 @@ if [ ! -x "$build/bench/zarv-load" ]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZARV_BUILD_BENCH=ON -DZARV_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target zarv-load ${BENCH_TARGETS:-} >/dev/null
+cmake --build "$build" --target zarv-load bench_open zarv-report zarv-find zarv-list ${BENCH_TARGETS:-} >/dev/null
 load="$build/bench/zarv-load"
 
 fmt_s() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
@@ -35,7 +35,7 @@ row() {
   local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
   local json
   json=$(mktemp)
-  hyperfine --warmup 1 --runs "$runs" --style none --export-json "$json" "$ours" "$ref" >/dev/null 2>&1 \
+  hyperfine --warmup 1 --runs "$runs" --style none --output=pipe --export-json "$json" "$ours" "$ref" >/dev/null 2>&1 \
     || { echo "hyperfine failed on: $ours / $ref" >&2; return 1; }
   local t_ours t_ref
   t_ours=$(jq '.results[0].median' "$json")
@@ -66,3 +66,38 @@ crlf="$data/crlf-$size.log" lf="$data/lf-$size.log" u16="$data/utf16-$size.log"
 row "load vs wc -l" "$crlf" "$load $crlf" "wc -l $crlf" 2 1.2
 row "load vs wc -l" "$lf" "$load $lf" "wc -l $lf" 3 2.2
 row "load vs wc -l" "$u16" "$load $u16" "wc -l $u16"
+
+# Opening in the viewer: the real open sequence in a headless main frame, until the first
+# screen of text is painted.
+open_=$build/bench/bench_open
+row "open to first paint vs wc -l" "$crlf" "QT_QPA_PLATFORM=offscreen $open_ $crlf" "wc -l $crlf" 2 1.2
+row "open to first paint vs wc -l" "$lf" "QT_QPA_PLATFORM=offscreen $open_ $lf" "wc -l $lf" 3 2.2
+
+# The reports on a log with 10,000 players (grep's output must go through a pipe: with
+# /dev/null as output, grep -c stops at the first match).
+players=$data/players-$size.log
+[ -f "$players" ] || "$here/gen_players.sh" "$players" >/dev/null
+report=$build/cli/zarv-report
+row "player report vs grep -c" "$players" "$report players $players" "grep -c 'Spawning ZARV' $players" 3
+row "cheater report vs grep -c" "$players" "$report cheaters $players" "grep -c 'Spawning ZARV' $players" 3
+
+# Find: a text that occurs only on the last line.
+findlog=$data/find-$size.log
+if [ ! -f "$findlog" ]; then
+  cp "$crlf" "$findlog"
+  printf '23:59:59 server closed by admin\r\n' >> "$findlog"
+fi
+find_=$build/bench/zarv-find
+row "find, match case vs grep -F -m1" "$findlog" "$find_ $findlog 'closed by admin'" "grep -F -m1 'closed by admin' $findlog" 1.5
+row "find, any case vs grep -F -i -m1" "$findlog" "$find_ $findlog 'CLOSED BY ADMIN' -i" "grep -F -i -m1 'CLOSED BY ADMIN' $findlog" 1.5
+row "find, whole word vs grep -F -w -m1" "$findlog" "$find_ $findlog admin -w" "grep -F -w -m1 admin $findlog" 3
+
+# The file list on a folder of 20,000 files.
+folder=$data/folder-20k
+if [ ! -d "$folder" ]; then
+  mkdir -p "$folder"
+  (cd "$folder" && for i in $(seq 1 20000); do
+     case $((i % 4)) in 0) : > "notes_$i.txt" ;; 1) : > "server_$i.log" ;; 2) : > "ZARV_$i.zlg" ;; 3) : > "Match_$i.LOG" ;; esac
+   done)
+fi
+row "file list vs ls" "$folder" "$build/bench/zarv-list $folder" "ls $folder"
