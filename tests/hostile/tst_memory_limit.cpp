@@ -59,7 +59,7 @@ int runChild(int argc, char **argv)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     std::printf("error: %s\n", message.toUtf8().constData());
-    std::printf("windows after failure: %d\n", main.Children()->count());
+    std::printf("windows after the big file: %d\n", main.Children()->count());
 
     QString second;
     try {
@@ -89,16 +89,20 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("windows");   // after the big file
         // 400 MB of zeros: the bytes of the file image cannot be had.
         QTest::newRow("image bigger than the limit")
-            << "sparse" << "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich.";
+            << "sparse" << "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich." << 0;
         // 40 MB of line feeds: the bytes fit, the index of 40 million lines does not.
-        QTest::newRow("lines bigger than the limit") << "breaks" << "Zu wenig Arbeitsspeicher.";
+        QTest::newRow("lines bigger than the limit") << "breaks" << "Zu wenig Arbeitsspeicher." << 0;
+        // 120 MB of CR LF lines fit, though not twice over.
+        QTest::newRow("file that fits") << "fits" << "" << 1;
     }
     void openTooBigForMemory()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
+        QFETCH(int, windows);
         const QString big = dir.filePath(kind + ".log");
         const QString small = dir.filePath("small.log");
         QVERIFY(writeBytes(small, "one\r\ntwo\r\n"));
@@ -107,9 +111,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (kind == "sparse") {
                 QVERIFY(file.resize(qint64(400) << 20));
-            } else {
+            } else if (kind == "breaks") {
                 const QByteArray block(1 << 20, '\n');
                 for (int i = 0; i < 40; ++i)
+                    QCOMPARE(file.write(block), block.size());
+            } else {
+                const QByteArray block = (QByteArray(98, 'x') + "\r\n").repeated(10000);
+                for (int i = 0; i < 120; ++i)
                     QCOMPARE(file.write(block), block.size());
             }
         }
@@ -124,8 +132,8 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(out, QStringList({"error: " + message, "windows after failure: 0", "second error: ",
-                                   "windows: 1", "lines: 2"}));
+        QCOMPARE(out, QStringList({"error: " + message, QStringLiteral("windows after the big file: %1").arg(windows),
+                                   "second error: ", QStringLiteral("windows: %1").arg(windows + 1), "lines: 2"}));
         QVERIFY(QFile::remove(big));
     }
 };
