@@ -400,36 +400,51 @@ private slots:
         constexpr qint64 Start = 64 << 20;
         const QString path = f.path("growing.log");
         QVERIFY(writeRepeated(path, "line of a log\r\n", Start / 16));
-        const qint64 atOpen = QFileInfo(path).size();
 
         std::atomic<bool> stop{false};
         std::atomic<qint64> appended{0};
+        std::atomic<bool> ended{false};
         std::thread writer([&] {
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
-            if (fd < 0)
+            if (fd < 0) {
+                ended = true;
                 return;
+            }
             const std::string chunk(1 << 20, 'g');
-            // Bounded, so that a read that follows the growth would still end.
+            // Bounded, so that a read that followed the growth would still end.
             while (!stop && appended < (qint64(512) << 20)) {
                 if (::write(fd, chunk.data(), chunk.size()) > 0)
                     appended += qint64(chunk.size());
+                else
+                    break;
             }
             ::close(fd);
+            ended = true;
         });
+        // Read once the file is already growing.
+        while (appended < (qint64(4) << 20) && !ended)
+            std::this_thread::yield();
+        const bool growing = appended > 0;
+        const qint64 atOpen = QFileInfo(path).size();
         std::unique_ptr<zarv::FileImage> image;
-        QString message = messageOf([&] { image = zarv::ReadFileImage(QFile::encodeName(path).toStdString()); });
-        QString openMessage = messageOf([&] { f.main->OpenFile(path); });
+        const QString message = messageOf([&] { image = zarv::ReadFileImage(QFile::encodeName(path).toStdString()); });
+        const QString openMessage = messageOf([&] { f.main->OpenFile(path); });
         stop = true;
         writer.join();
 
+        QVERIFY(growing);
         QCOMPARE(message, QString());
         QVERIFY(image);
         QVERIFY(image->size() >= std::size_t(atOpen));
-        QCOMPARE(QByteArray(image->data(), 16), QByteArray("line of a log\r\nl"));
+        // The file only grew: what was read is the start of what is there now.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QByteArray::fromRawData(image->data(), qsizetype(image->size())) == file.read(qint64(image->size())));
         QCOMPARE(openMessage, QString());
         f.idle();
         TEditor *viewer = f.activeViewer();
         QVERIFY(viewer);
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("growing.log"));
         QVERIFY(viewer->Memo1->lines().Text().size() >= std::size_t(atOpen));
         QVERIFY(viewer->Memo1->lines().Count() >= Start / 16);
     }
