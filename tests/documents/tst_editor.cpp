@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -231,7 +232,8 @@ void TestEditor::activationAndCloseDriveTheFrame()
     QPointer<TEditor> editor = new TEditor(&main);
     editor->setFilePath(QStringLiteral("/tmp/some/server.log"));
     QMdiSubWindow *window = main.Children()->add(editor, TEditor::designSize());
-    QCOMPARE(window->size(), TEditor::designSize());
+    // The design size, as far as the frame's child area has room for it.
+    QCOMPARE(window->size(), TEditor::designSize().boundedTo(main.ClientArea()->viewport()->size()));
     QCOMPARE(window->windowTitle(), QStringLiteral("server.log"));
     QVERIFY(main.DocumentCommandsEnabled());
     QCOMPARE(main.Children()->active(), editor.data());
