@@ -4,7 +4,8 @@
 #   work | file | ours (median) | reference (median) | ratio | target | peak memory / file size | target
 # Usage: bench/compare.sh [SIZE]     SIZE as for gen_logs.sh, default 1G
 # Environment: ZARV_BUILD_DIR (default build-bench in the repository), ZARV_BENCH_DIR
-# (default /tmp/zarv-bench), RUNS (default 5).
+# (default /tmp/zarv-bench), RUNS (default 5). Two warm-up runs first: the first touch of fresh
+# huge-page memory after another big program costs seconds on these virtual machines.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +36,7 @@ row() {
   local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
   local json
   json=$(mktemp)
-  hyperfine --warmup 1 --runs "$runs" --style none --output=pipe --export-json "$json" "$ours" "$ref" >/dev/null 2>&1 \
+  hyperfine --warmup 2 --runs "$runs" --style none --output=pipe --export-json "$json" "$ours" "$ref" >/dev/null 2>&1 \
     || { echo "hyperfine failed on: $ours / $ref" >&2; return 1; }
   local t_ours t_ref
   t_ours=$(jq '.results[0].median' "$json")
