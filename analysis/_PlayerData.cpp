@@ -1,6 +1,7 @@
 #include "analysis/_PlayerData.h"
 
 #include "app/_Main.h"
+#include "documents/ViewerStyle.h"
 #include "text/AnsiCodePage.h"
 
 #include <QAbstractTableModel>
@@ -19,8 +20,8 @@
 
 namespace {
 
-const QColor DataBackground(0, 2, 86);
-const QColor DataText(0, 255, 8);
+const QColor &DataBackground = ViewerBackground;
+const QColor &DataText = ViewerText;
 const QColor GridLine(192, 192, 192);
 constexpr int TextInset = 2;
 
@@ -31,14 +32,6 @@ QString FromAnsi(std::string_view bytes)
     for (unsigned char b : bytes)
         *out++ = QChar(zarv::Cp1252ToUnicode[b]);
     return text;
-}
-
-QFont GridFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
 }
 
 } // namespace
@@ -192,7 +185,7 @@ protected:
 
 ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultCells(this))
 {
-    const QFont font = GridFont();
+    const QFont font = ViewerFont();
     setFont(font);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, DataBackground);

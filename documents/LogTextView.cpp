@@ -1,5 +1,7 @@
 #include "documents/LogTextView.h"
 
+#include "documents/ViewerStyle.h"
+
 #include "text/AnsiCodePage.h"
 #include "text/Errors.h"
 
@@ -25,8 +27,8 @@
 
 namespace {
 
-const QColor Background(0, 2, 86);
-const QColor Foreground(0, 255, 8);
+const QColor &Background = ViewerBackground;
+const QColor &Foreground = ViewerText;
 // Control bytes (NUL above all) are drawn as a small box in a dimmer green.
 const QColor MarkColour(0, 150, 70);
 
@@ -189,12 +191,7 @@ struct LogTextView::Impl {
 
 void LogTextView::Impl::setUpMetrics()
 {
-    font = QFont();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    font.setWeight(QFont::Normal);
+    font = ViewerFont();
     // Glyphs are placed at our own per-byte positions, so caret and hit tests agree with them.
     font.setKerning(false);
     q->setFont(font);
