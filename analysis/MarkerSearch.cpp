@@ -73,6 +73,67 @@ const char *FindSse2(const char *&s, const char *last, const char *to, const std
     return nullptr;
 }
 
+// The vector part of findAll: whole steps while all loads stay inside [s, to); returns
+// where it stopped (a step start). Most steps hold neither, so one test per step decides.
+inline void TakeHits(const char *s, unsigned hits, unsigned ats, const char *to, const std::string &m,
+                     std::vector<const char *> &markers, std::vector<const char *> &alsos)
+{
+    for (; ats; ats &= ats - 1)
+        alsos.push_back(s + __builtin_ctz(ats));
+    for (; hits; hits &= hits - 1) {
+        const char *p = s + __builtin_ctz(hits);
+        if (p + m.size() <= to && std::memcmp(p, m.data(), m.size()) == 0)
+            markers.push_back(p);
+    }
+}
+
+const char *FindAllSse2(const char *s, const char *last, const char *to, const std::string &m, std::size_t first,
+                        std::size_t second, char also, std::vector<const char *> &markers,
+                        std::vector<const char *> &alsos, std::size_t limit)
+{
+    const __m128i a = _mm_set1_epi8(m[first]);
+    const __m128i b = _mm_set1_epi8(m[second]);
+    const __m128i c = _mm_set1_epi8(also);
+    for (; s <= last; s += 16) {
+        const __m128i hits = _mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + first)), a),
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + second)), b));
+        const __m128i ats = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), c);
+        if (_mm_movemask_epi8(_mm_or_si128(hits, ats)) == 0)
+            continue;
+        if (markers.size() >= limit || alsos.size() >= limit)
+            return s;
+        TakeHits(s, static_cast<unsigned>(_mm_movemask_epi8(hits)), static_cast<unsigned>(_mm_movemask_epi8(ats)),
+                 to, m, markers, alsos);
+    }
+    return s;
+}
+
+__attribute__((target("avx2"))) const char *
+FindAllAvx2(const char *s, const char *last, const char *to, const std::string &m, std::size_t first,
+            std::size_t second, char also, std::vector<const char *> &markers, std::vector<const char *> &alsos,
+            std::size_t limit)
+{
+    const __m256i a = _mm256_set1_epi8(m[first]);
+    const __m256i b = _mm256_set1_epi8(m[second]);
+    const __m256i c = _mm256_set1_epi8(also);
+    for (; s <= last; s += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + first));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + second));
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b));
+        const __m256i ats = _mm256_cmpeq_epi8(z, c);
+        const __m256i any = _mm256_or_si256(hits, ats);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        if (markers.size() >= limit || alsos.size() >= limit)
+            return s;
+        TakeHits(s, static_cast<unsigned>(_mm256_movemask_epi8(hits)),
+                 static_cast<unsigned>(_mm256_movemask_epi8(ats)), to, m, markers, alsos);
+    }
+    return s;
+}
+
 bool DetectAvx2()
 {
     __builtin_cpu_init();  // this may run before libgcc's own constructor
@@ -94,6 +155,36 @@ bool MarkerSearch::setWideVectors(bool on)
     (void)on;
     return false;
 #endif
+}
+
+const char *MarkerSearch::findAll(const char *from, const char *to, char also,
+                                  std::vector<const char *> &markers, std::vector<const char *> &alsos,
+                                  std::size_t limit) const
+{
+    const std::size_t n = marker_.size();
+    const char *s = from;
+    if (to <= from)
+        return to;
+#ifdef ZARV_X86
+    if (n >= 2) {
+        const std::size_t width = HaveAvx2 ? 32 : 16;
+        if (std::size_t(to - from) >= second_ + width) {
+            const char *last = to - second_ - width;
+            s = HaveAvx2 ? FindAllAvx2(s, last, to, marker_, first_, second_, also, markers, alsos, limit)
+                         : FindAllSse2(s, last, to, marker_, first_, second_, also, markers, alsos, limit);
+        }
+    }
+#endif
+    // The rest one byte at a time.
+    for (; s < to; ++s) {
+        if (markers.size() >= limit || alsos.size() >= limit)
+            return s;
+        if (*s == also)
+            alsos.push_back(s);
+        if (n != 0 && std::size_t(to - s) >= n && std::memcmp(s, marker_.data(), n) == 0)
+            markers.push_back(s);
+    }
+    return to;
 }
 
 MarkerSearch::MarkerSearch(std::string_view marker) : marker_(marker)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarv {
 
@@ -15,6 +16,13 @@ public:
     // The first occurrence starting in [from, to) and ending by to, or nullptr.
     const char *find(const char *from, const char *to) const;
     std::size_t size() const { return marker_.size(); }
+
+    // One pass for two searches: every start of the marker (into markers) and every byte
+    // equal to also (into alsos) in [from, to), each list in order. Stops early once either
+    // list holds limit entries; returns where it stopped: both lists are complete for
+    // positions before it (a marker counts by its start, and must end by to).
+    const char *findAll(const char *from, const char *to, char also, std::vector<const char *> &markers,
+                        std::vector<const char *> &alsos, std::size_t limit) const;
 
     // 32-byte steps where the processor has them (the default), else 16; the tests cover
     // both. Returns whether wide steps are now in use.

@@ -13,11 +13,58 @@ namespace zarv {
 
 namespace {
 
-const char *FindSpawnMarker(const char *from, std::size_t size)
+const MarkerSearch &SpawnSearch()
 {
     static const MarkerSearch search(SpawnMarker);
-    return search.find(from, from + size);
+    return search;
 }
+
+const char *FindSpawnMarker(const char *from, std::size_t size)
+{
+    return SpawnSearch().find(from, from + size);
+}
+
+// Where the spawn markers and the "@" bytes of a text are, found in one pass for both
+// passes of the report. Complete up to done; past it the passes search the text themselves
+// (the lists stop growing there so that a text full of either cannot fill the memory).
+struct TextHits {
+    static constexpr std::size_t Limit = std::size_t(1) << 20;
+    std::vector<const char *> markers;
+    std::vector<const char *> ats;
+    const char *done = nullptr;
+
+    TextHits(const char *from, const char *to)
+    {
+        done = SpawnSearch().findAll(from, to, '@', markers, ats, Limit);
+    }
+
+    // The first marker starting in [from, to).
+    const char *marker(const char *from, const char *to) const
+    {
+        if (from < done) {
+            const auto it = std::lower_bound(markers.begin(), markers.end(), from);
+            if (it != markers.end())
+                return *it;
+            from = done;
+        }
+        return SpawnSearch().find(from, to);
+    }
+
+    // The first "@" in [from, to).
+    const char *at(const char *from, const char *to) const
+    {
+        if (from < done) {
+            const auto it = std::lower_bound(ats.begin(), ats.end(), from);
+            if (it != ats.end())
+                return *it;
+            from = done;
+        }
+        return from < to ? static_cast<const char *>(std::memchr(from, '@', std::size_t(to - from))) : nullptr;
+    }
+};
+
+void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
+                        const TextHits *hits);
 
 // Every player whose name occurs in a line, all names at once (Aho-Corasick over a
 // dense transition table; bytes that occur in no name share one class).
@@ -121,9 +168,10 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
 
     const std::string_view text = lines.Text();
     std::uint64_t pos = lines.LineStart(1);
+    const TextHits hits(text.data() + pos, text.data() + text.size());
     LineWalker walker(lines, 1);
     while (pos < text.size()) {
-        const char *hit = FindSpawnMarker(text.data() + pos, text.size() - pos);
+        const char *hit = hits.marker(text.data() + pos, text.data() + text.size());
         if (!hit)
             break;
         const std::uint64_t offset = std::uint64_t(hit - text.data());
@@ -140,12 +188,20 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
         }
         pos = lines.LineStart(i + 1);
     }
-    FindConnectTexts(lines, players);
+    FindConnectTextsIn(lines, players, MatcherTableLimit, &hits);
     return players;
 }
 
 void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
                       std::size_t tableLimit)
+{
+    FindConnectTextsIn(lines, players, tableLimit, nullptr);
+}
+
+namespace {
+
+void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
+                        const TextHits *hits)
 {
     std::size_t used = 0;
     while (used < players.size() && !players[used].name.empty())
@@ -213,7 +269,8 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
         const char *end = base + text.size();
         const char *at = base + lines.LineStart(start + 1);  // always a line start
         while (pending > 0 && at < end) {
-            const char *hit = static_cast<const char *>(std::memchr(at, '@', std::size_t(end - at)));
+            const char *hit = hits ? hits->at(at, end)
+                                   : static_cast<const char *>(std::memchr(at, '@', std::size_t(end - at)));
             if (!hit)
                 break;
             const char *before = static_cast<const char *>(memrchr(at, '\n', std::size_t(hit - at)));
@@ -245,5 +302,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
         first = last;
     }
 }
+
+} // namespace
 
 } // namespace zarv

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 using zarv::MarkerSearch;
 
 class MarkerSearchTest : public QObject {
@@ -55,6 +57,52 @@ private slots:
                     QCOMPARE(search.find(begin, end), expected);
                 }
             }
+        }
+    }
+
+    // findAll lists every marker start and every also byte that the plain searches give,
+    // and when it stops early at the limit, the lists are whole up to where it stopped.
+    void findAllAgreesWithPlainSearch_data() { agreesWithMemmem_data(); }
+
+    void findAllAgreesWithPlainSearch()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, wide);
+        MarkerSearch::setWideVectors(wide);
+        const MarkerSearch search(std::string_view(marker.constData(), marker.size()));
+        QRandomGenerator random(7);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray text;
+            const int pieces = random.bounded(0, 60);
+            for (int k = 0; k < pieces; ++k) {
+                switch (random.bounded(5)) {
+                case 0: text += marker; break;
+                case 1: text += marker.left(random.bounded(marker.size())); break;
+                case 2: text += '@'; break;
+                case 3: text += char(marker[random.bounded(marker.size())]); break;
+                default: text += QByteArray(random.bounded(1, 40), 'x');
+                }
+            }
+            const int from = random.bounded(int(text.size()) + 1);
+            const int to = from + random.bounded(int(text.size()) - from + 1);
+            const char *begin = text.constData() + from;
+            const char *end = text.constData() + to;
+            const std::size_t limit = random.bounded(3) == 0 ? std::size_t(random.bounded(1, 6)) : std::size_t(1) << 20;
+            std::vector<const char *> markers, ats;
+            const char *done = search.findAll(begin, end, '@', markers, ats, limit);
+            QVERIFY(done >= begin && done <= end);
+            if (limit > std::size_t(text.size()))
+                QCOMPARE(done, end);
+            std::vector<const char *> expectMarkers, expectAts;
+            for (const char *p = begin; p < done; ++p) {
+                if (*p == '@')
+                    expectAts.push_back(p);
+                if (std::size_t(end - p) >= std::size_t(marker.size()) && memcmp(p, marker.constData(), marker.size()) == 0)
+                    expectMarkers.push_back(p);
+            }
+            QCOMPARE(markers, expectMarkers);
+            QCOMPARE(ats, expectAts);
+            QVERIFY(done == end || markers.size() >= limit || ats.size() >= limit);
         }
     }
 };

@@ -17,6 +17,8 @@ private slots:
     void longLinesAreCut();
     void matchesPlainRuleOnRandomLogs_data();
     void matchesPlainRuleOnRandomLogs();
+    void manyMarkersOrAts_data();
+    void manyMarkersOrAts();
 };
 
 void PlayerReportTest::workedExample()
@@ -164,6 +166,38 @@ void PlayerReportTest::matchesPlainRuleOnRandomLogs()
         p.connect.clear();
     FindConnectTexts(lines, fast, std::size_t(tableLimit));
     QCOMPARE(PlayerRows(fast), PlayerRows(PlainPlayers(lines)));
+}
+
+void PlayerReportTest::manyMarkersOrAts_data()
+{
+    QTest::addColumn<bool>("markers");
+    QTest::newRow("over a million markers in one line") << true;
+    QTest::newRow("over a million @ lines") << false;
+}
+
+// Far more markers or "@" than the report keeps track of in its first pass: past that
+// point it searches the text itself, with the same result.
+void PlayerReportTest::manyMarkersOrAts()
+{
+    QFETCH(bool, markers);
+    std::string text = "ZARV log opened\r\n[Bob] Spawning ZARV\r\n";
+    if (markers) {
+        text += "[Al] ";
+        for (int i = 0; i < 1100000; ++i)
+            text += "Spawning ZARV";
+        text += "\r\n";
+    } else {
+        for (int i = 0; i < 1100000; ++i)
+            text += "@\r\n";
+    }
+    text += "Bob connected @10.0.0.1:2302\r\n[Alpha] Spawning ZARV\r\nAlpha joined @10.0.0.2\r\n";
+    LogLines lines;
+    LoadText(lines, text);
+    const auto players = ExtractPlayers(lines);
+    QCOMPARE(players.size(), std::size_t(markers ? 3 : 2));
+    QCOMPARE(players.front().connect, std::string("@10.0.0.1:2302"));
+    QCOMPARE(players.back().connect, std::string("@10.0.0.2"));
+    QCOMPARE(PlayerRows(players), PlayerRows(PlainPlayers(lines)));
 }
 
 QTEST_APPLESS_MAIN(PlayerReportTest)
