@@ -3,7 +3,6 @@
 #include "analysis/PlayerReport.h"
 #include "cli/ReportOutput.h"
 #include "text/Errors.h"
-#include "text/FileImage.h"
 #include "text/LogLines.h"
 
 #include <cstdio>
@@ -88,8 +87,7 @@ int main(int argc, char **argv)
 
     zarv::LogLines lines;
     try {
-        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(file));
-        lines.LoadFromImage(*image);
+        lines.LoadFromFile(file);
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::OutOfMemoryError().what()).c_str());
         return ExitLoadFailed;

@@ -153,54 +153,48 @@ ByteBuffer FileImage::takeBytes()
     return std::move(bytes_);
 }
 
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
-
-std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
+FileReading::FileReading(const std::string &path)
 {
     // O_NONBLOCK so that a FIFO or a device cannot hang the open; only regular files pass.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0)
         throw FileOpenError(path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw FileOpenError(path);
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(PTRDIFF_MAX))
-        throw MemoryStreamError();
-    const auto size = static_cast<std::size_t>(st.st_size);
-    // Clear O_NONBLOCK again: it has no effect on regular files, but say what we mean.
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    // Room for the text to grow in place when lone CR / LF become CR LF (at most twice the
-    // size). A system that commits all address space may refuse that; then read without it.
-    ByteBuffer bytes;
     try {
-        bytes = ByteBuffer(size, size <= PTRDIFF_MAX / 2 ? 2 * size : size);
-    } catch (const MemoryStreamError &) {
-        bytes = ByteBuffer(size);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            throw FileOpenError(path);
+        if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(PTRDIFF_MAX))
+            throw MemoryStreamError();
+        size_ = static_cast<std::size_t>(st.st_size);
+        // Clear O_NONBLOCK again: it has no effect on regular files, but say what we mean.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+        // Room for the text to grow in place when lone CR / LF become CR LF (at most twice the
+        // size). A system that commits all address space may refuse that; then read without it.
+        try {
+            bytes_ = ByteBuffer(size_, size_ <= PTRDIFF_MAX / 2 ? 2 * size_ : size_);
+        } catch (const MemoryStreamError &) {
+            bytes_ = ByteBuffer(size_);
+        }
+    } catch (...) {
+        ::close(fd_);
+        throw;
     }
-    std::size_t done = 0;
-    while (done < size) {
+}
+
+FileReading::~FileReading()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::size_t FileReading::readMore(std::size_t n)
+{
+    const std::size_t goal = done_ + std::min(n, size_ - done_);
+    while (done_ < goal) {
         // Bytes beyond the size that fstat gave (a growing file) are not taken.
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, size - done);
+        const ssize_t got = ::read(fd_, bytes_.data() + done_, goal - done_);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -208,9 +202,21 @@ std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
         }
         if (got == 0) // the file shrank under us: fewer bytes than its size
             throw ReadError();
-        done += static_cast<std::size_t>(got);
+        done_ += static_cast<std::size_t>(got);
     }
-    return std::make_unique<FileImage>(std::move(bytes));
+    return done_;
+}
+
+std::unique_ptr<FileImage> FileReading::finish()
+{
+    return std::make_unique<FileImage>(std::move(bytes_));
+}
+
+std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
+{
+    FileReading reading(path);
+    reading.readMore(reading.size());
+    return reading.finish();
 }
 
 namespace {

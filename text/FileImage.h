@@ -59,6 +59,31 @@ private:
     std::size_t position_ = 0;
 };
 
+// A regular file read into one buffer piece by piece, so that another thread can work on
+// the bytes already read while the rest arrives. Takes exactly the size the file had when
+// opened. The constructor throws FileOpenError, MemoryStreamError; readMore ReadError.
+class FileReading {
+public:
+    explicit FileReading(const std::string &path);
+    ~FileReading();
+    FileReading(const FileReading &) = delete;
+    FileReading &operator=(const FileReading &) = delete;
+
+    std::size_t size() const { return size_; }
+    std::size_t done() const { return done_; }
+    char *data() { return bytes_.data(); }
+    // Reads up to n more bytes (fewer at the end); returns done().
+    std::size_t readMore(std::size_t n);
+    // The buffer with everything read; call once, when done() == size().
+    std::unique_ptr<FileImage> finish();
+
+private:
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    std::size_t done_ = 0;
+    ByteBuffer bytes_;
+};
+
 // Reads the whole file (regular files only). Throws FileOpenError, ReadError, MemoryStreamError.
 std::unique_ptr<FileImage> ReadFileImage(const std::string &path);
 

@@ -3,7 +3,12 @@
 #include "text/Errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -118,10 +123,14 @@ struct ScanResult {
     std::uint64_t longest = 0;
 };
 
+// Waits until at least need bytes of the source are there; returns how many are.
+using WaitForBytes = std::function<std::size_t(std::size_t need)>;
+
 // One pass: finds every break (CR LF, lone CR, lone LF), records where each piece will
-// start once lone breaks are CR LF, and the longest line. Reads only.
+// start once lone breaks are CR LF, and the longest line. Reads only. Only the first ready
+// bytes need be there at the start; more() is asked for the rest as the scan gets there.
 template <class Masks>
-inline ScanResult scanBreaksWith(const char *src, std::size_t n)
+inline ScanResult scanBreaksWith(const char *src, std::size_t n, std::size_t ready, const WaitForBytes *more)
 {
     IndexBuilder index(n);
     index.push(0);
@@ -162,10 +171,15 @@ inline ScanResult scanBreaksWith(const char *src, std::size_t n)
 
     std::size_t base = 0;
     for (; base + Block <= n; base += Block) {
+        // The block and the byte after it (for a pair across the edge) must be there.
+        if (ready <= base + Block && ready < n)
+            ready = (*more)(std::min(n, base + Block + 1));
         const bool lfFollows = base + Block < n && src[base + Block] == '\n';
         scanBlock(src + base, base, lfFollows);
     }
     if (base < n) {
+        if (ready < n)
+            ready = (*more)(n);
         char tail[Block] = {};
         std::memcpy(tail, src + base, n - base);
         scanBlock(tail, base, false);
@@ -181,9 +195,9 @@ inline ScanResult scanBreaksWith(const char *src, std::size_t n)
     return r;
 }
 
-ScanResult scanBreaksPortable(const char *src, std::size_t n)
+ScanResult scanBreaksPortable(const char *src, std::size_t n, std::size_t ready, const WaitForBytes *more)
 {
-    return scanBreaksWith<PortableMasks>(src, n);
+    return scanBreaksWith<PortableMasks>(src, n, ready, more);
 }
 
 #if defined(ZARV_HAVE_AVX2)
@@ -195,19 +209,20 @@ bool haveAvx2()
 }
 
 // flatten: the whole scan, masks included, is compiled for AVX2 here.
-__attribute__((target("avx2,bmi"), flatten)) ScanResult scanBreaksAvx2(const char *src, std::size_t n)
+__attribute__((target("avx2,bmi"), flatten)) ScanResult scanBreaksAvx2(const char *src, std::size_t n, std::size_t ready,
+                                                                         const WaitForBytes *more)
 {
-    return scanBreaksWith<Avx2Masks>(src, n);
+    return scanBreaksWith<Avx2Masks>(src, n, ready, more);
 }
 #endif
 
-ScanResult scanBreaks(const char *src, std::size_t n)
+ScanResult scanBreaks(const char *src, std::size_t n, std::size_t ready, const WaitForBytes *more)
 {
 #if defined(ZARV_HAVE_AVX2)
     if (haveAvx2())
-        return scanBreaksAvx2(src, n);
+        return scanBreaksAvx2(src, n, ready, more);
 #endif
-    return scanBreaksPortable(src, n);
+    return scanBreaksPortable(src, n, ready, more);
 }
 
 // A plain vector copy: glibc picks "rep movsb" for these sizes, which is slow on some
@@ -310,6 +325,30 @@ void expandBreaks(char *data, std::size_t n, std::size_t total)
     expandBreaksPortable(data, n, total);
 }
 
+// The text of image from byte from on (n bytes, scanned into scan), every break CR LF: the
+// image's own buffer, grown in place where lone breaks need it. Leaves the image empty.
+ByteBuffer makeText(FileImage &image, std::size_t from, std::size_t n, const ScanResult &scan, std::uint64_t capacity)
+{
+    const std::size_t total = n + scan.extra;
+    if (total > capacity)
+        throw CapacityError();
+    if (total == n && from == 0)
+        return image.takeBytes(); // already all CR LF: adopt, no copy
+    if (from != 0) {
+        std::memmove(image.data(), image.data() + from, n);
+        image.bytes().truncate(n);
+        image.setPosition(0);
+    }
+    image.bytes().resize(total);
+    ByteBuffer text = image.takeBytes();
+    if (scan.extra != 0)
+        expandBreaks(text.data(), n, total);
+    return text;
+}
+
+// Tells the scan that the reading failed; the reading's own error is thrown after the join.
+struct ReadingFailed {};
+
 } // namespace
 
 struct LogLines::Impl {
@@ -346,40 +385,102 @@ void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
     ScanResult scan;
     ByteBuffer text;
     try {
-        scan = scanBreaks(image.data() + from, n);
-        const std::size_t total = n + scan.extra;
-        if (total > capacity)
-            throw CapacityError();
-        if (total == n && from == 0) {
-            text = image.takeBytes(); // already all CR LF: adopt, no copy
-        } else {
-            if (from != 0) {
-                std::memmove(image.data(), image.data() + from, n);
-                image.bytes().truncate(n);
-                image.setPosition(0);
-            }
-            image.bytes().resize(total);
-            text = image.takeBytes();
-            if (scan.extra != 0)
-                expandBreaks(text.data(), n, total);
-        }
+        scan = scanBreaks(image.data() + from, n, n, nullptr);
+        text = makeText(image, from, n, scan, capacity);
     } catch (const MemoryStreamError &) {
         throw OutOfMemoryError();
     } catch (const std::bad_alloc &) {
         throw OutOfMemoryError();
     }
+    adopt(std::move(text), std::move(scan.index), scan.entries, scan.longest);
+}
 
+void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity)
+{
+    // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
+    constexpr std::size_t Piece = std::size_t(4) << 20;
+    FileReading reading(path);
+    reading.readMore(Piece);
+    const std::size_t n = reading.size();
+    // Small files, and 16-bit text (narrowed as a whole before the scan), go the plain way.
+    if (reading.done() == n || reading.data()[3] == 0) {
+        reading.readMore(n);
+        auto image = DecodeLogStream(reading.finish());
+        LoadFromImage(*image, capacity);
+        return;
+    }
+    if (n > capacity)
+        throw CapacityError();
+
+    ScanResult scan;
+    ByteBuffer text;
+    try {
+        constexpr std::size_t Failed = std::numeric_limits<std::size_t>::max();
+        std::atomic<std::size_t> ready{reading.done()};
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        // The reading goes on on a second thread while this one scans what is there.
+        std::thread reader([&] {
+            try {
+                for (std::size_t done = reading.done(); done < n && !stop.load(std::memory_order_relaxed);) {
+                    done = reading.readMore(Piece);
+                    ready.store(done, std::memory_order_release);
+                    ready.notify_one();
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                ready.store(Failed, std::memory_order_release);
+                ready.notify_one();
+            }
+        });
+        struct Join {
+            std::thread &thread;
+            std::atomic<bool> &stop;
+            ~Join()
+            {
+                stop.store(true, std::memory_order_relaxed);
+                thread.join();
+            }
+        };
+        const WaitForBytes more = [&](std::size_t need) {
+            std::size_t have = ready.load(std::memory_order_acquire);
+            while (have < need) {
+                ready.wait(have, std::memory_order_acquire);
+                have = ready.load(std::memory_order_acquire);
+            }
+            if (have == Failed)
+                throw ReadingFailed();
+            return have;
+        };
+        try {
+            const Join join{reader, stop};
+            scan = scanBreaks(reading.data(), n, ready.load(std::memory_order_acquire), &more);
+        } catch (const ReadingFailed &) {
+            std::rethrow_exception(failure); // joined by now
+        }
+        auto image = reading.finish();
+        text = makeText(*image, 0, n, scan, capacity);
+    } catch (const MemoryStreamError &) {
+        throw OutOfMemoryError();
+    } catch (const std::bad_alloc &) {
+        throw OutOfMemoryError();
+    }
+    adopt(std::move(text), std::move(scan.index), scan.entries, scan.longest);
+}
+
+void LogLines::adopt(ByteBuffer text, ByteBuffer index, std::size_t entries, std::uint64_t longest)
+{
     if (text.size() == d->text.size()
         && (text.size() == 0 || std::memcmp(text.data(), d->text.data(), text.size()) == 0))
         return; // the same text: no change
 
-    const auto *starts = reinterpret_cast<const std::uint64_t *>(scan.index.data());
-    const std::size_t k = scan.entries - 1;
+    const auto *starts = reinterpret_cast<const std::uint64_t *>(index.data());
+    const std::size_t k = entries - 1;
     d->text = std::move(text);
-    d->index = std::move(scan.index);
-    d->entries = scan.entries;
+    d->index = std::move(index);
+    d->entries = entries;
     d->count = static_cast<std::int64_t>(starts[k] < d->text.size() ? k + 1 : k);
-    d->longest = scan.longest;
+    d->longest = longest;
     if (d->onChange)
         d->onChange();
 }

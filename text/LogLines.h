@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace zarv {
@@ -26,6 +27,9 @@ public:
     // Throws CapacityError when the text is longer than capacity bytes (nothing changes then),
     // OutOfMemoryError when memory runs out. Calls the change handler once when the text changed.
     void LoadFromImage(FileImage &image, std::uint64_t capacity = Unlimited);
+    // ReadFileImage, DecodeLogStream and LoadFromImage in one, with the same results and
+    // errors, but 8-bit text is scanned while the rest of the file is still being read.
+    void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited);
 
     std::int64_t Count() const;
     // Line i cut to LineCut bytes; empty at or past Count.
@@ -46,6 +50,8 @@ public:
     void setChangeHandler(std::function<void()> handler);
 
 private:
+    void adopt(ByteBuffer text, ByteBuffer index, std::size_t entries, std::uint64_t longest);
+
     struct Impl;
     Impl *d;
 };

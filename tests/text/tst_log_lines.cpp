@@ -255,6 +255,70 @@ private slots:
         doc.LoadFromImage(*fits, capacity + 1);
         QCOMPARE(changes, 1);
     }
+
+    // Reading and scanning at once gives what reading first and scanning then gives, also
+    // where a break pair or a lone break lies on the edge between two pieces read.
+    void loadFromFileMatchesLoadFromImage_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        constexpr qsizetype Piece = qsizetype(4) << 20;
+        auto lines = [](qsizetype size) {
+            QByteArray text(size, 'x');
+            for (qsizetype i = 98; i + 1 < size; i += 100) {
+                text[i] = '\r';
+                text[i + 1] = '\n';
+            }
+            return text;
+        };
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("small") << QByteArray("a\nb\rc\r\n");
+        QTest::newRow("pair across the edge") << lines(Piece - 1) + "\r\n" + lines(Piece + 123);
+        QTest::newRow("lone CR before the edge") << lines(Piece - 1) + "\rx" + lines(5000);
+        QTest::newRow("lone CR last before the edge, LF after a CR") << lines(Piece - 2) + "\r\r\n" + lines(77);
+        QTest::newRow("lone LF after the edge") << lines(Piece) + "\n" + lines(Piece * 2);
+        QTest::newRow("no break at all") << QByteArray(Piece + 4097, 'y');
+        QByteArray mixed = lines(3 * Piece + 11);
+        std::mt19937 random(5);
+        for (int k = 0; k < 50000; ++k)
+            mixed[random() % mixed.size()] = "\r\n"[random() % 2];
+        QTest::newRow("mixed breaks") << mixed;
+        QByteArray wide;
+        for (char c : lines(Piece + 300))
+            wide += QByteArray(1, c) + QByteArray(1, '\0');
+        QTest::newRow("16-bit text") << wide;
+    }
+
+    void loadFromFileMatchesLoadFromImage()
+    {
+        QFETCH(QByteArray, file);
+        const std::string path = writeFile(file).toStdString();
+        LogLines expected;
+        auto image = DecodeLogStream(ReadFileImage(path));
+        expected.LoadFromImage(*image);
+        LogLines doc;
+        doc.LoadFromFile(path);
+        QCOMPARE(doc.Count(), expected.Count());
+        QCOMPARE(doc.LongestLine(), expected.LongestLine());
+        QVERIFY(doc.Text() == expected.Text());
+        for (std::int64_t i = 0; i <= doc.Count(); ++i)
+            if (doc.LineStart(i) != expected.LineStart(i))
+                QFAIL(qPrintable(QStringLiteral("line %1 starts elsewhere").arg(i)));
+    }
+
+    void loadFromFileErrors()
+    {
+        LogLines doc;
+        int changes = 0;
+        doc.setChangeHandler([&] { ++changes; });
+        QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.LoadFromFile(dir.filePath("missing.log").toStdString()));
+        QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.LoadFromFile(dir.path().toStdString()));
+        const std::string big = writeFile(QByteArray((qsizetype(4) << 20) + 100, 'z')).toStdString();
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.LoadFromFile(big, 1000));
+        QCOMPARE(changes, 0);
+        doc.LoadFromFile(big);
+        QCOMPARE(changes, 1);
+        QCOMPARE(doc.Count(), 1);
+    }
 };
 
 QTEST_MAIN(TestLogLines)
