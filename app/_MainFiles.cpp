@@ -14,6 +14,8 @@
 #include <QFileSystemModel>
 #include <QPointer>
 
+#include <optional>
+
 namespace {
 
 const QStringList OpenFilters = {
@@ -91,40 +93,37 @@ QFileDialog *TMain::makeSaveAsDialog()
     return dialog;
 }
 
+namespace {
+
+// Shows a file dialog; on OK it remembers the chosen file and type for the next time and
+// gives the file. The dialog is gone afterwards (it may already be, if the frame closed).
+std::optional<QString> RunFileDialog(QPointer<QFileDialog> dialog, QString &file, QString &filter)
+{
+    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    if (!dialog || !accepted) {
+        delete dialog;
+        return std::nullopt;
+    }
+    file = dialog->selectedFiles().first();
+    filter = dialog->selectedNameFilter();
+    delete dialog;
+    return file;
+}
+
+} // namespace
+
 void TMain::FileOpen1Execute()
 {
-    QPointer<QFileDialog> dialog = makeOpenDialog();
-    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-    if (!dialog)
-        return;
-    QString fileName;
-    if (accepted) {
-        fileName = dialog->selectedFiles().first();
-        files_->openFile = fileName;
-        files_->openFilter = dialog->selectedNameFilter();
-    }
-    delete dialog;
-    if (accepted)
-        FileOpen1Accept(fileName);
+    if (const auto fileName = RunFileDialog(makeOpenDialog(), files_->openFile, files_->openFilter))
+        FileOpen1Accept(*fileName);
 }
 
 void TMain::FileOpen1Accept(const QString &fileName) { OpenFile(fileName); }
 
 void TMain::FileSaveAs1Execute()
 {
-    QPointer<QFileDialog> dialog = makeSaveAsDialog();
-    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-    if (!dialog)
-        return;
-    QString fileName;
-    if (accepted) {
-        fileName = dialog->selectedFiles().first();
-        files_->saveFile = fileName;
-        files_->saveFilter = dialog->selectedNameFilter();
-    }
-    delete dialog;
-    if (accepted)
-        FileSaveAs1Accept(fileName);
+    if (const auto fileName = RunFileDialog(makeSaveAsDialog(), files_->saveFile, files_->saveFilter))
+        FileSaveAs1Accept(*fileName);
 }
 
 // --- the open sequence --------------------------------------------------------------------
