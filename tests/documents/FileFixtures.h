@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <exception>
+#include <functional>
+
 // A child window without a tab, notifying the frame as a result window does.
 class StandInResult : public ChildForm {
 public:
@@ -28,6 +31,17 @@ public:
 private:
     TMain *main_;
 };
+
+// The message of the failure that what() raises, or empty when it succeeds.
+inline QString messageOf(const std::function<void()> &what)
+{
+    try {
+        what();
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {

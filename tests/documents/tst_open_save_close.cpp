@@ -19,16 +19,6 @@ const QByteArray ThreeLines = "one\r\ntwo\r\nthree\r\n";
 // "A", CR LF, "B" as 16-bit little-endian text.
 const QByteArray Wide = QByteArray("A\0\r\0\n\0B\0", 8);
 
-QString messageOf(const std::function<void()> &what)
-{
-    try {
-        what();
-    } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
-    }
-    return QString();
-}
-
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 // Answers the next modal file dialog with a file name (and a file type), then OK.

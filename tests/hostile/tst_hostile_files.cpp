@@ -24,16 +24,6 @@
 
 namespace {
 
-QString messageOf(const std::function<void()> &what)
-{
-    try {
-        what();
-    } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
-    }
-    return QString();
-}
-
 QString openError(const QString &path)
 {
     return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path);

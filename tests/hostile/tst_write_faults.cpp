@@ -18,16 +18,6 @@ namespace {
 
 bool privateMounts = false;
 
-QString messageOf(const std::function<void()> &what)
-{
-    try {
-        what();
-    } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
-    }
-    return QString();
-}
-
 QString createError(const QString &path)
 {
     return QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path);
