@@ -1,65 +1,32 @@
 #include "app/Application.h"
 
-#include "text/Errors.h"
-
-#include <QMessageBox>
-
-#include <new>
+#include "documents/Guard.h"
 
 namespace {
-
-QString &titleStore()
-{
-    static QString title = QStringLiteral("ZARV Logfile Viewer");
-    return title;
-}
-
-ZarvApplication::ErrorBox &boxStore()
-{
-    static ZarvApplication::ErrorBox box;
-    return box;
-}
-
-void showRealBox(const QString &caption, const QString &text)
-{
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.exec();
-}
-
+int lastNet = 0;
 } // namespace
 
 ZarvApplication::ZarvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
-QString ZarvApplication::title() { return titleStore(); }
+QString ZarvApplication::title() { return ::ErrorBox::Title(); }
 
-void ZarvApplication::setTitle(const QString &title) { titleStore() = title; }
+void ZarvApplication::setTitle(const QString &title) { ::ErrorBox::SetTitle(title); }
 
-void ZarvApplication::setErrorBox(ErrorBox box) { boxStore() = std::move(box); }
+void ZarvApplication::setErrorBox(ErrorBox box) { ::ErrorBox::SetShow(std::move(box)); }
 
-QString ZarvApplication::errorText(const std::exception &error)
-{
-    // Running out of memory is reported with the platform's own message, not "std::bad_alloc".
-    if (dynamic_cast<const std::bad_alloc *>(&error))
-        return QString::fromStdString(zarv::ErrorBoxText(zarv::OutOfMemoryError().what()));
-    return QString::fromStdString(zarv::ErrorBoxText(error.what()));
-}
+QString ZarvApplication::errorText(const std::exception &error) { return ::ErrorBox::Text(error); }
 
-void ZarvApplication::showError(const QString &text)
-{
-    if (boxStore())
-        boxStore()(title(), text);
-    else
-        showRealBox(title(), text);
-}
+void ZarvApplication::showError(const QString &text) { ::ErrorBox::ShowText(text); }
+
+int ZarvApplication::lastNetCatches() { return lastNet; }
 
 bool ZarvApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        showError(errorText(error));
     } catch (...) {
-        showError(QString::fromStdString(zarv::ErrorBoxText("Unbekannter Fehler")));
+        ++lastNet;
+        ::ErrorBox::ShowCurrent();
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The application object: the program's title and the application error box.
-// Every failure is an exception; none is caught by a command, all of them end up here.
+// The application object: the program's title and the application error box. Every failure
+// is an exception; none is caught by a command. The guard (documents/Guard.h) shows it where
+// Qt called the program; notify() is the last net for anything that still gets through.
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ public:
     // Catches what an event handler lets escape and shows it in the error box; the
     // program then goes on with the next event.
     bool notify(QObject *receiver, QEvent *event) override;
+    // How many errors reached notify() instead of a guard (tests expect none).
+    static int lastNetCatches();
 
     // The box itself: modal, critical icon, one OK. Tests replace it so that they can
     // read the text without a box blocking them. An empty function restores the real box.
