@@ -1,12 +1,10 @@
 #include "analysis/_PlayerData.h"
 
-#include "app/_Main.h"
 #include "documents/ViewerStyle.h"
 #include "text/AnsiCodePage.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
-#include <QMdiArea>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -270,7 +268,7 @@ void ResultGrid::wheelEvent(QWheelEvent *event)
     scrollTo(next);
 }
 
-TPlayerData::TPlayerData(TMain *main, QWidget *parent) : ChildForm(parent), main_(main)
+TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
 {
     setWindowTitle(QStringLiteral("PlayerData"));
     auto *layout = new QVBoxLayout(this);
@@ -278,8 +276,6 @@ TPlayerData::TPlayerData(TMain *main, QWidget *parent) : ChildForm(parent), main
     StringGrid1 = new ResultGrid(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     layout->addWidget(StringGrid1);
-    if (main_ && main_->ClientArea())
-        StringGrid1->setHeaderColor(main_->ClientArea()->background().color());
     FormCreate();
 }
 
@@ -288,18 +284,6 @@ void TPlayerData::FormCreate()
     StringGrid1->setCell(0, 0, "Playername");
     StringGrid1->setCell(1, 0, "Connected");
     StringGrid1->setCell(2, 0, "Verified");
-}
-
-void TPlayerData::FormActivate()
-{
-    if (main_)
-        main_->ResultWindowActivated();
-}
-
-void TPlayerData::FormClose()
-{
-    if (main_)
-        main_->ChildWindowClosed();
 }
 
 QSize TPlayerData::sizeHint() const { return QSize(640, 400); }

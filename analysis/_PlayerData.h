@@ -1,7 +1,8 @@
 #pragma once
 // TPlayerData: the result window of the player and cheater reports, a read-only grid
 // of text cells in a child window of the main frame.
-#include "app/ChildWindows.h"
+#include "documents/ChildForm.h"
+
 
 #include <QTableView>
 
@@ -11,7 +12,6 @@
 #include <string_view>
 
 class ResultCells;
-class TMain;
 
 // StringGrid1: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
 // shows at least 61 data rows and grows to show every row written.
@@ -48,18 +48,13 @@ private:
 class TPlayerData : public ChildForm {
     Q_OBJECT
 public:
-    explicit TPlayerData(TMain *main, QWidget *parent = nullptr);
+    explicit TPlayerData(QWidget *parent = nullptr);
 
     ResultGrid *StringGrid1;
 
     void FormCreate();
-    void FormActivate() override;
-    void FormClose() override;
 
     QSize sizeHint() const override;
-
-private:
-    TMain *main_;
 };
 
 // The modal "Information" box of the reports. Tests replace it so that no box blocks them;

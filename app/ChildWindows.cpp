@@ -1,5 +1,7 @@
 #include "app/ChildWindows.h"
 
+#include "documents/Guard.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -8,42 +10,12 @@
 
 #include <algorithm>
 
-ChildForm::ChildForm(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-}
-
-ChildForm::~ChildForm()
-{
-    // Here the object is still a ChildForm and its guards still point to it; by the time
-    // destroyed() is emitted neither holds.
-    if (owner_)
-        owner_->forget(this);
-}
-
-QMdiSubWindow *ChildForm::subWindow() const
-{
-    return qobject_cast<QMdiSubWindow *>(parentWidget());
-}
-
-void ChildForm::closeEvent(QCloseEvent *event)
-{
-    event->accept();
-    if (!closed_) {
-        if (owner_)
-            owner_->formClosing(this);
-        else
-            closed_ = true;
-    }
-    // Closing the form alone must take its subwindow along (re-entry is a no-op in Qt).
-    if (QMdiSubWindow *window = subWindow())
-        window->close();
-}
-
 ChildWindows::ChildWindows(QMdiArea *area, QObject *parent) : QObject(parent), area_(area)
 {
-    connect(area_, &QMdiArea::subWindowActivated, this, &ChildWindows::subWindowActivated);
-    connect(qApp, &QApplication::focusChanged, this, &ChildWindows::focusChanged);
+    connect(area_, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow *window) { Guard([&] { subWindowActivated(window); }); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { Guard([&] { focusChanged(old, now); }); });
 }
 
 ChildWindows::~ChildWindows() { shutdown(); }
@@ -80,7 +52,7 @@ ChildForm *ChildWindows::active() const { return active_; }
 
 QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
 {
-    form->owner_ = this;
+    form->setOwner(this, this);
     QMdiSubWindow *window = area_->addSubWindow(form);
     // The subwindow owns the form: deleting it (after its close) deletes both.
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -117,7 +89,7 @@ QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
 
 void ChildWindows::show(ChildForm *form)
 {
-    if (!form || form->closed_ || !form->subWindow())
+    if (!form || form->isClosed() || !form->subWindow())
         return;
     QMdiSubWindow *window = form->subWindow();
     if (window->isMinimized())
@@ -132,7 +104,7 @@ void ChildWindows::show(ChildForm *form)
 
 void ChildWindows::close(ChildForm *form)
 {
-    if (!form || form->closed_)
+    if (!form || form->isClosed())
         return;
     if (QMdiSubWindow *window = form->subWindow())
         window->close();
@@ -142,7 +114,7 @@ void ChildWindows::close(ChildForm *form)
 
 void ChildWindows::maximize(ChildForm *form)
 {
-    if (!form || form->closed_ || !form->subWindow())
+    if (!form || form->isClosed() || !form->subWindow())
         return;
     form->subWindow()->showMaximized();
     show(form);
@@ -150,16 +122,28 @@ void ChildWindows::maximize(ChildForm *form)
 
 void ChildWindows::minimize(ChildForm *form)
 {
-    if (!form || form->closed_ || !form->subWindow())
+    if (!form || form->isClosed() || !form->subWindow())
         return;
+    // Qt's area maximizes a window that becomes active while another one is maximized, and
+    // minimizing activates the window: it would end up maximized instead.
+    // The window that was active stays so, as on the platform the program comes from.
+    const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    const QPointer<ChildForm> wasActive = active_;
+    if (wasActive && wasActive != form)
+        quiet_ = true;
     form->subWindow()->showMinimized();
+    if (quiet_ && wasActive && !wasActive->isClosed())
+        area_->setActiveSubWindow(wasActive->subWindow());
+    quiet_ = false;
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
 }
 
 QList<ChildForm *> ChildWindows::liveTiled() const
 {
     QList<ChildForm *> forms;
     for (const auto &form : order_) {
-        if (form.isNull() || form->closed_ || !form->subWindow())
+        if (form.isNull() || form->isClosed() || !form->subWindow())
             continue;
         QMdiSubWindow *window = form->subWindow();
         if (window->isHidden() || window->isMinimized())
@@ -211,7 +195,7 @@ void ChildWindows::minimizeAll()
     const std::vector<QPointer<ChildForm>> windows = order_;
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         ChildForm *form = *it;
-        if (form && !form->closed_ && form->subWindow())
+        if (form && !form->isClosed() && form->subWindow())
             form->subWindow()->showMinimized();
     }
 }
@@ -224,7 +208,7 @@ void ChildWindows::arrangeIcons()
     int rowHeight = 0;
     for (int i = 0; i < count(); ++i) {
         ChildForm *form = child(i);
-        if (!form || form->closed_ || !form->subWindow() || !form->subWindow()->isMinimized())
+        if (!form || form->isClosed() || !form->subWindow() || !form->subWindow()->isMinimized())
             continue;
         QMdiSubWindow *window = form->subWindow();
         const QSize size = window->size();
@@ -243,10 +227,10 @@ ChildForm *ChildWindows::formOf(QWidget *widget) const
 {
     for (QWidget *w = widget; w && w != area_; w = w->parentWidget()) {
         if (auto *form = qobject_cast<ChildForm *>(w))
-            return form->owner_ == this ? form : nullptr;
+            return form->ownedBy(this) ? form : nullptr;
         if (auto *window = qobject_cast<QMdiSubWindow *>(w)) {
             auto *form = qobject_cast<ChildForm *>(window->widget());
-            return form && form->owner_ == this ? form : nullptr;
+            return form && form->ownedBy(this) ? form : nullptr;
         }
     }
     return nullptr;
@@ -257,7 +241,7 @@ ChildForm *ChildWindows::frontmostLive() const
     const QList<QMdiSubWindow *> stack = area_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         ChildForm *candidate = formOf((*it)->widget());
-        if (candidate && !candidate->closed_ && !(*it)->isHidden())
+        if (candidate && !candidate->isClosed() && !(*it)->isHidden())
             return candidate;
     }
     return nullptr;
@@ -265,7 +249,7 @@ ChildForm *ChildWindows::frontmostLive() const
 
 void ChildWindows::formClosing(ChildForm *form)
 {
-    form->closed_ = true;
+    form->markClosed();
     if (shutDown_)
         return;
     // The area activates a successor of its own choosing while the window is still being
@@ -276,7 +260,7 @@ void ChildWindows::formClosing(ChildForm *form)
         successor_ = frontmostLive();
     if (!suspended_) {
         suspended_ = true;
-        QMetaObject::invokeMethod(this, &ChildWindows::resumeActivation, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, Guarded([this] { resumeActivation(); }), Qt::QueuedConnection);
     }
     form->FormClose();
     emit closed(form);
@@ -288,8 +272,8 @@ void ChildWindows::resumeActivation()
         return;
     suspended_ = false;
     ChildForm *target = active_;
-    if (!target || target->closed_)
-        target = successor_ && !successor_->closed_ ? successor_.data() : frontmostLive();
+    if (!target || target->isClosed())
+        target = successor_ && !successor_->isClosed() ? successor_.data() : frontmostLive();
     successor_ = nullptr;
     if (shutDown_ || !target)
         return;
@@ -299,14 +283,16 @@ void ChildWindows::resumeActivation()
     }
     if (target != active_)
         deliverActivation(target);
+    else
+        emit activeAfterClose(target);
 }
 
 void ChildWindows::subWindowActivated(QMdiSubWindow *window)
 {
-    if (suspended_ || shutDown_ || !window)
+    if (suspended_ || shutDown_ || quiet_ || !window)
         return;
     ChildForm *form = formOf(window->widget());
-    if (!form || form->closed_ || form == active_)
+    if (!form || form->isClosed() || form == active_)
         return;
     deliverActivation(form);
 }
@@ -318,7 +304,7 @@ void ChildWindows::focusChanged(QWidget *old, QWidget *now)
     if (suspended_ || shutDown_ || !old || !now)
         return;
     ChildForm *form = formOf(now);
-    if (!form || form->closed_ || form != active_ || form == justActivated_)
+    if (!form || form->isClosed() || form != active_ || form == justActivated_)
         return;
     if (formOf(old) == form || old->window() != area_->window())
         return;

@@ -3,42 +3,17 @@
 // activation event and a close event with the frame's rules, and lists the children
 // most recently activated first. Later code goes through this, never QMdiArea directly.
 
+#include "documents/ChildForm.h"
+
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
-class ChildWindows;
 
-// Base of every child window (log viewer, result window). Lives in a QMdiSubWindow that
-// is deleted once the event that closed it has been handled.
-class ChildForm : public QWidget {
-    Q_OBJECT
-public:
-    explicit ChildForm(QWidget *parent = nullptr);
-    ~ChildForm() override;
-
-    // The window became the active child, or the focus came back into it from another
-    // control of the frame. Never called for a closed window.
-    virtual void FormActivate() {}
-    // The window is being closed, by whatever means. Called once.
-    virtual void FormClose() {}
-
-    QMdiSubWindow *subWindow() const;
-    bool isClosed() const { return closed_; }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    friend class ChildWindows;
-    QPointer<ChildWindows> owner_;
-    bool closed_ = false;
-};
-
-class ChildWindows : public QObject {
+class ChildWindows : public QObject, private ChildFormOwner {
     Q_OBJECT
 public:
     explicit ChildWindows(QMdiArea *area, QObject *parent = nullptr);
@@ -76,15 +51,16 @@ public:
 signals:
     void activated(ChildForm *form);
     void closed(ChildForm *form);
+    // A close has been handled and this child, active before it, is active still.
+    void activeAfterClose(ChildForm *form);
 
 private:
-    friend class ChildForm;
-    void formClosing(ChildForm *form);
+    void formClosing(ChildForm *form) override;
     void subWindowActivated(QMdiSubWindow *window);
     void focusChanged(QWidget *old, QWidget *now);
     void resumeActivation();
     void deliverActivation(ChildForm *form);
-    void forget(ChildForm *form);
+    void forget(ChildForm *form) override;
     ChildForm *formOf(QWidget *widget) const;
     ChildForm *frontmostLive() const;
     QList<ChildForm *> liveTiled() const;
@@ -96,5 +72,6 @@ private:
     QPointer<ChildForm> justActivated_;       // activated in the event being handled
     bool suspended_ = false;                   // a close is being handled
     bool shutDown_ = false;
+    bool quiet_ = false;                       // minimizing an inactive window: no activation
     int placed_ = 0;                           // cascade step of the next new window
 };

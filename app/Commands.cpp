@@ -1,5 +1,7 @@
 #include "app/Commands.h"
 
+#include "documents/Guard.h"
+
 #include <QVariant>
 
 namespace {
@@ -68,7 +70,7 @@ void StandardCommand::bind(QAction *control)
 {
     bound_.append(control);
     control->setProperty(CommandProperty, QVariant::fromValue(static_cast<QObject *>(this)));
-    connect(control, &QAction::triggered, this, [this] { run(); });
+    connect(control, &QAction::triggered, this, Guarded([this] { run(); }));
 }
 
 void StandardCommand::setEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #include "app/KeyDispatch.h"
 
 #include "app/Commands.h"
+#include "documents/Guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -28,14 +29,6 @@ QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QL
     return nullptr;
 }
 
-bool isAncestor(const QObject *ancestor, const QObject *object)
-{
-    for (const QObject *o = object ? object->parent() : nullptr; o; o = o->parent())
-        if (o == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 KeyDispatch::KeyDispatch(QMenuBar *menu, QList<StandardCommand *> commands, QObject *parent)
@@ -50,6 +43,11 @@ QAction *KeyDispatch::findItem(const QKeySequence &key, QList<QMenu *> *menus) c
     return searchMenu(menu_->actions(), key, menus);
 }
 
+void KeyDispatch::setFallback(const QKeySequence &key, std::function<void()> fallback)
+{
+    fallbacks_.append({key, std::move(fallback)});
+}
+
 bool KeyDispatch::dispatch(const QKeySequence &key)
 {
     QList<QMenu *> menus;
@@ -61,8 +59,13 @@ bool KeyDispatch::dispatch(const QKeySequence &key)
         bool enabled = item->isEnabled();
         for (QMenu *menu : menus)
             enabled = enabled && menu->menuAction()->isEnabled();
-        if (enabled)
+        if (enabled) {
             item->trigger();
+            return true;
+        }
+        for (const auto &[fallbackKey, fallback] : fallbacks_)
+            if (fallbackKey == key)
+                fallback();
         return true;
     }
     for (StandardCommand *command : commands_)
@@ -93,12 +96,15 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    // A key that the focused control passes on to its parents comes back here: it has had
-    // its turn already.
-    if (event == lastEvent_ && watched != lastReceiver_ && isAncestor(watched, lastReceiver_))
+    if (isPassedOn(watched, event)) {
+        // Passed on by the focused control: it has had its turn here already.
+        delivery_.receiver = watched;
         return false;
-    lastEvent_ = event;
-    lastReceiver_ = watched;
+    }
+    {
+        auto *keyEvent = static_cast<const QKeyEvent *>(event);
+        delivery_ = {event, keyEvent->timestamp(), keyEvent->key(), keyEvent->modifiers(), watched};
+    }
 
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
@@ -117,9 +123,24 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
     const Qt::KeyboardModifiers modifiers = keyEvent->modifiers()
         & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QKeySequence key(QKeyCombination(modifiers, Qt::Key(keyEvent->key())));
-    if (dispatch(key)) {
+    bool used = true;
+    Guard([&] { used = dispatch(key); });
+    if (used) {
         event->accept();
         return true;
     }
     return false;
+}
+
+bool KeyDispatch::isPassedOn(const QObject *watched, const QEvent *event) const
+{
+    // Qt walks from the receiver to its parent widget, one step per pass, with the same event.
+    if (event != delivery_.event || !delivery_.receiver)
+        return false;
+    auto *keyEvent = static_cast<const QKeyEvent *>(event);
+    if (keyEvent->timestamp() != delivery_.timestamp || keyEvent->key() != delivery_.key
+        || keyEvent->modifiers() != delivery_.modifiers)
+        return false;
+    const auto *last = qobject_cast<const QWidget *>(delivery_.receiver.data());
+    return last && !last->isWindow() && last->parentWidget() == watched;
 }

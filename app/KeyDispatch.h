@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -25,12 +27,27 @@ public:
     // The menu item that owns the key, searched as the dispatch searches; null if none.
     QAction *findItem(const QKeySequence &key, QList<QMenu *> *menus = nullptr) const;
 
+    // What the key does while its menu item is disabled, instead of nothing (the platform's
+    // own meaning of the key, such as closing the active child window).
+    void setFallback(const QKeySequence &key, std::function<void()> fallback);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QMenuBar> menu_;
     QList<StandardCommand *> commands_;
-    const QEvent *lastEvent_ = nullptr;
-    QPointer<QObject> lastReceiver_;
+    QList<QPair<QKeySequence, std::function<void()>>> fallbacks_;
+
+    // The key press being delivered: Qt hands one that its receiver ignores on to the
+    // receiver's parents, and each of them passes this filter again. Key events are built
+    // on the stack, so the address alone may recur in a later press.
+    bool isPassedOn(const QObject *watched, const QEvent *event) const;
+    struct Delivery {
+        const QEvent *event = nullptr;
+        quint64 timestamp = 0;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QPointer<QObject> receiver;  // the last one it reached
+    } delivery_;
 };

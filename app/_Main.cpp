@@ -6,7 +6,11 @@
 #include "app/KeyDispatch.h"
 #include "app/Pictures.h"
 #include "app/_Info.h"
+#include "analysis/_PlayerData.h"
+#include "documents/FileTabs.h"
+#include "documents/Guard.h"
 #include "documents/TextCommandTarget.h"
+#include "documents/_Editor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -96,12 +100,28 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
 
     keys_ = new KeyDispatch(MainMenu1, ActionList1, this);
     qApp->installEventFilter(keys_);
+    // Close owns the platform's key for closing a child window; while Close is off, the key
+    // still closes the active child (a result window, say), as it does everywhere else.
+    keys_->setFallback(ItemKey(FileCloseItem), [this] {
+        if (ChildForm *active = children_->active())
+            children_->close(active);
+    });
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMain::IdleUpdate);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, Guarded([this] { IdleUpdate(); }));
+    // After a close, the document commands follow the child that is still active.
+    connect(children_, &ChildWindows::activeAfterClose, this, [this](ChildForm *form) {
+        setDocumentCommands(form->holdsDocument());
+    });
 
     setUpFiles();
     setUpFind();
     setUpBrowser();
+
+    FileTabStrip *tabs = fileTabStrip();
+    connect(tabs, &FileTabStrip::showViewer, this, [this](ChildForm *form) { children_->show(form); });
+    connect(tabs, &FileTabStrip::maximizeViewer, this, [this](ChildForm *form) { children_->maximize(form); });
+    connect(tabs, &FileTabStrip::minimizeViewer, this, [this](ChildForm *form) { children_->minimize(form); });
+    connect(tabs, &FileTabStrip::closeViewer, this, [this](ChildForm *form) { children_->close(form); });
 
     move(StartGeometry.topLeft());
     resize(StartGeometry.size());
@@ -239,22 +259,22 @@ void TMain::buildMenu()
     bindItem(FileOpenItem, FileOpen1);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("N15"));
     FileSaveItem = addItem(FileMenu, "FileSaveItem", QStringLiteral("&Save"), 2, QStringLiteral("Save|Save"), false);
-    connect(FileSaveItem, &QAction::triggered, this, &TMain::FileSaveItemClick);
+    connect(FileSaveItem, &QAction::triggered, this, Guarded([this] { FileSaveItemClick(); }));
     FileSaveAsItem = addItem(FileMenu, "FileSaveAsItem", QStringLiteral("Save &as..."), 3,
                              QStringLiteral("Save|Save logfile with a new filename"), false);
     bindItem(FileSaveAsItem, FileSaveAs1);
     SaveAll2 = addItem(FileMenu, "SaveAll2", QStringLiteral("Save &All"), 4, QStringLiteral("Save|Save everything"), false);
-    connect(SaveAll2, &QAction::triggered, this, &TMain::SaveAll2Click);
+    connect(SaveAll2, &QAction::triggered, this, Guarded([this] { SaveAll2Click(); }));
     FileMenu->addSeparator()->setObjectName(QStringLiteral("N12"));
     FileCloseItem = addItem(FileMenu, "FileCloseItem", QStringLiteral("&Close"), 13, QStringLiteral("Close|Close active window"), false);
     // Ctrl+C belongs to Copy here; Close takes the platform's key for closing a child window.
     SetItemKey(FileCloseItem, QKeySequence(Qt::CTRL | Qt::Key_F4));
-    connect(FileCloseItem, &QAction::triggered, this, &TMain::FileCloseItemClick);
+    connect(FileCloseItem, &QAction::triggered, this, Guarded([this] { FileCloseItemClick(); }));
     CloseAll1 = addItem(FileMenu, "CloseAll1", QStringLiteral("Close All"), 14, QStringLiteral("Close|Close all windows"), false);
-    connect(CloseAll1, &QAction::triggered, this, &TMain::CloseAll1Click);
+    connect(CloseAll1, &QAction::triggered, this, Guarded([this] { CloseAll1Click(); }));
     FileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
     FileExitItem = addItem(FileMenu, "FileExitItem", QStringLiteral("E&xit"), 23, QStringLiteral("Exit|Exit ZARV Logfile Viewer"), true);
-    connect(FileExitItem, &QAction::triggered, this, &TMain::FileExitItemClick);
+    connect(FileExitItem, &QAction::triggered, this, Guarded([this] { FileExitItemClick(); }));
 
     EditMenu = topMenu("Edit1", QStringLiteral("&Edit"), QStringLiteral("Edit commands"));
     EditMenu->addSeparator()->setObjectName(QStringLiteral("N4"));  // first in the menu: not shown
@@ -278,10 +298,10 @@ void TMain::buildMenu()
     SetItemHint(Extract1, QStringLiteral("Extraction options|Logfile analysis"));
     Connectedplayers1 = addItem(Extract1Menu, "Connectedplayers1", QStringLiteral("Players"), 37,
                                 QStringLiteral("Players|Extract connected players"), false);
-    connect(Connectedplayers1, &QAction::triggered, this, &TMain::Connectedplayers1Click);
+    connect(Connectedplayers1, &QAction::triggered, this, Guarded([this] { Connectedplayers1Click(); }));
     Cheaters1 = addItem(Extract1Menu, "Cheaters1", QStringLiteral("Cheaters"), 47,
                         QStringLiteral("Cheaters|Extract detected cheaters"), false);
-    connect(Cheaters1, &QAction::triggered, this, &TMain::Cheaters1Click);
+    connect(Cheaters1, &QAction::triggered, this, Guarded([this] { Cheaters1Click(); }));
 
     WindowMenu = topMenu("Window1", QStringLiteral("&Window"), QString());
     Cascade1 = addItem(WindowMenu, "Cascade1", QStringLiteral("&Cascade"), 18, QStringLiteral("Cascade"), false);
@@ -299,15 +319,15 @@ void TMain::buildMenu()
     HelpMenu = topMenu("Help1", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     HelpAboutItem = addItem(HelpMenu, "HelpAboutItem", QStringLiteral("&About"), -1,
                             QStringLiteral("About|Displays program information, version number, and copyright"), true);
-    connect(HelpAboutItem, &QAction::triggered, this, &TMain::HelpAboutItemClick);
+    connect(HelpAboutItem, &QAction::triggered, this, Guarded([this] { HelpAboutItemClick(); }));
 
     // A menu that opens shows the current state of the commands bound to its items.
     for (QMenu *menu : {FileMenu, EditMenu, SearchMenu, ExtrasMenu, Extract1Menu, WindowMenu, HelpMenu})
-        connect(menu, &QMenu::aboutToShow, this, [menu] {
+        connect(menu, &QMenu::aboutToShow, this, Guarded([menu] {
             for (QAction *item : menu->actions())
                 if (StandardCommand *command = ItemCommand(item))
                     command->reevaluate();
-        });
+        }));
     // Highlighting a menu on the bar shows its hint.
     connect(MainMenu1, &QMenuBar::hovered, this, [this](QAction *menu) { showHelp(menu->statusTip()); });
 }
@@ -346,9 +366,9 @@ void TMain::buildToolBar()
     addToolBar(Qt::TopToolBarArea, tb_General);
 
     OpenButton = addButton("OpenButton", 1, QStringLiteral("Open|Open a file"), true);
-    connect(OpenButton, &QAction::triggered, this, &TMain::OpenButtonClick);
+    connect(OpenButton, &QAction::triggered, this, Guarded([this] { OpenButtonClick(); }));
     SaveButton = addButton("SaveButton", 2, QStringLiteral("Save|Save current file"), false);
-    connect(SaveButton, &QAction::triggered, this, &TMain::FileSaveItemClick);
+    connect(SaveButton, &QAction::triggered, this, Guarded([this] { FileSaveItemClick(); }));
     addSeparator("ToolButton3");
     CopyButton = addButton("CopyButton", 6, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
     EditCopy1->bind(CopyButton);
@@ -357,9 +377,9 @@ void TMain::buildToolBar()
     EditSelectAll1->bind(SelectAllButton);
     addSeparator("ToolButton8");
     ExPlayersbutton = addButton("ExPlayersbutton", 37, QStringLiteral("Extract players|Extract players"), false);
-    connect(ExPlayersbutton, &QAction::triggered, this, &TMain::Connectedplayers1Click);
+    connect(ExPlayersbutton, &QAction::triggered, this, Guarded([this] { Connectedplayers1Click(); }));
     CheatersButton = addButton("CheatersButton", 47, QStringLiteral("Extract cheaters|Extract cheaters"), false);
-    connect(CheatersButton, &QAction::triggered, this, &TMain::Cheaters1Click);
+    connect(CheatersButton, &QAction::triggered, this, Guarded([this] { Cheaters1Click(); }));
 }
 
 QToolButton *TMain::button(QAction *action) const
@@ -473,6 +493,31 @@ void TMain::applyStartGeometry()
         resize(StartGeometry.size() - extra);
     if (frameGeometry().topLeft() != StartGeometry.topLeft())
         move(StartGeometry.topLeft());
+}
+
+// --- child windows ----------------------------------------------------------------------
+
+TEditor *TMain::NewViewer()
+{
+    auto *viewer = new TEditor;
+    connect(viewer, &ChildForm::activated, this, Guarded([this, viewer] {
+        SelectEditorTab(viewer);
+        LogViewerActivated();
+    }));
+    connect(viewer, &ChildForm::closing, this, Guarded([this, viewer] {
+        RemoveWindowTab(viewer);
+        ChildWindowClosed();
+    }));
+    return viewer;
+}
+
+TPlayerData *TMain::NewResultWindow()
+{
+    auto *result = new TPlayerData;
+    result->StringGrid1->setHeaderColor(ClientArea_->background().color());
+    connect(result, &ChildForm::activated, this, Guarded([this] { ResultWindowActivated(); }));
+    connect(result, &ChildForm::closing, this, Guarded([this] { ChildWindowClosed(); }));
+    return result;
 }
 
 // --- handlers ---------------------------------------------------------------------------

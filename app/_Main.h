@@ -35,6 +35,7 @@ class StandardCommand;
 class TextCommandTarget;
 class TEditor;
 class TInfo;
+class TPlayerData;
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -132,9 +133,19 @@ public:
     // Find next becomes enabled once Find is enabled and a search text exists.
     virtual bool SearchTextPresent() const;
 
+    // New child windows whose activation and closing the frame has connected; add them
+    // with Children()->add().
+    TEditor *NewViewer();
+    TPlayerData *NewResultWindow();
+
     // --- documents (_MainFiles.cpp) ------------------------------------------------------
     // The open sequence for a full path.
     void OpenFile(const QString &path);
+    // The open sequence for each path in turn; a failure shows its error box and the rest
+    // still open (files from the command line, files dropped on the frame).
+    void OpenFiles(const QStringList &paths);
+    // The files named on the command line (Qt's own options already taken out), absolute.
+    static QStringList CommandLineFiles(const QStringList &arguments);
     // The viewer of the selected tab; throws TabIndexError(-1) when no tab is selected.
     TEditor *SelectedViewer() const;
     // Selects the viewer's tab (not a user selection: FileTabsChange does not run).

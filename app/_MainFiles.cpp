@@ -51,7 +51,7 @@ struct TMain::FileState : QObject {
 void TMain::setUpFiles()
 {
     files_ = new FileState(this);
-    files_->tabs = new FileTabStrip(children_);
+    files_->tabs = new FileTabStrip;
     setFileTabs(files_->tabs);
 }
 
@@ -145,7 +145,7 @@ void TMain::OpenFile(const QString &path)
     std::unique_ptr<zarv::FileImage> image = zarv::ReadFileImage(QFile::encodeName(path).toStdString());
     image = zarv::DecodeLogStream(std::move(image));
 
-    auto *viewer = new TEditor(this);
+    auto *viewer = NewViewer();
     children_->add(viewer, TEditor::designSize());
     viewer->setFilePath(path);
     files_->tabs->addViewerTab(viewer->windowTitle(), viewer);

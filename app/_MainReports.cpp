@@ -6,19 +6,24 @@
 #include "analysis/_PlayerData.h"
 #include "app/ChildWindows.h"
 #include "documents/LogTextView.h"
+#include "documents/WaitCursor.h"
 #include "documents/_Editor.h"
+
+#include <optional>
 
 // The viewer's caption is already the bare file name of its log; on this system "\" and
 // ":" may stand in a file name, so the caption is taken whole.
 void TMain::Connectedplayers1Click()
 {
     TEditor *viewer = SelectedViewer();
+    std::optional<WaitCursor> busy(std::in_place);
     const std::vector<zarv::PlayerEntry> players = zarv::ExtractPlayers(viewer->Memo1->lines());
     if (players.empty()) {
+        busy.reset();
         ShowInformation(QStringLiteral("No players have been connected to this game ..."));
         return;
     }
-    auto *result = new TPlayerData(this);
+    auto *result = NewResultWindow();
     Children()->add(result);
     result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
     Children()->show(result);
@@ -35,12 +40,14 @@ void TMain::Connectedplayers1Click()
 void TMain::Cheaters1Click()
 {
     TEditor *viewer = SelectedViewer();
+    std::optional<WaitCursor> busy(std::in_place);
     const std::vector<zarv::CheaterEntry> cheaters = zarv::ExtractCheaters(viewer->Memo1->lines());
     if (cheaters.empty()) {
+        busy.reset();
         ShowInformation(QStringLiteral("No cheaters have been found ..."));
         return;
     }
-    auto *result = new TPlayerData(this);
+    auto *result = NewResultWindow();
     Children()->add(result);
     result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
     ResultGrid *grid = result->StringGrid1;

@@ -3,6 +3,7 @@ target_sources(zarvgui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LogTextView.cpp ${CMAKE_CURRENT_LIST_DIR}/LogTextView.h
   ${CMAKE_CURRENT_LIST_DIR}/_Editor.cpp ${CMAKE_CURRENT_LIST_DIR}/_Editor.h
   ${CMAKE_CURRENT_LIST_DIR}/TextCommandTarget.h
+  ${CMAKE_CURRENT_LIST_DIR}/ChildForm.cpp ${CMAKE_CURRENT_LIST_DIR}/ChildForm.h
   ${CMAKE_CURRENT_LIST_DIR}/Guard.cpp ${CMAKE_CURRENT_LIST_DIR}/Guard.h
   ${CMAKE_CURRENT_LIST_DIR}/WaitCursor.h
 )

@@ -1,6 +1,7 @@
 #include "documents/FileTabs.h"
 
-#include "app/ChildWindows.h"
+#include "documents/ChildForm.h"
+#include "documents/Guard.h"
 #include "text/Errors.h"
 
 #include <QContextMenuEvent>
@@ -16,10 +17,15 @@ QObject *tabObject(const QTabBar *bar, int index)
     return bar->tabData(index).value<QPointer<QObject>>().data();
 }
 
+// Two logs of the same name from two folders are told apart by their paths.
+QString toolTipOf(const QWidget *viewer, const QString &text)
+{
+    return viewer && !viewer->windowFilePath().isEmpty() ? viewer->windowFilePath() : text;
+}
+
 } // namespace
 
-FileTabStrip::FileTabStrip(ChildWindows *children, QWidget *parent)
-    : QTabBar(parent), children_(children)
+FileTabStrip::FileTabStrip(QWidget *parent) : QTabBar(parent)
 {
     setObjectName(QStringLiteral("FileTabs"));
     setDrawBase(false);
@@ -38,9 +44,9 @@ FileTabStrip::FileTabStrip(ChildWindows *children, QWidget *parent)
     Minimize1->setObjectName(QStringLiteral("Minimize1"));
     Close1 = PopupMenu1->addAction(QStringLiteral("&Close"));
     Close1->setObjectName(QStringLiteral("Close1"));
-    connect(Maximize1, &QAction::triggered, this, &FileTabStrip::Maximize1Click);
-    connect(Minimize1, &QAction::triggered, this, &FileTabStrip::Minimize1Click);
-    connect(Close1, &QAction::triggered, this, &FileTabStrip::Close1Click);
+    connect(Maximize1, &QAction::triggered, this, Guarded([this] { Maximize1Click(); }));
+    connect(Minimize1, &QAction::triggered, this, Guarded([this] { Minimize1Click(); }));
+    connect(Close1, &QAction::triggered, this, Guarded([this] { Close1Click(); }));
 }
 
 // --- the tab list -------------------------------------------------------------------------
@@ -49,7 +55,7 @@ int FileTabStrip::addViewerTab(const QString &text, ChildForm *viewer)
 {
     const int index = addTab(text);
     setTabData(index, QVariant::fromValue(QPointer<QObject>(viewer)));
-    setTabToolTip(index, text);
+    setTabToolTip(index, toolTipOf(viewer, text));
     // A viewer that goes away without its close step must not leave a dangling tab.
     connect(viewer, &QObject::destroyed, this, [this](QObject *gone) {
         for (int i = 0; i < count(); ++i) {
@@ -85,7 +91,7 @@ void FileTabStrip::setViewerTabText(const ChildForm *viewer, const QString &text
     const int index = indexOfViewer(viewer);
     if (index >= 0) {
         setTabText(index, text);
-        setTabToolTip(index, text);
+        setTabToolTip(index, toolTipOf(viewer, text));
     }
 }
 
@@ -178,7 +184,7 @@ void FileTabStrip::resizeEvent(QResizeEvent *event)
 void FileTabStrip::FileTabsChange()
 {
     if (ChildForm *form = viewer(selected_))
-        children_->show(form);
+        emit showViewer(form);
 }
 
 // --- drawing ------------------------------------------------------------------------------
@@ -224,7 +230,7 @@ void FileTabStrip::mousePressEvent(QMouseEvent *event)
     }
     update();
     emit userSelected(index);
-    FileTabsChange();
+    Guard([this] { FileTabsChange(); });
 }
 
 // No dragging, no keyboard or wheel tab changes: only a click selects.
@@ -254,8 +260,8 @@ void FileTabStrip::FileTabsContextPopup(const QPoint &pos, bool fromKeyboard)
 
 // --- the tab menu -------------------------------------------------------------------------
 
-void FileTabStrip::Maximize1Click() { children_->maximize(viewer(ContextTabIndex)); }
+void FileTabStrip::Maximize1Click() { emit maximizeViewer(viewer(ContextTabIndex)); }
 
-void FileTabStrip::Minimize1Click() { children_->minimize(viewer(ContextTabIndex)); }
+void FileTabStrip::Minimize1Click() { emit minimizeViewer(viewer(ContextTabIndex)); }
 
-void FileTabStrip::Close1Click() { children_->close(viewer(ContextTabIndex)); }
+void FileTabStrip::Close1Click() { emit closeViewer(viewer(ContextTabIndex)); }

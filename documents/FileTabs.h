@@ -10,7 +10,6 @@
 #include <QTabBar>
 
 class ChildForm;
-class ChildWindows;
 class QAction;
 class QMenu;
 
@@ -19,7 +18,7 @@ class FileTabStrip : public QTabBar {
 public:
     static constexpr int StripHeight = 20;
 
-    explicit FileTabStrip(ChildWindows *children, QWidget *parent = nullptr);
+    explicit FileTabStrip(QWidget *parent = nullptr);
 
     // The tab menu and what it was last requested for (-1: beside the tabs, or from the
     // keyboard).
@@ -27,7 +26,8 @@ public:
     QAction *Maximize1, *Minimize1, *Close1;
     int ContextTabIndex = -1;
 
-    // Appends a tab for the viewer; returns its index.
+    // Appends a tab for the viewer; returns its index. The tab's tooltip is the viewer's
+    // file path (windowFilePath), or its text when it has none.
     int addViewerTab(const QString &text, ChildForm *viewer);
     // Removes the first tab whose object is the window; a window without a tab: nothing.
     void removeWindowTab(const QWidget *window);
@@ -58,6 +58,11 @@ public slots:
 signals:
     // The user clicked a tab other than the selected one (after the selection changed).
     void userSelected(int index);
+    // What a click and the tab menu ask of the frame's child windows.
+    void showViewer(ChildForm *viewer);
+    void maximizeViewer(ChildForm *viewer);
+    void minimizeViewer(ChildForm *viewer);
+    void closeViewer(ChildForm *viewer);
 
 protected:
     QSize tabSizeHint(int index) const override;
@@ -80,7 +85,6 @@ private:
     void applyWidthRule();
     void relayout();
 
-    ChildWindows *children_;
     int selected_ = -1;
     int tabWidth_ = 0;
 };

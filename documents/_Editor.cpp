@@ -1,6 +1,5 @@
 #include "documents/_Editor.h"
 
-#include "app/_Main.h"
 #include "documents/LogTextView.h"
 
 #include <QKeyEvent>
@@ -19,7 +18,7 @@ QString BareFileName(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TEditor::TEditor(TMain *main, QWidget *parent) : ChildForm(parent), main_(main)
+TEditor::TEditor(QWidget *parent) : ChildForm(parent)
 {
     setObjectName(QStringLiteral("Editor"));
     auto *layout = new QVBoxLayout(this);
@@ -42,6 +41,8 @@ TEditor::TEditor(TMain *main, QWidget *parent) : ChildForm(parent), main_(main)
             panels_[i]->setFixedWidth(widths[i]);
             StatusBar1->addWidget(panels_[i]);
         } else {
+            // A long path is cut at the panel's edge, never widens the window.
+            panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             StatusBar1->addWidget(panels_[i], 1);
         }
     }
@@ -60,26 +61,12 @@ void TEditor::setFilePath(const QString &path)
 {
     FilePath = path;
     setWindowTitle(BareFileName(path));
+    setWindowFilePath(path);
+    panels_[3]->setText(path);
+    panels_[3]->setToolTip(path);
 }
 
 QString TEditor::caretReadOut() const { return panels_[0]->text(); }
-
-void TEditor::FormActivate()
-{
-    if (!main_)
-        return;
-    main_->SelectEditorTab(this);
-    main_->LogViewerActivated();
-}
-
-void TEditor::FormClose()
-{
-    if (!main_)
-        return;
-    main_->RemoveWindowTab(this);
-    // ChildWindows deletes the window once the closing event has been handled.
-    main_->ChildWindowClosed();
-}
 
 void TEditor::Memo1Change() { writeCaretReadOut(); }
 void TEditor::Memo1KeyDown() { writeCaretReadOut(); }

@@ -1,6 +1,7 @@
 #pragma once
 // TEditor: the log viewer, one opened log in a child window of the main frame.
-#include "app/ChildWindows.h"
+#include "documents/ChildForm.h"
+
 #include <QSize>
 #include <QString>
 
@@ -9,28 +10,26 @@
 class LogTextView;
 class QStatusBar;
 class QLabel;
-class TMain;
 
 class TEditor : public ChildForm {
     Q_OBJECT
 public:
-    explicit TEditor(TMain *main, QWidget *parent = nullptr);
+    explicit TEditor(QWidget *parent = nullptr);
     ~TEditor() override;
 
     LogTextView *Memo1;
     QStatusBar *StatusBar1;
     QString FilePath;
 
-    // FilePath and the caption (bare file name) always change together.
+    // FilePath and the caption (bare file name) always change together; the last status
+    // panel shows the full path, so that two logs of the same name can be told apart.
     void setFilePath(const QString &path);
     // The text of panel 0 (the caret read-out).
     QString caretReadOut() const;
     // The form's design size, the outer size of a new viewer where the frame offers none.
     static QSize designSize() { return QSize(714, 495); }
     QSize sizeHint() const override { return designSize(); }
-
-    void FormActivate() override;
-    void FormClose() override;
+    bool holdsDocument() const override { return true; }
 
 public slots:
     void Memo1Change();
@@ -40,7 +39,6 @@ public slots:
 
 private:
     void writeCaretReadOut();
-    TMain *main_;
     QLabel *panels_[4];
 };
 

@@ -93,7 +93,7 @@ private slots:
 
     void newWindowLayout()
     {
-        auto *form = new TPlayerData(main);
+        auto *form = main->NewResultWindow();
         QCOMPARE(form->windowTitle(), QStringLiteral("PlayerData"));
         ResultGrid *grid = form->StringGrid1;
         QCOMPARE(row(grid, 0), QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""}));

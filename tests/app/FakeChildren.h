@@ -51,6 +51,7 @@ public:
     int closes = 0;
     static inline QStringList journal;   // "activate NAME" / "close NAME", in order
 
+    bool holdsDocument() const override { return true; }
     void FormActivate() override
     {
         ++activations;

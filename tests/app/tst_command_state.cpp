@@ -94,22 +94,43 @@ private slots:
         verifyDocumentState(true);
     }
 
-    void rule2_focusBackFromTheFileListEnables()
+    void rule2_focusBackFromTheFileListActivates()
     {
         FakeViewer *a = addViewer("a");
-        FakeViewer *b = addViewer("b");
-        // Closing a viewer that is not active (the tab menu) disables the commands ...
-        main->Children()->close(a);
-        idle();
-        verifyDocumentState(false);
-        QCOMPARE(main->Children()->active(), b);
-        // ... until the active viewer's next activation: focus coming back into it.
+        const int before = a->activations;
         main->FileListBox1->setFocus();
         idle();
-        verifyDocumentState(false);
-        b->view->setFocus();
+        QCOMPARE(a->activations, before);
+        a->view->setFocus();
         idle();
+        QCOMPARE(a->activations, before + 1);
         verifyDocumentState(true);
+    }
+
+    // Closing a window that is not active (the tab menu) leaves the state to the one that is.
+    void closingAnInactiveWindowFollowsTheActiveOne_data()
+    {
+        QTest::addColumn<QString>("kinds");     // created in this order; the last is active
+        QTest::addColumn<bool>("expected");     // after closing the first one
+        QTest::newRow("viewer active") << "vv" << true;
+        QTest::newRow("result active") << "vr" << false;
+        QTest::newRow("viewer active, result closed") << "rv" << true;
+    }
+    void closingAnInactiveWindowFollowsTheActiveOne()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(bool, expected);
+        QList<ChildForm *> forms;
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString name = QString(kinds[i]) + QString::number(i);
+            forms.append(kinds[i] == u'v' ? static_cast<ChildForm *>(addViewer(name)) : addResult(name));
+        }
+        ChildForm *active = forms.last();
+        main->Children()->close(forms.first());
+        verifyDocumentState(false);  // every close turns them off first
+        idle();
+        QCOMPARE(main->Children()->active(), active);
+        verifyDocumentState(expected);
     }
 
     void rule4_closingTheActiveFollowsTheSuccessor_data()
@@ -205,7 +226,7 @@ private slots:
         QVERIFY(main->CopyItem->isEnabled());
     }
 
-    void copyButtonOffAfterClosingAnInactiveViewer()
+    void copyButtonFollowsTheActiveViewerAfterAClose()
     {
         FakeViewer *a = addViewer("a");
         FakeViewer *b = addViewer("b");
@@ -214,8 +235,7 @@ private slots:
         QVERIFY(main->CopyButton->isEnabled());
         main->Children()->close(a);
         idle();
-        // Edit > Copy follows Copy alone; the button keeps the state set on it.
-        QVERIFY(!main->CopyButton->isEnabled());
+        QVERIFY(main->CopyButton->isEnabled());
         QVERIFY(main->CopyItem->isEnabled());
         main->CopyItem->trigger();
         QCOMPARE(b->view->copies, 1);

@@ -229,7 +229,7 @@ void TestEditor::activationAndCloseDriveTheFrame()
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QVERIFY(!main.DocumentCommandsEnabled());
 
-    QPointer<TEditor> editor = new TEditor(&main);
+    QPointer<TEditor> editor = main.NewViewer();
     editor->setFilePath(QStringLiteral("/tmp/some/server.log"));
     QMdiSubWindow *window = main.Children()->add(editor, TEditor::designSize());
     // The design size, as far as the frame's child area has room for it.

@@ -282,6 +282,48 @@ private slots:
         QCOMPARE(tabs->selectedIndex(), 0);
     }
 
+    // Qt's area maximizes every window that becomes active while one is maximized; the
+    // menu must still do what it says on the other window.
+    void menuWhileAnotherIsMaximized_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("minimize") << "Minimize1";
+        QTest::newRow("maximize") << "Maximize1";
+        QTest::newRow("close") << "Close1";
+    }
+    void menuWhileAnotherIsMaximized()
+    {
+        QFETCH(QString, item);
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        FileTabStrip *tabs = f.tabs();
+        rightClick(tabs->tabRect(1).center());
+        tabs->Maximize1->trigger();
+        f.idle();
+        QVERIFY(b->subWindow()->isMaximized());
+
+        rightClick(tabs->tabRect(0).center());
+        tabs->PopupMenu1->findChild<QAction *>(item)->trigger();
+        f.idle();
+        if (item == "Minimize1") {
+            QVERIFY(a->subWindow()->isMinimized());
+            QVERIFY(!a->subWindow()->isMaximized());
+            QVERIFY(b->subWindow()->isMaximized());
+            QCOMPARE(f.activeViewer(), b);
+            QCOMPARE(tabs->selectedIndex(), 1);
+        } else if (item == "Maximize1") {
+            QVERIFY(a->subWindow()->isMaximized());
+            QCOMPARE(f.activeViewer(), a);
+            QCOMPARE(tabs->selectedIndex(), 0);
+        } else {
+            QVERIFY(a->isClosed());
+            QVERIFY(b->subWindow()->isMaximized());
+            QCOMPARE(f.activeViewer(), b);
+            QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
+            QVERIFY(f.main->DocumentCommandsEnabled());
+        }
+    }
+
     void viewerGoneWithoutItsCloseStepTakesItsTab()
     {
         TEditor *a = f.open("a.log");

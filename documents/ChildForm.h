@@ -1,0 +1,57 @@
+#pragma once
+// Base of every child window of the main frame (log viewer, result window). It lives in a
+// QMdiSubWindow that is deleted once the event that closed it has been handled. The frame's
+// child-window list (app/ChildWindows) drives its two events; the window announces them
+// through its signals, which the frame connects.
+
+#include <QPointer>
+#include <QWidget>
+
+class ChildForm;
+class QMdiSubWindow;
+
+// What a child window tells the list that holds it.
+class ChildFormOwner {
+public:
+    virtual void formClosing(ChildForm *form) = 0;
+    virtual void forget(ChildForm *form) = 0;
+
+protected:
+    ~ChildFormOwner() = default;
+};
+
+class ChildForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChildForm(QWidget *parent = nullptr);
+    ~ChildForm() override;
+
+    // The window became the active child, or the focus came back into it from another
+    // control of the frame. Never called for a closed window. Emits activated().
+    virtual void FormActivate();
+    // The window is being closed, by whatever means. Called once. Emits closing().
+    virtual void FormClose();
+
+    // Whether it is a log viewer, whose activation turns the document commands on.
+    virtual bool holdsDocument() const { return false; }
+
+    QMdiSubWindow *subWindow() const;
+    bool isClosed() const { return closed_; }
+
+    // Set by the list that takes the window in.
+    void setOwner(QObject *list, ChildFormOwner *owner);
+    bool ownedBy(const QObject *list) const { return ownerObject_ == list; }
+    void markClosed() { closed_ = true; }
+
+signals:
+    void activated(ChildForm *form);
+    void closing(ChildForm *form);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPointer<QObject> ownerObject_;
+    ChildFormOwner *owner_ = nullptr;
+    bool closed_ = false;
+};
