@@ -1,5 +1,6 @@
 #include "documents/LogTextView.h"
 
+#include "documents/Guard.h"
 #include "documents/ViewerStyle.h"
 
 #include "text/AnsiCodePage.h"
@@ -100,6 +101,9 @@ struct LineMarks {
 
 enum class CharClass { Word, Blank, Other };
 
+// Far-off lines and columns still give a rectangle that QRect can hold.
+int clampInt(std::int64_t n) { return int(std::clamp<std::int64_t>(n, -(1 << 24), 1 << 24)); }
+
 } // namespace
 
 struct LogTextView::Impl {
@@ -182,6 +186,12 @@ struct LogTextView::Impl {
     void ensureVisible(std::uint64_t p);
     std::uint64_t offsetAt(QPoint point) const;
     void selectWordAt(std::uint64_t p);
+    // Viewport coordinates of text offset p on its line, and of the top of a line.
+    std::int64_t viewX(std::int64_t line, std::uint64_t p) const
+    {
+        return LeftMargin + xOf(line, lines.FullLine(line), p - lines.LineStart(line)) - h.pos;
+    }
+    std::int64_t viewY(std::int64_t line) const { return TopMargin + (line - v.pos) * lineHeight; }
     void dragTo(QPoint point);
 
     void paintLine(QPainter &p, std::int64_t line, int y, int viewWidth, QList<quint32> &glyphs,
@@ -400,11 +410,11 @@ void LogTextView::Impl::scheduleRangeUpdate()
     rangeUpdatePending = true;
     QMetaObject::invokeMethod(
         q,
-        [this] {
+        Guarded([this] {
             rangeUpdatePending = false;
             updateRanges();
             q->viewport()->update();
-        },
+        }),
         Qt::QueuedConnection);
 }
 
@@ -593,7 +603,10 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
 {
     const std::string_view s = lines.FullLine(line);
     const std::uint64_t ls = lines.LineStart(line);
-    const std::uint64_t s0 = std::min(anchor, caret), s1 = std::max(anchor, caret);
+    // A selection that is not shown paints as an empty one at the caret.
+    const bool selShown = q->selectionShown();
+    const std::uint64_t s0 = selShown ? std::min(anchor, caret) : caret;
+    const std::uint64_t s1 = selShown ? std::max(anchor, caret) : caret;
     const std::uint64_t len = s.size();
     const std::uint64_t sel0 = std::clamp(s0, ls, ls + len) - ls;
     const std::uint64_t sel1 = std::clamp(s1, ls, ls + len) - ls;
@@ -671,24 +684,28 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
 
     for (ScrollAxis *axis : {&d->v, &d->h}) {
         connect(axis->bar, &QScrollBar::actionTriggered, this, [this, axis](int action) {
-            std::int64_t p = axis->pos;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: p += axis->step; break;
-            case QAbstractSlider::SliderSingleStepSub: p -= axis->step; break;
-            case QAbstractSlider::SliderPageStepAdd: p += axis->page; break;
-            case QAbstractSlider::SliderPageStepSub: p -= axis->page; break;
-            case QAbstractSlider::SliderToMinimum: p = 0; break;
-            case QAbstractSlider::SliderToMaximum: p = axis->max; break;
-            default: return;  // dragging: valueChanged maps the bar back
-            }
-            axis->setPos(p);
-            axis->bar->setSliderPosition(axis->toBar(axis->pos));
-            viewport()->update();
+            Guard([&] {
+                std::int64_t p = axis->pos;
+                switch (action) {
+                case QAbstractSlider::SliderSingleStepAdd: p += axis->step; break;
+                case QAbstractSlider::SliderSingleStepSub: p -= axis->step; break;
+                case QAbstractSlider::SliderPageStepAdd: p += axis->page; break;
+                case QAbstractSlider::SliderPageStepSub: p -= axis->page; break;
+                case QAbstractSlider::SliderToMinimum: p = 0; break;
+                case QAbstractSlider::SliderToMaximum: p = axis->max; break;
+                default: return;  // dragging: valueChanged maps the bar back
+                }
+                axis->setPos(p);
+                axis->bar->setSliderPosition(axis->toBar(axis->pos));
+                viewport()->update();
+            });
         });
         connect(axis->bar, &QScrollBar::valueChanged, this, [this, axis](int value) {
-            if (value != axis->toBar(axis->pos))
-                axis->setPos(axis->fromBar(value));
-            viewport()->update();
+            Guard([&] {
+                if (value != axis->toBar(axis->pos))
+                    axis->setPos(axis->fromBar(value));
+                viewport()->update();
+            });
         });
     }
 
@@ -772,15 +789,27 @@ std::uint64_t LogTextView::offsetAt(QPoint viewportPoint) const { return d->offs
 QRect LogTextView::caretRect() const
 {
     const std::int64_t line = d->lines.LineOfOffset(d->caret);
-    const std::string_view s = d->lines.FullLine(line);
-    const std::int64_t x = d->xOf(line, s, d->caret - d->lines.LineStart(line));
-    const std::int64_t vx = LeftMargin + x - d->h.pos;
-    const std::int64_t row = line - d->v.pos;
-    const auto clampInt = [](std::int64_t n) {
-        return int(std::clamp<std::int64_t>(n, -(1 << 24), 1 << 24));
-    };
-    return QRect(clampInt(vx), clampInt(TopMargin + row * d->lineHeight), 1, d->lineHeight);
+    return QRect(QPoint(clampInt(d->viewX(line, d->caret)), clampInt(d->viewY(line))),
+                 QSize(1, d->lineHeight));
 }
+
+QRect LogTextView::selectionRect() const
+{
+    if (!hasSelectedText())
+        return caretRect().intersected(viewport()->rect());
+    const std::uint64_t s0 = selStart(), s1 = selEnd();
+    const std::int64_t first = d->lines.LineOfOffset(s0), last = d->lines.LineOfOffset(s1);
+    std::int64_t left = d->viewX(first, s0), right = d->viewX(last, s1);
+    if (first != last) {  // the box of the lines it covers, as wide as the view
+        left = std::min<std::int64_t>(left, 0);
+        right = std::max<std::int64_t>(right, viewport()->width());
+    }
+    const QRect box(QPoint(clampInt(left), clampInt(d->viewY(first))),
+                    QPoint(clampInt(right) - 1, clampInt(d->viewY(last + 1)) - 1));
+    return box.intersected(viewport()->rect());
+}
+
+bool LogTextView::selectionShown() const { return hasFocus(); }
 
 bool LogTextView::hasSelectedText() const { return d->anchor != d->caret; }
 bool LogTextView::hasText() const { return d->size() > 0; }
@@ -855,185 +884,203 @@ void LogTextView::paintEvent(QPaintEvent *event)
 
 void LogTextView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
-    d->updateRanges();
+    Guard([&] {
+        QAbstractScrollArea::resizeEvent(event);
+        d->updateRanges();
+    });
 }
 
 void LogTextView::keyPressEvent(QKeyEvent *event)
 {
-    emit keyDown(event);
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const zarv::LogLines &l = d->lines;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        d->moveCaret(ctrl ? d->wordLeft(d->caret) : d->prevPos(d->caret), shift);
-        break;
-    case Qt::Key_Right:
-        d->moveCaret(ctrl ? d->wordRight(d->caret) : d->nextPos(d->caret), shift);
-        break;
-    case Qt::Key_Up:
-        if (ctrl) {
-            if (d->v.setPos(d->v.pos - 1)) d->v.sync();
-            viewport()->update();
-        } else {
-            d->moveVertically(-1, shift, false);
-        }
-        break;
-    case Qt::Key_Down:
-        if (ctrl) {
-            if (d->v.setPos(d->v.pos + 1)) d->v.sync();
-            viewport()->update();
-        } else {
-            d->moveVertically(1, shift, false);
-        }
-        break;
-    case Qt::Key_PageUp:
-        d->moveVertically(-std::max(1, d->rows() - 1), shift, true);
-        break;
-    case Qt::Key_PageDown:
-        d->moveVertically(std::max(1, d->rows() - 1), shift, true);
-        break;
-    case Qt::Key_Home:
-        d->moveCaret(ctrl ? 0 : l.LineStart(l.LineOfOffset(d->caret)), shift);
-        break;
-    case Qt::Key_End:
-        d->moveCaret(ctrl ? d->size() : d->lineEnd(l.LineOfOffset(d->caret)), shift);
-        break;
-    case Qt::Key_C:
-    case Qt::Key_Insert:
-        if (ctrl && !shift)
-            copy();
-        else if (shift && !ctrl && event->key() == Qt::Key_Insert)
-            paste();
-        break;
-    case Qt::Key_A:
-        if (ctrl)
-            selectAll();
-        break;
-    case Qt::Key_X:
-        if (ctrl)
-            cut();
-        break;
-    case Qt::Key_Delete:
-        if (shift)
-            cut();
-        else
-            deleteSelection();
-        break;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (ctrl) {  // Ctrl+Tab belongs to the frame's window switching
+    Guard([&] {
+        emit keyDown(event);
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        const zarv::LogLines &l = d->lines;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            d->moveCaret(ctrl ? d->wordLeft(d->caret) : d->prevPos(d->caret), shift);
+            break;
+        case Qt::Key_Right:
+            d->moveCaret(ctrl ? d->wordRight(d->caret) : d->nextPos(d->caret), shift);
+            break;
+        case Qt::Key_Up:
+            if (ctrl) {
+                if (d->v.setPos(d->v.pos - 1)) d->v.sync();
+                viewport()->update();
+            } else {
+                d->moveVertically(-1, shift, false);
+            }
+            break;
+        case Qt::Key_Down:
+            if (ctrl) {
+                if (d->v.setPos(d->v.pos + 1)) d->v.sync();
+                viewport()->update();
+            } else {
+                d->moveVertically(1, shift, false);
+            }
+            break;
+        case Qt::Key_PageUp:
+            d->moveVertically(-std::max(1, d->rows() - 1), shift, true);
+            break;
+        case Qt::Key_PageDown:
+            d->moveVertically(std::max(1, d->rows() - 1), shift, true);
+            break;
+        case Qt::Key_Home:
+            d->moveCaret(ctrl ? 0 : l.LineStart(l.LineOfOffset(d->caret)), shift);
+            break;
+        case Qt::Key_End:
+            d->moveCaret(ctrl ? d->size() : d->lineEnd(l.LineOfOffset(d->caret)), shift);
+            break;
+        case Qt::Key_C:
+        case Qt::Key_Insert:
+            if (ctrl && !shift)
+                copy();
+            else if (shift && !ctrl && event->key() == Qt::Key_Insert)
+                paste();
+            break;
+        case Qt::Key_A:
+            if (ctrl)
+                selectAll();
+            break;
+        case Qt::Key_X:
+            if (ctrl)
+                cut();
+            break;
+        case Qt::Key_Delete:
+            if (shift)
+                cut();
+            else
+                deleteSelection();
+            break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if (ctrl) {  // Ctrl+Tab belongs to the frame's window switching
+                event->ignore();
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
             event->ignore();
             return;
+        default:
+            break;  // typing and editing keys change nothing in a read-only text
         }
-        break;
-    case Qt::Key_Escape:
-        event->ignore();
-        return;
-    default:
-        break;  // typing and editing keys change nothing in a read-only text
-    }
-    event->accept();
+        event->accept();
+    });
 }
 
 void LogTextView::keyReleaseEvent(QKeyEvent *event)
 {
-    // A held key repeats as presses only, so the read-out lags one step until release.
-    if (event->isAutoRepeat()) {
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::keyReleaseEvent(event);
-    emit keyUp(event);
+    Guard([&] {
+        // A held key repeats as presses only, so the read-out lags one step until release.
+        if (event->isAutoRepeat()) {
+            event->accept();
+            return;
+        }
+        QAbstractScrollArea::keyReleaseEvent(event);
+        emit keyUp(event);
+    });
 }
 
 void LogTextView::mousePressEvent(QMouseEvent *event)
 {
-    if (!hasFocus())
-        setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const std::uint64_t p = d->offsetAt(event->position().toPoint());
-    d->moveCaret(p, event->modifiers() & Qt::ShiftModifier);
-    d->dragging = true;
-    d->dragPoint = event->position().toPoint();
+    Guard([&] {
+        if (!hasFocus())
+            setFocus(Qt::MouseFocusReason);
+        if (event->button() != Qt::LeftButton)
+            return;
+        const std::uint64_t p = d->offsetAt(event->position().toPoint());
+        d->moveCaret(p, event->modifiers() & Qt::ShiftModifier);
+        d->dragging = true;
+        d->dragPoint = event->position().toPoint();
+    });
 }
 
 void LogTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!d->dragging || !(event->buttons() & Qt::LeftButton))
-        return;
-    d->dragPoint = event->position().toPoint();
-    d->dragTo(d->dragPoint);
-    const bool outside = !viewport()->rect().contains(d->dragPoint);
-    if (outside && !d->autoScrollTimer)
-        d->autoScrollTimer = startTimer(50);
-    else if (!outside && d->autoScrollTimer) {
-        killTimer(d->autoScrollTimer);
-        d->autoScrollTimer = 0;
-    }
+    Guard([&] {
+        if (!d->dragging || !(event->buttons() & Qt::LeftButton))
+            return;
+        d->dragPoint = event->position().toPoint();
+        d->dragTo(d->dragPoint);
+        const bool outside = !viewport()->rect().contains(d->dragPoint);
+        if (outside && !d->autoScrollTimer)
+            d->autoScrollTimer = startTimer(50);
+        else if (!outside && d->autoScrollTimer) {
+            killTimer(d->autoScrollTimer);
+            d->autoScrollTimer = 0;
+        }
+    });
 }
 
 void LogTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        d->dragging = false;
-        if (d->autoScrollTimer) {
-            killTimer(d->autoScrollTimer);
-            d->autoScrollTimer = 0;
+    Guard([&] {
+        if (event->button() == Qt::LeftButton) {
+            d->dragging = false;
+            if (d->autoScrollTimer) {
+                killTimer(d->autoScrollTimer);
+                d->autoScrollTimer = 0;
+            }
         }
-    }
-    emit mouseUp(event);
+        emit mouseUp(event);
+    });
 }
 
 void LogTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    d->selectWordAt(d->offsetAt(event->position().toPoint()));
-    d->ensureVisible(d->caret);
-    viewport()->update();
+    Guard([&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        d->selectWordAt(d->offsetAt(event->position().toPoint()));
+        d->ensureVisible(d->caret);
+        viewport()->update();
+    });
 }
 
 void LogTextView::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != d->autoScrollTimer) {
-        QAbstractScrollArea::timerEvent(event);
-        return;
-    }
-    const QRect r = viewport()->rect();
-    const QPoint pt = d->dragPoint;
-    bool moved = false;
-    if (pt.y() < r.top())
-        moved |= d->v.setPos(d->v.pos - 1);
-    else if (pt.y() > r.bottom())
-        moved |= d->v.setPos(d->v.pos + 1);
-    if (pt.x() < r.left())
-        moved |= d->h.setPos(d->h.pos - d->h.step);
-    else if (pt.x() > r.right())
-        moved |= d->h.setPos(d->h.pos + d->h.step);
-    if (moved) {
-        d->v.sync();
-        d->h.sync();
-    }
-    d->dragTo(pt);
+    Guard([&] {
+        if (event->timerId() != d->autoScrollTimer) {
+            QAbstractScrollArea::timerEvent(event);
+            return;
+        }
+        const QRect r = viewport()->rect();
+        const QPoint pt = d->dragPoint;
+        bool moved = false;
+        if (pt.y() < r.top())
+            moved |= d->v.setPos(d->v.pos - 1);
+        else if (pt.y() > r.bottom())
+            moved |= d->v.setPos(d->v.pos + 1);
+        if (pt.x() < r.left())
+            moved |= d->h.setPos(d->h.pos - d->h.step);
+        else if (pt.x() > r.right())
+            moved |= d->h.setPos(d->h.pos + d->h.step);
+        if (moved) {
+            d->v.sync();
+            d->h.sync();
+        }
+        d->dragTo(pt);
+    });
 }
 
 void LogTextView::wheelEvent(QWheelEvent *event)
 {
-    const QPoint delta = event->angleDelta();
-    const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
-    const int amount = sideways ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
-    const std::int64_t notches = amount / 120 != 0 ? amount / 120 : (amount > 0 ? 1 : amount < 0 ? -1 : 0);
-    if (sideways) {
-        if (d->h.setPos(d->h.pos - notches * d->h.step * 3)) d->h.sync();
-    } else {
-        const int lines = QApplication::wheelScrollLines();
-        if (d->v.setPos(d->v.pos - notches * lines)) d->v.sync();
-    }
-    viewport()->update();
-    event->accept();
+    Guard([&] {
+        const QPoint delta = event->angleDelta();
+        const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
+        const int amount = sideways ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
+        const std::int64_t notches = amount / 120 != 0 ? amount / 120 : (amount > 0 ? 1 : amount < 0 ? -1 : 0);
+        if (sideways) {
+            if (d->h.setPos(d->h.pos - notches * d->h.step * 3)) d->h.sync();
+        } else {
+            const int lines = QApplication::wheelScrollLines();
+            if (d->v.setPos(d->v.pos - notches * lines)) d->v.sync();
+        }
+        viewport()->update();
+        event->accept();
+    });
 }
 
 // The viewer's only focusable control: Tab stays in the text instead of walking the frame.
@@ -1041,12 +1088,16 @@ bool LogTextView::focusNextPrevChild(bool) { return false; }
 
 void LogTextView::focusInEvent(QFocusEvent *event)
 {
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    Guard([&] {
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
+    });
 }
 
 void LogTextView::focusOutEvent(QFocusEvent *event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    Guard([&] {
+        QAbstractScrollArea::focusOutEvent(event);
+        viewport()->update();
+    });
 }

@@ -50,6 +50,12 @@ public:
     std::uint64_t offsetAt(QPoint viewportPoint) const;
     // The caret's place in viewport coordinates (its line's box, one pixel wide).
     QRect caretRect() const;
+    // The part of the selection that the viewport shows, in viewport coordinates (the caret's
+    // box when nothing is selected): what the find dialog keeps clear of.
+    QRect selectionRect() const;
+    // As the platform's text control does, the selection is shown only while the view holds
+    // the focus; a find match selected from the dialog appears when the focus comes back.
+    bool selectionShown() const;
 
     // TextCommandTarget
     bool hasSelectedText() const override;

@@ -1,4 +1,5 @@
-// The read-only text view: loading, caret and selection, copy, scrolling, painting.
+// The read-only text view: loading, caret and selection, copy, scrolling, painting, errors.
+#include "documents/Guard.h"
 #include "documents/LogTextView.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
@@ -6,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +92,8 @@ private slots:
     void scaledScrollBarStillReachesEveryLine();
     void paintsViewerColours();
     void nulIsShownAsMark();
+    void handlerErrorEndsInTheBox_data();
+    void handlerErrorEndsInTheBox();
 };
 
 void TestLogTextView::changeIsSignalledOncePerNewText()
@@ -393,6 +397,37 @@ void TestLogTextView::nulIsShownAsMark()
     const QImage b = withNul.view.viewport()->grab().toImage();
     QCOMPARE(countColour(a, qRgb(0, 150, 70)), 0);
     QVERIFY(countColour(b, qRgb(0, 150, 70)) > 4);
+}
+
+void TestLogTextView::handlerErrorEndsInTheBox_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::newRow("key press") << "key press";
+    QTest::newRow("key release") << "key release";
+    QTest::newRow("mouse release") << "mouse release";
+}
+
+void TestLogTextView::handlerErrorEndsInTheBox()
+{
+    QFETCH(QString, handler);
+    Shown s(ThreeLines);
+    QStringList shown;
+    ErrorBox::SetShow([&](const QString &, const QString &text) { shown << text; });
+    const auto restore = qScopeGuard([] { ErrorBox::SetShow({}); });
+    const auto fail = [] { throw zarv::ReadError(); };
+
+    if (handler == "key press") {
+        connect(&s.view, &LogTextView::keyDown, this, fail);
+        QTest::keyPress(&s.view, Qt::Key_Right);
+    } else if (handler == "key release") {
+        connect(&s.view, &LogTextView::keyUp, this, fail);
+        QTest::keyRelease(&s.view, Qt::Key_Right);
+    } else {
+        connect(&s.view, &LogTextView::mouseUp, this, fail);
+        QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    // The error ends in the box; it does not unwind through Qt to the caller.
+    QCOMPARE(shown, QStringList{QStringLiteral("Stream-Lesefehler.")});
 }
 
 QTEST_MAIN(TestLogTextView)
