@@ -3,12 +3,16 @@
 
 #include "app/Application.h"
 #include "app/FindDialog.h"
+#include "documents/Guard.h"
 #include "documents/LogTextView.h"
+#include "documents/WaitCursor.h"
 #include "text/LogSearch.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <optional>
 
 // One search state for the whole run; it outlives every dialog.
@@ -38,23 +42,58 @@ void showNotFound(const QString &text)
     // The platform's plain message: no icon, centred on the screen (no parent).
     QMessageBox box(QMessageBox::NoIcon, ZarvApplication::title(),
                     QStringLiteral("Text nicht gefunden: \"%1\"").arg(text), QMessageBox::Ok);
+    ErrorBox::FitCaption(box);
     box.exec();
 }
 
-// Searches the view with the state's text and options; selects the match or reports a miss.
-void searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options)
+// Moves the dialog off the match it would cover, above or below the match's lines, whichever
+// is the shorter move and fits on the dialog's screen; as the system's own find dialogs are
+// moved by their programs.
+void keepClearOf(QWidget *dialog, const QRect &match)
+{
+    const QRect frame = dialog->frameGeometry();
+    if (match.isEmpty() || !frame.intersects(match))
+        return;
+    const QRect room = dialog->screen()->availableGeometry();
+    const int above = match.top() - frame.height();
+    const int below = match.bottom() + 1;
+    const bool aboveFits = above >= room.top();
+    const bool belowFits = below + frame.height() - 1 <= room.bottom();
+    int top;
+    if (aboveFits && belowFits)
+        top = frame.top() - above <= below - frame.top() ? above : below;
+    else if (aboveFits || belowFits)
+        top = aboveFits ? above : below;
+    else
+        return;  // taller than the room on either side: no place is better
+    const int left = std::clamp(frame.left(), room.left(),
+                                std::max(room.left(), room.right() + 1 - frame.width()));
+    dialog->move(left, top);  // a window's position is that of its frame
+}
+
+// Searches the view with the state's text and options; selects the match (out from under the
+// dialog, if one is open) or reports a miss.
+void searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options,
+                QWidget *dialog)
 {
     const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
     std::optional<std::uint64_t> match;
     const std::optional<std::string> bytes = zarv::ToAnsiBytes(units);
-    if (bytes)
+    if (bytes) {
+        const WaitCursor busy;
         match = zarv::SearchText(view->lines().Text(), view->selStart(), view->selLength(),
                                  *bytes, options);
-    if (match)
-        view->setSelection(*match, bytes->size());
-    else
+    }
+    if (!match) {
         showNotFound(text);
+        return;
+    }
+    view->setSelection(*match, bytes->size());
+    if (dialog && dialog->isVisible()) {
+        const QRect shown = view->selectionRect();
+        keepClearOf(dialog, QRect(view->viewport()->mapToGlobal(shown.topLeft()), shown.size()));
+    }
 }
 
 } // namespace
@@ -82,17 +121,18 @@ void TMain::SearchFind1Execute(TextCommandTarget *target)
     if (find_->lastPlace)
         dialog->move(*find_->lastPlace);
 
-    connect(dialog, &FindDialog::findNext, this, [this, dialog] {
+    connect(dialog, &FindDialog::findNext, this, Guarded([this, dialog] {
         find_->text = dialog->findText();
         find_->down = dialog->down();
         find_->wholeWord = dialog->wholeWord();
         find_->matchCase = dialog->matchCase();
         // The viewer that Find was run for may have been closed since.
         if (LogTextView *view = find_->target)
-            searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase});
-    });
+            searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase}, dialog);
+    }));
     // Cancel and the close box both end here; the values stay in the search state.
-    connect(dialog, &QDialog::finished, this, [this, dialog] { find_->lastPlace = dialog->pos(); });
+    connect(dialog, &QDialog::finished, this,
+            Guarded([this, dialog] { find_->lastPlace = dialog->pos(); }));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -106,7 +146,8 @@ void TMain::SearchFindNext1Execute(TextCommandTarget *target)
     find_->target = view;
     if (find_->text.isEmpty())
         return;
-    searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase});
+    searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase},
+               find_->dialog);
 }
 
 bool TMain::SearchTextPresent() const { return !find_->text.isEmpty(); }

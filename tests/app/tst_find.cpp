@@ -1,10 +1,13 @@
 // Search > Find... and Find next on real log text views: the dialog and its search state,
-// F3, the not-found message, and a viewer closed behind the dialog.
+// F3, the not-found message, a viewer closed behind the dialog, and the dialog beside a
+// real log viewer of the frame.
+#include "../documents/FileFixtures.h"
 #include "app/Application.h"
 #include "app/Commands.h"
 #include "app/FindDialog.h"
 #include "app/_Main.h"
 #include "documents/LogTextView.h"
+#include "documents/ViewerStyle.h"
 #include "text/FileImage.h"
 
 #include <QAbstractButton>
@@ -14,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +39,8 @@ struct BoxWatcher {
         QString title, text, button;
         QMessageBox::Icon icon;
         bool parentless;
+        int width;
+        bool waitCursor;
     };
     QList<Seen> seen;
     QTimer timer;
@@ -47,13 +53,33 @@ struct BoxWatcher {
                 return;
             QAbstractButton *ok = box->button(QMessageBox::Ok);
             seen.append({box->windowTitle(), box->text(), ok ? ok->text() : QString(), box->icon(),
-                         box->parentWidget() == nullptr});
+                         box->parentWidget() == nullptr, box->width(),
+                         QApplication::overrideCursor() != nullptr});
             if (ok)
                 ok->click();
         });
         timer.start();
     }
 };
+
+// The selection's box on the screen.
+QRect globalSelectionRect(LogTextView *view)
+{
+    const QRect r = view->selectionRect();
+    return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+// The share of the selection's box painted in the text colour: most of it while the
+// selection is shown inverted, little for the glyphs alone.
+double litShare(LogTextView *view)
+{
+    const QImage image = view->viewport()->grab(view->selectionRect()).toImage();
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) == (ViewerText.rgb() & 0xFFFFFF);
+    return double(lit) / std::max(1, image.width() * image.height());
+}
 
 } // namespace
 
@@ -71,6 +97,9 @@ private slots:
     void closedViewerMakesFindNextDoNothing();
     void textOutsideTheCodePage();
     void longTextMatchNearTheEnd();
+    void selectionHiddenWhileDialogHasFocus();
+    void dialogStepsOffTheMatch_data();
+    void dialogStepsOffTheMatch();
 
 private:
     FindDialog *dialog() const { return main->findChild<FindDialog *>(); }
@@ -78,11 +107,13 @@ private:
     void openFind(LogTextView *view);
     void findNext(const QString &text);
     void settle();
+    LogTextView *openViewer(const QByteArray &text);
 
     TMain *main = nullptr;
     QWidget *host = nullptr;
     LogTextView *view1 = nullptr;
     LogTextView *view2 = nullptr;
+    QTemporaryDir files;
 };
 
 void TestFind::init()
@@ -123,6 +154,19 @@ void TestFind::focus(LogTextView *view)
     view->setFocus(Qt::OtherFocusReason);
     settle();
     QCOMPARE(TMain::FocusedTextView(), static_cast<TextCommandTarget *>(view));
+}
+
+// A log viewer of the frame, opened as the user opens one, with the text and the focus.
+LogTextView *TestFind::openViewer(const QByteArray &text)
+{
+    QApplication::setActiveWindow(main);
+    const QString path = files.filePath(QStringLiteral("find.log"));
+    if (!writeBytes(path, text))
+        return nullptr;
+    main->OpenFile(path);
+    settle();
+    auto *viewer = qobject_cast<TEditor *>(main->Children()->active());
+    return viewer ? viewer->Memo1 : nullptr;
 }
 
 void TestFind::openFind(LogTextView *view)
@@ -177,6 +221,11 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen[0].button, QStringLiteral("OK"));
     QVERIFY(boxes.seen[0].parentless);
+    QVERIFY(!boxes.seen[0].waitCursor);
+    // Wide enough for the whole caption in a title bar's bold font, beside its buttons.
+    QFont captionFont = QApplication::font();
+    captionFont.setBold(true);
+    QVERIFY(boxes.seen[0].width > QFontMetrics(captionFont).horizontalAdvance(ZarvApplication::title()) + 100);
     QCOMPARE(view1->selStart(), 22u);
     QCOMPARE(view1->selLength(), 5u);
 
@@ -337,6 +386,68 @@ void TestFind::longTextMatchNearTheEnd()
     findNext("cheat warning");
     QCOMPARE(view1->selStart(), std::uint64_t(at + 7));
     QCOMPARE(view1->selLength(), 13u);
+}
+
+void TestFind::selectionHiddenWhileDialogHasFocus()
+{
+    LogTextView *memo = openViewer("first line\r\nthe match is here\r\n");
+    QVERIFY(memo);
+    QTRY_COMPARE(QApplication::focusWidget(), memo);
+    QVERIFY(main->SearchFind1->run());
+    QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
+
+    findNext("match");
+    QCOMPARE(memo->selStart(), 16u);
+    QCOMPARE(memo->selLength(), 5u);
+    QVERIFY(!memo->selectionShown());
+    QVERIFY(litShare(memo) < 0.3);
+
+    // Back in the viewer, the match shows selected.
+    main->activateWindow();
+    QTRY_VERIFY(memo->hasFocus());
+    QVERIFY(memo->selectionShown());
+    QCOMPARE(memo->selStart(), 16u);
+    QCOMPARE(memo->selLength(), 5u);
+    QVERIFY(litShare(memo) > 0.5);
+}
+
+void TestFind::dialogStepsOffTheMatch_data()
+{
+    // Where the dialog's centre starts, relative to the match's, and the side it moves to:
+    // the nearer one.
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("above");
+    QTest::newRow("a little above the match") << -6 << true;
+    QTest::newRow("a little below the match") << 6 << false;
+}
+
+void TestFind::dialogStepsOffTheMatch()
+{
+    QFETCH(int, offset);
+    QFETCH(bool, above);
+    LogTextView *memo = openViewer("one\r\ntwo\r\nthree\r\nfour and the needle\r\nfive\r\n");
+    QVERIFY(memo);
+    QTRY_COMPARE(QApplication::focusWidget(), memo);
+    const std::uint64_t at = 30;
+    memo->setSelection(at, 6);
+    const QRect match = globalSelectionRect(memo);
+    memo->setSelection(0, 0);
+
+    QVERIFY(main->SearchFind1->run());
+    settle();
+    FindDialog *d = dialog();
+    const QSize size = d->frameGeometry().size();
+    d->move(match.center() + QPoint(0, offset) - QPoint(size.width() / 2, size.height() / 2));
+    settle();
+    QVERIFY(d->frameGeometry().intersects(match));
+
+    findNext("needle");
+    QCOMPARE(memo->selStart(), at);
+    QCOMPARE(globalSelectionRect(memo), match);
+    const QRect frame = d->frameGeometry();
+    QVERIFY(!frame.intersects(match));
+    QCOMPARE(frame.bottom() < match.top(), above);
+    QVERIFY(d->screen()->availableGeometry().contains(frame));
 }
 
 QTEST_MAIN(TestFind)
