@@ -115,7 +115,7 @@ private slots:
         QTest::newRow("Del disabled goes to the view") << int(Qt::Key_Delete) << 0 << false << true << "" << true;
         QTest::newRow("Ctrl+Z never enabled goes to the view") << int(Qt::Key_Z) << ctrl << true << true << "" << true;
         QTest::newRow("Ctrl+F4 closes") << int(Qt::Key_F4) << ctrl << false << true << "close" << false;
-        QTest::newRow("Ctrl+F4 disabled is used up") << int(Qt::Key_F4) << ctrl << false << false << "" << false;
+        QTest::newRow("Ctrl+F4 disabled closes the window") << int(Qt::Key_F4) << ctrl << false << false << "window closed" << false;
         QTest::newRow("Ctrl+O opens") << int(Qt::Key_O) << ctrl << false << false << "open" << false;
         QTest::newRow("Ctrl+F finds") << int(Qt::Key_F) << ctrl << false << true << "find" << false;
         QTest::newRow("F3 before a search is used up") << int(Qt::Key_F3) << 0 << false << true << "" << false;
@@ -144,8 +144,36 @@ private slots:
         if (view->deletes) calls << "delete";
         if (view->pastes) calls << "paste";
         if (view->undos) calls << "undo";
+        if (viewer->isClosed()) calls << "window closed";
         QCOMPARE(calls.join(','), effect);
         QCOMPARE(view->keysReceived.contains(key), reachesView);
+    }
+
+    // Ctrl+F4 is the platform's key for closing a child window, also where File > Close is off.
+    void ctrlF4ClosesAResultWindow()
+    {
+        auto *result = new FakeResult(main, "players");
+        main->Children()->add(result);
+        result->setFocus();
+        settle();
+        QVERIFY(!main->FileCloseItem->isEnabled());
+        QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+        QVERIFY(result->isClosed());
+        QVERIFY(!viewer->isClosed());
+        QVERIFY(main->ran.isEmpty());
+    }
+
+    // Qt builds its key events on the stack: a later press may have the address of an earlier
+    // one and must still count as a new press, wherever the focus has gone meanwhile.
+    void keysSurviveMinimizingTheFocusedViewer()
+    {
+        QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+        QVERIFY(viewer->view->keysReceived.contains(Qt::Key_Down));
+        main->Children()->minimize(viewer);
+        settle();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(main->ran, QStringList({"open", "open", "open"}));
     }
 
     void menuComesBeforeTheActionList()
