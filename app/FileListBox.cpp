@@ -107,7 +107,8 @@ void FileListBox::changeDirectory(const QString &dir)
 {
     const QString wanted = QDir::cleanPath(QDir(directory_).absoluteFilePath(dir));
     // File names on this system are case-sensitive: /x/Logs and /x/logs are two folders.
-    if (wanted == directory_)
+    // The start folder is the one folder that the list holds before it was ever read.
+    if (wanted == directory_ && everRead_)
         return;
     if (QDir::setCurrent(wanted) && QFileInfo(wanted).isReadable())
         directory_ = wanted;
@@ -116,6 +117,7 @@ void FileListBox::changeDirectory(const QString &dir)
 
 void FileListBox::read()
 {
+    everRead_ = true;
     QDir::setCurrent(directory_);
     model_->setStringList(ReadFileNames(directory_, mask_));
     selectionModel()->clearSelection();

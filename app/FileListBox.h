@@ -25,7 +25,7 @@ public:
     // The selected entry's full path, or empty when none is selected.
     QString selectedPath() const;
 
-    // Makes dir the list's folder: nothing when it is the present one; otherwise it becomes
+    // Makes dir the list's folder: nothing when it is the present one, already read; otherwise it becomes
     // the process's current directory and the list is read anew. A folder that cannot be
     // entered or listed leaves the list on its previous folder, read anew, without a message.
     void changeDirectory(const QString &dir);
@@ -50,4 +50,5 @@ private:
     QStringListModel *model_;
     QString directory_;
     QString mask_ = DefaultMask;
+    bool everRead_ = false;
 };

@@ -1,5 +1,7 @@
 #include "app/ShellTreeView.h"
 
+#include "documents/Guard.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -33,8 +35,11 @@ ShellTreeView::ShellTreeView(QWidget *parent) : QTreeWidget(parent)
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
 
-    connect(this, &QTreeWidget::itemExpanded, this, &ShellTreeView::readChildren);
-    connect(this, &QTreeWidget::currentItemChanged, this, &ShellTreeView::markSelected);
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem *item) { Guard([&] { readChildren(item); }); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
+        Guard([&] { markSelected(now, before); });
+    });
 }
 
 QString ShellTreeView::DesktopFolder()

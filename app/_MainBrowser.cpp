@@ -3,6 +3,7 @@
 
 #include "app/FileListBox.h"
 #include "app/ShellTreeView.h"
+#include "documents/Guard.h"
 
 #include <QPointer>
 
@@ -18,13 +19,13 @@ void TMain::setUpBrowser()
     auto *list = new FileListBox;  // starts on the directory the program was started in
     setFileListBox(list);
     browser_->list = list;
-    connect(list, &FileListBox::dblClick, this, &TMain::FileListBox1DblClick);
+    connect(list, &FileListBox::dblClick, this, Guarded([this] { FileListBox1DblClick(); }));
 
     auto *tree = new ShellTreeView;
     setShellTreeView(tree);
     browser_->tree = tree;
     tree->setRoot(ShellTreeView::DesktopFolder());
-    connect(tree, &QTreeWidget::currentItemChanged, this, &TMain::ShellTreeView1Change);
+    connect(tree, &QTreeWidget::currentItemChanged, this, Guarded([this] { ShellTreeView1Change(); }));
     // Selecting the root switches the list to the desktop folder.
     tree->rootItem()->setExpanded(true);
     tree->setCurrentItem(tree->rootItem());

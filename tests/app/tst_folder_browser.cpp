@@ -44,6 +44,7 @@ private slots:
     void treeShowsFoldersOnlyReadOnExpansion();
     void treeHasNoAutomaticRefresh();
     void listRowsAndSelection();
+    void frameStartsOnDesktopFolder_data();
     void frameStartsOnDesktopFolder();
     void frameListFollowsTree();
     void rightClickAndKeysSelectToo();
@@ -279,13 +280,23 @@ void TestFolderBrowser::listRowsAndSelection()
     QCOMPARE(list.itemIndex(), 1);
 }
 
+void TestFolderBrowser::frameStartsOnDesktopFolder_data()
+{
+    QTest::addColumn<bool>("startedThere");  // the program was started in the desktop folder
+    QTest::newRow("started elsewhere") << false;
+    QTest::newRow("started in the desktop folder") << true;
+}
+
 void TestFolderBrowser::frameStartsOnDesktopFolder()
 {
+    QFETCH(bool, startedThere);
     QTemporaryDir home;
     QDir(home.path()).mkpath("Desktop/Logs");
     touch(home.path() + "/Desktop/start.log");
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    if (startedThere)
+        QDir::setCurrent(home.path() + "/Desktop");
 
     TMain main;
     auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
