@@ -1,5 +1,6 @@
 #include "analysis/_PlayerData.h"
 
+#include "documents/Guard.h"
 #include "documents/ViewerStyle.h"
 #include "text/AnsiCodePage.h"
 
@@ -305,5 +306,6 @@ void ShowInformation(const QString &text)
         return;
     }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+    ErrorBox::FitCaption(box);
     box.exec();
 }

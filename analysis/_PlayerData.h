@@ -37,6 +37,9 @@ public:
     // The colour of the header cells: the frame's workspace colour.
     void setHeaderColor(const QColor &color);
 
+    // Typing moves nothing: the grid only moves and selects.
+    void keyboardSearch(const QString &) override {}
+
 protected:
     void wheelEvent(QWheelEvent *event) override;
 

@@ -272,6 +272,8 @@ private slots:
         ResultGrid *grid = activeResult()->StringGrid1;
         grid->setFocus();
         const QString before = grid->cell(0, 1);
+        // Typing does not search the cells either: the name of another row moves nothing.
+        QTest::keyClicks(grid, grid->cell(0, 2));
         QTest::keyClick(grid, Qt::Key_F2);
         QTest::keyClicks(grid, "zz");
         QTest::keyClick(grid, Qt::Key_Return);
