@@ -18,12 +18,18 @@ To run it in a virtual display without VNC instead: xvfb-run -a ./run.sh
 MSG
     # Qt's own vnc platform listens on every interface without a password; x11vnc
     # can be held to the loopback address.
-    zarv_need_packages xvfb x11vnc xauth
+    zarv_need_packages xvfb x11vnc xauth jwm
     display=:57
     Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
     xvfb=$!
-    trap 'kill $xvfb ${vnc:-} 2>/dev/null' EXIT
+    trap 'kill ${wm:-} ${vnc:-} $xvfb 2>/dev/null' EXIT
     sleep 1
+    # A bare X display draws no title bars or borders: without a window manager the frame
+    # could not be moved, resized, maximized or minimized over VNC. JWM is small and gives
+    # the usual buttons, and its task bar brings a minimized window back. Its default set-up
+    # names programs that are not installed here; its complaints about them are noise.
+    DISPLAY="$display" jwm >/dev/null 2>&1 &
+    wm=$!
     x11vnc -display "$display" -localhost -rfbport 5900 -nopw -forever -shared -quiet &
     vnc=$!
     DISPLAY="$display" ./build/app/zarv-viewer "$@"
