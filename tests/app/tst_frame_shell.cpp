@@ -2,12 +2,19 @@
 
 #include "app/Application.h"
 #include "app/ChildWindows.h"
+#include "app/FileListBox.h"
 #include "app/FrameLayout.h"
 #include "app/_Info.h"
 #include "app/_Main.h"
+#include "documents/FileTabs.h"
+#include "documents/_Editor.h"
 #include "text/Errors.h"
 
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QStatusBar>
@@ -16,6 +23,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 // A control whose click handler fails, as a command would.
@@ -26,6 +34,18 @@ public:
     {
         ++clicks;
         throw zarv::FileOpenError("/tmp/missing.log");
+    }
+};
+// A frame whose Open command fails when told to, as a command of ours would.
+class FailingOpenMain : public TMain {
+public:
+    int opens = 0;
+    bool fail = false;
+    void FileOpen1Execute() override
+    {
+        ++opens;
+        if (std::exchange(fail, false))
+            throw zarv::FileOpenError("/tmp/first.log");
     }
 };
 } // namespace
@@ -122,6 +142,74 @@ private slots:
             info.accept();
         });
         info.exec();
+    }
+
+    // An error raised where Qt called the program shows the box and returns to Qt normally:
+    // nothing reaches the application's last net, and the next command works.
+    void errorsEndInTheBoxNotInQt_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("menu command") << "menu";
+        QTest::newRow("tab menu") << "tab menu";
+        QTest::newRow("key") << "key";
+        QTest::newRow("file list double-click") << "file list";
+    }
+    void errorsEndInTheBoxNotInQt()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        QFile log(dir.filePath("server.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly) && log.write("a\r\nb\r\n") == 6);
+        log.close();
+
+        FailingOpenMain main;
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        const int lastNet = ZarvApplication::lastNetCatches();
+        QString expected;
+
+        if (where == "menu") {
+            main.OpenFile(log.fileName());
+            QTRY_VERIFY(main.FileSaveItem->isEnabled());
+            auto *viewer = qobject_cast<TEditor *>(main.Children()->active());
+            viewer->setFilePath(dir.filePath("missing/server.log"));
+            expected = dir.filePath("missing/server.log");
+            main.FileMenu->popup(main.mapToGlobal(QPoint(0, 0)));
+            main.FileSaveItem->trigger();
+            main.FileMenu->hide();
+        } else if (where == "tab menu") {
+            FileTabStrip *tabs = main.fileTabStrip();
+            const QPoint beside(tabs->width() - 3, tabs->height() / 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, beside, tabs->mapToGlobal(beside));
+            QApplication::sendEvent(tabs, &event);
+            tabs->PopupMenu1->hide();
+            tabs->Close1->trigger();
+            expected = "Objekt mit Index -1 konnte nicht gelesen werden.";
+        } else if (where == "key") {
+            main.fail = true;
+            QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+            expected = "/tmp/first.log";
+        } else {
+            auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+            list->changeDirectory(dir.path());
+            QCOMPARE(list->items(), QStringList{"server.log"});
+            QVERIFY(QFile::remove(log.fileName()));
+            const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+            expected = log.fileName();
+        }
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(expected), qPrintable(shown.first()));
+        QVERIFY(shown.first().startsWith("ZARV Logfile Viewer|"));
+        QCOMPARE(ZarvApplication::lastNetCatches(), lastNet);
+
+        // The program goes on.
+        const int opens = main.opens;
+        QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(main.opens, opens + 1);
+        QCOMPARE(shown.size(), 1);
     }
 
     void startLayout()
