@@ -201,6 +201,10 @@ void FileTabStrip::paintEvent(QPaintEvent *)
             option.state |= QStyle::State_Sunken | QStyle::State_On;
             if (hasFocus())
                 option.state |= QStyle::State_HasFocus;
+            // A pressed button alone is barely darker than the others; the selection colour
+            // makes the selected tab plain at a glance.
+            option.palette.setColor(QPalette::Button, palette().color(QPalette::Highlight));
+            option.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
         } else {
             option.state |= QStyle::State_Raised;
         }

@@ -324,6 +324,18 @@ private slots:
         }
     }
 
+    void selectedTabStandsOut()
+    {
+        f.open("a.log");
+        f.open("b.log");
+        FileTabStrip *tabs = f.tabs();
+        const QImage strip = tabs->grab().toImage();
+        const QColor selected = strip.pixelColor(tabs->tabRect(1).center() + QPoint(0, 5));
+        const QColor other = strip.pixelColor(tabs->tabRect(0).center() + QPoint(0, 5));
+        const int contrast = std::abs(qGray(selected.rgb()) - qGray(other.rgb()));
+        QVERIFY2(contrast >= 60, qPrintable(QString("%1 against %2").arg(selected.name(), other.name())));
+    }
+
     void viewerGoneWithoutItsCloseStepTakesItsTab()
     {
         TEditor *a = f.open("a.log");
