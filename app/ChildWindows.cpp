@@ -67,7 +67,7 @@ QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
     // and scroll bars.
     if (room.width() > 0 && room.height() > 0)
         size = size.boundedTo(room);
-    const int step = std::max(1, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    const int step = cascadeStep();
     QPoint at(placed_ * step, placed_ * step);
     if (placed_ > 0 && (at.x() + size.width() > room.width() || at.y() + size.height() > room.height())) {
         // Further down the cascade the window gives up what sticks out, down to two thirds of
@@ -153,7 +153,35 @@ QList<ChildForm *> ChildWindows::liveTiled() const
     return forms;
 }
 
-void ChildWindows::cascade() { area_->cascadeSubWindows(); }
+int ChildWindows::cascadeStep() const
+{
+    return std::max(1, area_->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+void ChildWindows::cascade()
+{
+    // The active window ends on top and lowest, so that every caption above it stays in view.
+    QList<ChildForm *> forms = liveTiled();
+    if (forms.isEmpty())
+        return;
+    std::reverse(forms.begin(), forms.end());
+    const QSize room = area_->viewport()->size();
+    const int step = cascadeStep();
+    // The windows share what the offsets leave of the area, down to half of it; more windows
+    // than that start the cascade again at the top left. None reaches outside the area.
+    const int stepsRoom = std::min(room.width() / 2, room.height() / 2) / step;
+    const int perRun = std::clamp(stepsRoom + 1, 1, int(forms.size()));
+    const QSize size(std::max(1, room.width() - (perRun - 1) * step),
+                     std::max(1, room.height() - (perRun - 1) * step));
+    for (int i = 0; i < forms.size(); ++i) {
+        QMdiSubWindow *window = forms[i]->subWindow();
+        if (window->isMaximized())
+            window->showNormal();
+        const int k = i % perRun;
+        window->setGeometry(QRect(QPoint(k * step, k * step), size));
+        window->raise();
+    }
+}
 
 void ChildWindows::tileHorizontally()
 {

@@ -64,6 +64,7 @@ private:
     ChildForm *formOf(QWidget *widget) const;
     ChildForm *frontmostLive() const;
     QList<ChildForm *> liveTiled() const;
+    int cascadeStep() const;  // one title bar
 
     QMdiArea *area_;
     std::vector<QPointer<ChildForm>> order_;  // most recently activated first

@@ -266,6 +266,38 @@ private slots:
         QVERIFY(ga.topLeft() != gb.topLeft());
     }
 
+    // In a small frame: a new window lies inside the area and in front; after Cascade every
+    // window lies inside the area, the active one in front, and no caption is covered.
+    void placementInASmallFrame()
+    {
+        main->resize(560, 420);
+        settle();
+        QMdiArea *area = children()->area();
+        const QRect room = area->viewport()->rect();
+        for (int i = 0; i < 4; ++i) {
+            FakeViewer *viewer = addViewer(QString::number(i));
+            const QMdiSubWindow *window = viewer->subWindow();
+            QVERIFY2(room.contains(window->geometry()), qPrintable(QString::number(i)));
+            QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).last(), window);
+        }
+        ChildForm *active = children()->child(2);
+        children()->show(active);
+        children()->cascade();
+        settle();
+        const QList<QMdiSubWindow *> stack = area->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stack.last(), active->subWindow());
+        const int caption = active->subWindow()->widget()->geometry().top();
+        QVERIFY(caption > 0);
+        for (int i = 0; i < stack.size(); ++i) {
+            const QRect window = stack[i]->geometry();
+            QVERIFY2(room.contains(window), qPrintable(stack[i]->windowTitle()));
+            const QRect captionBar(window.topLeft(), QSize(window.width(), caption));
+            for (int j = i + 1; j < stack.size(); ++j)
+                QVERIFY2(!stack[j]->geometry().intersects(captionBar),
+                         qPrintable(stack[i]->windowTitle() + " under " + stack[j]->windowTitle()));
+        }
+    }
+
     void frameGoingAwayRunsNoCloseHandling()
     {
         FakeViewer *a = addViewer("a");
