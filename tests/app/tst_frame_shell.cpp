@@ -7,6 +7,7 @@
 #include "app/_Info.h"
 #include "app/_Main.h"
 #include "documents/FileTabs.h"
+#include "documents/Guard.h"
 #include "documents/_Editor.h"
 #include "text/Errors.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QMdiArea>
 #include <QPushButton>
@@ -210,6 +212,19 @@ private slots:
         QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(main.opens, opens + 1);
         QCOMPARE(shown.size(), 1);
+    }
+
+    // Qt sizes a message box by its text; a short text must not cut the caption.
+    void messageBoxIsWideEnoughForItsCaption()
+    {
+        QMessageBox box(QMessageBox::Critical, ZarvApplication::title(), QStringLiteral("Stream-Lesefehler."),
+                        QMessageBox::Ok);
+        ErrorBox::FitCaption(box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont caption = box.font();
+        caption.setBold(true);
+        QVERIFY(box.width() >= QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + 100);
     }
 
     void startLayout()
