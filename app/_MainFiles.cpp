@@ -5,6 +5,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/FileTabs.h"
 #include "documents/LogTextView.h"
+#include "documents/WaitCursor.h"
 #include "documents/_Editor.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QPointer>
 
 #include <optional>
@@ -46,6 +48,23 @@ struct TMain::FileState : QObject {
     // What each dialog offers again: the last accepted file and file type.
     QString openFile, openFilter;
     QString saveFile, saveFilter;
+    // Each viewer's file as it was read or last written: Save must not drop what it gained since.
+    QHash<const QObject *, zarv::FileIdentity> opened;
+
+    void remember(TEditor *viewer, const zarv::FileIdentity &identity)
+    {
+        if (!opened.contains(viewer))
+            connect(viewer, &QObject::destroyed, this, [this, viewer] { opened.remove(viewer); });
+        opened.insert(viewer, identity);
+    }
+
+    void save(TEditor *viewer, const QString &path)
+    {
+        // Only the viewer's own file is checked; another file is replaced as it is.
+        const auto known = opened.constFind(viewer);
+        const bool own = known != opened.constEnd() && FileKey(path) == FileKey(viewer->FilePath);
+        remember(viewer, WriteDocumentFile(path, viewer->Memo1->lines().Text(), own ? &*known : nullptr));
+    }
 };
 
 void TMain::setUpFiles()
@@ -130,17 +149,17 @@ void TMain::FileSaveAs1Execute()
 
 void TMain::OpenFile(const QString &path)
 {
-    const QString name = BareFileName(path);
-
-    // A window of that caption, viewer or result window, comes forward instead.
+    // A viewer of that very file comes forward instead, whatever name it was opened by.
+    const QString key = FileKey(path);
     for (int i = 0; i < children_->count(); ++i) {
-        ChildForm *form = children_->child(i);
-        if (form && form->windowTitle() == name) {
-            children_->show(form);
+        auto *viewer = qobject_cast<TEditor *>(children_->child(i));
+        if (viewer && FileKey(viewer->FilePath) == key) {
+            children_->show(viewer);
             return;
         }
     }
 
+    WaitCursor wait;
     // Read and decode before any window exists: a file that cannot be read leaves nothing.
     std::unique_ptr<zarv::FileImage> image = zarv::ReadFileImage(QFile::encodeName(path).toStdString());
     image = zarv::DecodeLogStream(std::move(image));
@@ -151,6 +170,7 @@ void TMain::OpenFile(const QString &path)
     files_->tabs->addViewerTab(viewer->windowTitle(), viewer);
     children_->show(viewer);
     SelectEditorTab(viewer);
+    files_->remember(viewer, image->identity());
     try {
         viewer->Memo1->loadFromImage(*image);
     } catch (...) {
@@ -181,33 +201,31 @@ FileTabStrip *TMain::fileTabStrip() const { return files_->tabs; }
 
 // --- save ---------------------------------------------------------------------------------
 
-static void saveViewer(TEditor *viewer, const QString &path)
-{
-    WriteDocumentFile(path, viewer->Memo1->lines().Text());
-}
-
 void TMain::FileSaveItemClick()
 {
+    WaitCursor wait;
     TEditor *viewer = SelectedViewer();
-    saveViewer(viewer, viewer->FilePath);
+    files_->save(viewer, viewer->FilePath);
 }
 
 void TMain::FileSaveAs1Accept(const QString &fileName)
 {
+    WaitCursor wait;
     TEditor *viewer = SelectedViewer();
-    saveViewer(viewer, fileName);
+    files_->save(viewer, fileName);
     viewer->setFilePath(fileName);
     SetEditorTabText(viewer, viewer->windowTitle());
 }
 
 void TMain::SaveAll2Click()
 {
+    WaitCursor wait;
     FileTabStrip *tabs = files_->tabs;
     for (int i = 0; i < tabs->count(); ++i) {
         auto *viewer = qobject_cast<TEditor *>(tabs->viewer(i));
         if (!viewer)
             throw zarv::TabIndexError(i);
-        saveViewer(viewer, viewer->FilePath);
+        files_->save(viewer, viewer->FilePath);
     }
 }
 

@@ -1,14 +1,30 @@
 #include "documents/DocumentFiles.h"
 
-#include "text/Errors.h"
-
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+FileChangedError::FileChangedError(const QString &path)
+    : zarv::ZarvError(QStringLiteral("The file %1 changed on disk since it was opened and was not saved")
+                          .arg(path)
+                          .toStdString())
+{
+}
+
+QString FileKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 
 namespace {
 
@@ -26,9 +42,59 @@ void keepOwner(QSaveFile &file, const QString &path)
         (void)::fchown(file.handle(), static_cast<uid_t>(-1), old.st_gid);
 }
 
+// QSaveFile needs a new file beside the target; a folder that refuses one leaves only the
+// target itself to write.
+bool folderRefusesNewFiles(const QString &path)
+{
+    const QString folder = QFileInfo(FileKey(path)).absolutePath();
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
+           && errno == EACCES;
+}
+
+// Big texts go in slices: QIODevice::write takes a qint64 but the file engine may write
+// less at once.
+bool writeAll(QFileDevice &file, std::string_view bytes)
+{
+    constexpr std::size_t Slice = std::size_t(64) << 20;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(Slice, bytes.size() - done);
+        const qint64 written = file.write(bytes.data() + done, static_cast<qint64>(n));
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+// The file being written: its identity once every byte is on disk.
+zarv::FileIdentity writtenIdentity(QFileDevice &file)
+{
+    zarv::FileIdentity written;
+    if (!zarv::IdentityOfDescriptor(file.handle(), written))
+        throw zarv::WriteError();
+    return written;
+}
+
+zarv::FileIdentity writeInPlace(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw zarv::FileCreateError(messagePath(path));
+    }
+    // Checked on the descriptor that is written: no other file can come between.
+    if (opened && writtenIdentity(file) != *opened)
+        throw FileChangedError(path);
+    if (::ftruncate(fd, 0) != 0 || !writeAll(file, bytes))
+        throw zarv::WriteError();
+    return writtenIdentity(file);
+}
+
 } // namespace
 
-void WriteDocumentFile(const QString &path, std::string_view bytes)
+zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
 {
     // Renaming a new file over a read-only one would succeed here; a read-only file is
     // not to be replaced.
@@ -37,25 +103,29 @@ void WriteDocumentFile(const QString &path, std::string_view bytes)
         throw zarv::FileCreateError(messagePath(path));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (target.exists() && folderRefusesNewFiles(path))
+            return writeInPlace(path, bytes, opened);
         throw zarv::FileCreateError(messagePath(path));
+    }
     keepOwner(file, path);
+    if (!writeAll(file, bytes)) {
+        file.cancelWriting();
+        throw zarv::WriteError();
+    }
+    const zarv::FileIdentity written = writtenIdentity(file);
 
-    // Big texts go in slices: QIODevice::write takes a qint64 but the file engine may
-    // write less at once.
-    constexpr std::size_t Slice = std::size_t(64) << 20;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t n = std::min(Slice, bytes.size() - done);
-        const qint64 written = file.write(bytes.data() + done, static_cast<qint64>(n));
-        if (written <= 0) {
-            file.cancelWriting();
-            throw zarv::WriteError();
-        }
-        done += static_cast<std::size_t>(written);
+    // Checked last, just before the new file takes the old one's place, so that lines the
+    // old file gained while the new one was written are noticed too.
+    zarv::FileIdentity now;
+    if (opened && zarv::IdentityOfPath(QFile::encodeName(path).toStdString(), now) && now != *opened) {
+        file.cancelWriting();
+        throw FileChangedError(path);
     }
     if (!file.commit()) {
         if (file.error() == QFileDevice::WriteError)
             throw zarv::WriteError();
         throw zarv::FileCreateError(messagePath(path));
     }
+    return written;
 }

@@ -1,12 +1,34 @@
 #pragma once
-// Writing a document's text to disk.
+// Writing a document's text to disk, and telling whether two names mean one file.
+
+#include "text/Errors.h"
+#include "text/FileImage.h"
 
 #include <QString>
 
 #include <string_view>
 
-// Writes the bytes to the path, replacing any file of that name without asking. The write
-// is atomic (QSaveFile): when it fails, an existing file keeps its old bytes.
+// "The file %s changed on disk since it was opened and was not saved"
+class FileChangedError : public zarv::ZarvError {
+public:
+    explicit FileChangedError(const QString &path);
+};
+
+// One key for every name of one file: '.', '..' and symbolic links resolved. A file that
+// does not exist keys by its absolute cleaned path.
+QString FileKey(const QString &path);
+
+// Writes the bytes to the path, replacing any file of that name without asking, and gives
+// the identity of the file written. The write is atomic (QSaveFile): when it fails, an
+// existing file keeps its old bytes. Only where the folder takes no new file is a writable
+// file written in place.
+//
+// opened: what was read from this path when the document was opened. The file there must
+// still be exactly that (same file, size and modification time), or the write throws
+// FileChangedError and leaves it untouched: a log that grew must not lose its new lines.
+// A file that is gone is written anew.
+//
 // Throws FileCreateError(path) when the file cannot be created or put in place (no access,
 // read-only, missing folder) and WriteError when the bytes cannot all be written.
-void WriteDocumentFile(const QString &path, std::string_view bytes);
+zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes,
+                                     const zarv::FileIdentity *opened = nullptr);

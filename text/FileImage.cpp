@@ -147,6 +147,34 @@ void ByteBuffer::discardTail()
         ::madvise(data_ + from, mapped_ - from, MADV_DONTNEED);
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat &st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
+            st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+bool IdentityOfDescriptor(int fd, FileIdentity &identity)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    identity = identityOf(st);
+    return true;
+}
+
+bool IdentityOfPath(const std::string &path, FileIdentity &identity)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    identity = identityOf(st);
+    return true;
+}
+
 ByteBuffer FileImage::takeBytes()
 {
     position_ = 0;
@@ -163,6 +191,7 @@ FileReading::FileReading(const std::string &path)
         struct stat st {};
         if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
             throw FileOpenError(path);
+        identity_ = identityOf(st);
         if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(PTRDIFF_MAX))
             throw MemoryStreamError();
         size_ = static_cast<std::size_t>(st.st_size);
@@ -209,7 +238,9 @@ std::size_t FileReading::readMore(std::size_t n)
 
 std::unique_ptr<FileImage> FileReading::finish()
 {
-    return std::make_unique<FileImage>(std::move(bytes_));
+    auto image = std::make_unique<FileImage>(std::move(bytes_));
+    image->setIdentity(identity_);
+    return image;
 }
 
 std::unique_ptr<FileImage> ReadFileImage(const std::string &path)

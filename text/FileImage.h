@@ -10,6 +10,22 @@
 
 namespace zarv {
 
+// Which file was read and which state of it: another device or inode is another file at
+// that path, another size or modification time means it changed since.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The identity of an open file, or of the file a path names (links followed); false when
+// there is none to examine.
+bool IdentityOfDescriptor(int fd, FileIdentity &identity);
+bool IdentityOfPath(const std::string &path, FileIdentity &identity);
+
 // One anonymous mapping, sized once; moves, never copies.
 class ByteBuffer {
 public:
@@ -51,12 +67,16 @@ public:
     void setPosition(std::size_t position) { position_ = position; }
 
     ByteBuffer &bytes() { return bytes_; }
+    // The file the bytes were read from, as it was when read (empty for bytes made in memory).
+    const FileIdentity &identity() const { return identity_; }
+    void setIdentity(const FileIdentity &identity) { identity_ = identity; }
     // Hands the bytes on (LoadFromImage adopts them instead of copying); the image is then empty.
     ByteBuffer takeBytes();
 
 private:
     ByteBuffer bytes_;
     std::size_t position_ = 0;
+    FileIdentity identity_;
 };
 
 // A regular file read into one buffer piece by piece, so that another thread can work on
@@ -82,6 +102,7 @@ private:
     std::size_t size_ = 0;
     std::size_t done_ = 0;
     ByteBuffer bytes_;
+    FileIdentity identity_;  // from the descriptor that is read: no other file can come between
 };
 
 // Reads the whole file (regular files only). Throws FileOpenError, ReadError, MemoryStreamError.

@@ -5,6 +5,7 @@
 #include "app/ChildWindows.h"
 #include "app/_Main.h"
 #include "documents/FileTabs.h"
+#include "documents/Guard.h"
 #include "documents/LogTextView.h"
 #include "documents/_Editor.h"
 
@@ -42,6 +43,21 @@ inline QString messageOf(const std::function<void()> &what)
     }
     return QString();
 }
+
+// Takes the error boxes' texts, with whether the wait cursor was still up, instead of
+// showing them; the real box again at the end of the scope.
+struct ErrorBoxRecorder {
+    QStringList texts;
+    bool waitCursorDuringBox = false;
+    ErrorBoxRecorder()
+    {
+        ErrorBox::SetShow([this](const QString &, const QString &text) {
+            texts << text;
+            waitCursorDuringBox = waitCursorDuringBox || QApplication::overrideCursor();
+        });
+    }
+    ~ErrorBoxRecorder() { ErrorBox::SetShow({}); }
+};
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,30 @@ const QByteArray ThreeLines = "one\r\ntwo\r\nthree\r\n";
 const QByteArray Wide = QByteArray("A\0\r\0\n\0B\0", 8);
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+QString openError(const QString &path) { return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path); }
+
+QString changedError(const QString &path)
+{
+    return QStringLiteral("The file %1 changed on disk since it was opened and was not saved").arg(path);
+}
+
+bool appendBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+// Gives the file the modification time of another (or that time moved by seconds).
+bool copyModificationTime(const QString &from, const QString &to, int seconds = 0)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+        return false;
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += seconds;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+}
 
 // Answers the next modal file dialog with a file name (and a file type), then OK.
 void answerDialog(const QString &fileName, const QString &filter = QString())
@@ -75,7 +101,7 @@ private slots:
         QCOMPARE(f.tabs()->viewer(1), b);
     }
 
-    void sameNameFromAnotherFolderBringsTheViewerForward()
+    void sameNameFromAnotherFolderOpensASecondViewer()
     {
         TEditor *first = f.open("server.log", "first\r\n");
         TEditor *other = f.open("other.log");
@@ -83,10 +109,43 @@ private slots:
         QVERIFY(writeBytes(f.path("sub/server.log"), "second\r\n"));
         f.main->OpenFile(f.path("sub/server.log"));
         f.idle();
+        QCOMPARE(f.main->Children()->count(), 3);
+        TEditor *second = f.activeViewer();
+        QVERIFY(second && second != first);
+        QCOMPARE(second->FilePath, f.path("sub/server.log"));
+        QCOMPARE(second->windowTitle(), QStringLiteral("server.log"));
+        QCOMPARE(QByteArray(second->Memo1->lines().Text().data(), 8), QByteArray("second\r\n"));
+        QCOMPARE(f.tabTexts(), QStringList({"server.log", "other.log", "server.log"}));
+        QCOMPARE(first->FilePath, f.path("server.log"));
+
+        // Each name still finds its own viewer.
+        f.main->OpenFile(f.path("server.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.activeViewer(), first);
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+    }
+
+    void sameFileByAnotherNameComesForward_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("through ..") << "logs/../logs/server.log";
+        QTest::newRow("through .") << "logs/./server.log";
+        QTest::newRow("through a linked file") << "link.log";
+        QTest::newRow("through a linked folder") << "linked/server.log";
+    }
+    void sameFileByAnotherNameComesForward()
+    {
+        QFETCH(QString, name);
+        TEditor *first = f.open("logs/server.log");
+        QVERIFY(first && f.open("other.log"));
+        QVERIFY(QFile::link(f.path("logs/server.log"), f.path("link.log")));
+        QVERIFY(QFile::link(f.path("logs"), f.path("linked")));
+        f.main->OpenFile(f.path(name));
+        f.idle();
         QCOMPARE(f.main->Children()->count(), 2);
         QCOMPARE(f.activeViewer(), first);
-        QCOMPARE(first->FilePath, f.path("server.log"));
-        QCOMPARE(QByteArray(first->Memo1->lines().Text().data(), 7), QByteArray("first\r\n"));
+        QCOMPARE(first->FilePath, f.path("logs/server.log"));
         QCOMPARE(f.tabs()->selectedIndex(), 0);
     }
 
@@ -98,7 +157,7 @@ private slots:
         QCOMPARE(f.tabTexts(), QStringList({"Server.log", "server.log"}));
     }
 
-    void resultWindowCaptionMatches()
+    void fileNamedLikeAResultWindowOpensAViewer()
     {
         QVERIFY(f.open("a.log"));
         StandInResult *result = f.addResult("Players - a.log");
@@ -106,9 +165,23 @@ private slots:
         QVERIFY(writeBytes(f.path("Players - a.log"), ThreeLines));
         f.main->OpenFile(f.path("Players - a.log"));
         f.idle();
-        QCOMPARE(f.main->Children()->active(), result);
-        QCOMPARE(f.main->Children()->count(), 3);
-        QCOMPARE(f.tabs()->count(), 2);
+        QVERIFY(f.main->Children()->active() != result);
+        QCOMPARE(f.main->Children()->count(), 4);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.log", "Players - a.log"}));
+        QCOMPARE(f.activeViewer()->FilePath, f.path("Players - a.log"));
+    }
+
+    void openingShowsTheWaitCursor()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
+        bool waiting = false;
+        auto seen = connect(f.main->Children(), &ChildWindows::activated, this, [&waiting] {
+            waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        f.main->OpenFile(f.path("a.log"));
+        disconnect(seen);
+        QVERIFY(waiting);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void emptyFile()
@@ -125,7 +198,7 @@ private slots:
         QVERIFY(f.open("a.log"));
         const QString missing = f.path("missing.log");
         QCOMPARE(messageOf([&] { f.main->OpenFile(missing); }),
-                 QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(missing));
+                 openError(missing));
         f.idle();
         QCOMPARE(f.main->Children()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -210,6 +283,114 @@ private slots:
         f.idle();
         QCOMPARE(f.main->Children()->count(), 3);
         QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("wide.log"));
+    }
+
+    // The server kept writing after the log was read: saving the older text over it would
+    // lose the new lines, so the save is refused and the file left as it is.
+    void saveRefusesAFileThatChangedOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("grew, Save") << "grew" << "Save" << true;
+        QTest::newRow("grew, Save All") << "grew" << "Save All" << true;
+        QTest::newRow("grew, Save As onto its name") << "grew" << "Save As" << true;
+        QTest::newRow("grew, Save As onto another name of it") << "grew" << "Save As, other name" << true;
+        QTest::newRow("rewritten at the same size") << "rewritten" << "Save" << true;
+        QTest::newRow("another file put in its place") << "replaced" << "Save" << true;
+        QTest::newRow("deleted: written anew") << "deleted" << "Save" << false;
+    }
+    void saveRefusesAFileThatChangedOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, command);
+        QFETCH(bool, refused);
+        const QString file = f.path("logs/server.log");
+        TEditor *viewer = f.open("logs/server.log", "one\ntwo\n");
+        QVERIFY(viewer);
+        if (change == "grew") {
+            QVERIFY(appendBytes(file, "three\n"));
+        } else if (change == "rewritten") {
+            QVERIFY(writeBytes(file + ".old", readBytes(file)));
+            QVERIFY(copyModificationTime(file, file + ".old"));
+            QVERIFY(writeBytes(file, "ONE\nTWO\n"));
+            QVERIFY(copyModificationTime(file + ".old", file, 5));
+            QVERIFY(QFile::remove(file + ".old"));
+        } else if (change == "replaced") {
+            QVERIFY(writeBytes(file + ".new", readBytes(file)));
+            QVERIFY(copyModificationTime(file, file + ".new"));
+            QVERIFY(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()) == 0);
+        } else if (change == "deleted") {
+            QVERIFY(QFile::remove(file));
+        }
+        const QByteArray onDisk = readBytes(file);
+        const QStringList before = QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden);
+
+        const QString message = messageOf([&] {
+            if (command == "Save")
+                f.main->FileSaveItemClick();
+            else if (command == "Save All")
+                f.main->SaveAll2Click();
+            else if (command == "Save As")
+                f.main->FileSaveAs1Accept(file);
+            else
+                f.main->FileSaveAs1Accept(f.path("logs/../logs/server.log"));
+        });
+        if (refused) {
+            QCOMPARE(message, changedError(command == "Save As, other name" ? f.path("logs/../logs/server.log") : file));
+            QCOMPARE(readBytes(file), onDisk);
+            QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), before);
+        } else {
+            QCOMPARE(message, QString());
+            QCOMPARE(readBytes(file), QByteArray("one\r\ntwo\r\n"));
+        }
+        QCOMPARE(viewer->FilePath, file);
+        QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
+    }
+
+    // After a save the file just written is the viewer's: Save again works, and lines that
+    // arrive after it are kept. Save As to another file does not look at what is there.
+    void saveTakesTheWrittenFileAsItsOwn()
+    {
+        TEditor *viewer = f.open("a.log", "a\nb\n");
+        QVERIFY(viewer);
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\n"));
+        f.main->FileSaveItemClick();
+        QVERIFY(appendBytes(f.path("a.log"), "c\r\n"));
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changedError(f.path("a.log")));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\nc\r\n"));
+
+        QVERIFY(writeBytes(f.path("new.zlg"), "someone else's\r\n"));
+        f.main->FileSaveAs1Accept(f.path("new.zlg"));
+        QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\n"));
+        f.main->FileSaveItemClick();
+        QVERIFY(appendBytes(f.path("new.zlg"), "c\r\n"));
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changedError(f.path("new.zlg")));
+        QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\nc\r\n"));
+    }
+
+    void saveAllStopsAtAFileThatChanged()
+    {
+        QVERIFY(f.open("a.log", Wide));
+        QVERIFY(f.open("b.log", Wide));
+        QVERIFY(f.open("c.log", Wide));
+        QVERIFY(appendBytes(f.path("b.log"), Wide));
+        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }), changedError(f.path("b.log")));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("b.log")), Wide + Wide);
+        QCOMPARE(readBytes(f.path("c.log")), Wide);
+    }
+
+    void aFailedSaveTakesTheWaitCursorAway()
+    {
+        QVERIFY(f.open("a.log"));
+        QVERIFY(appendBytes(f.path("a.log"), "four\r\n"));
+        ErrorBoxRecorder boxes;
+        QVERIFY(!Guard([&] { f.main->FileSaveItemClick(); }));
+        QCOMPARE(boxes.texts, QStringList({changedError(f.path("a.log")) + "."}));
+        QVERIFY(!boxes.waitCursorDuringBox);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void saveAllInTabOrderStopsAtTheFirstFailure()
@@ -375,7 +556,7 @@ private slots:
     {
         answerDialog(f.path("nothing.log"));
         QCOMPARE(messageOf([&] { f.main->FileOpen1Execute(); }),
-                 QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(f.path("nothing.log")));
+                 openError(f.path("nothing.log")));
         f.idle();
         QCOMPARE(f.main->Children()->count(), 0);
     }

@@ -1,5 +1,6 @@
 // Save and Save As when the disk says no: a folder that vanished, a parent that is a file,
 // a read-only file system and a full one. The old file keeps its bytes, the viewer its name.
+// And a folder that takes no new file, as an ordinary user meets it: its files are saved in place.
 //
 // The read-only and full file systems are small tmpfs mounts in a mount namespace of this
 // process alone (as root), so nothing is left mounted when the test ends, however it ends.
@@ -9,9 +10,13 @@
 #include "app/Application.h"
 #include "text/Errors.h"
 
+#include <optional>
+
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +58,35 @@ void fill(const QString &folder)
     }
     for (const QByteArray one(1, 'f'); filler.write(one) == 1;) {
     }
+}
+
+// Runs the code in a child process as the ordinary user nobody and gives what it returned;
+// nothing when the child could not become that user.
+std::optional<QString> asOrdinaryUser(const std::function<QString()> &code)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QByteArray answer = "\x01";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+            answer = code().toUtf8();
+        (void)!::write(pipeFds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || answer == "\x01")
+        return std::nullopt;
+    return QString::fromUtf8(answer);
 }
 
 } // namespace
@@ -240,6 +274,63 @@ private slots:
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
+    }
+
+    // A folder of root's where nobody may make a new file, holding a file that everybody
+    // may write: an ordinary user's Save writes that file in place (no new file can be put
+    // beside it), still refusing a read-only file and a file that grew since it was read.
+    void saveInAFolderThatTakesNoNewFiles_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<QString>("expected");
+        const QString path = "%1/locked/server.log";
+        QTest::newRow("writable file") << 0666 << false << QString();
+        QTest::newRow("read-only file") << 0444 << false << createError(path);
+        QTest::newRow("writable file that grew")
+            << 0666 << true
+            << QStringLiteral("The file %1 changed on disk since it was opened and was not saved").arg(path);
+    }
+    void saveInAFolderThatTakesNoNewFiles()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, grows);
+        QFETCH(QString, expected);
+        if (::geteuid() != 0)
+            QSKIP("Needs root: the folder belongs to root and the save runs as another user.");
+        const QString folder = f.path("locked");
+        const QString file = folder + "/server.log";
+        expected = expected.arg(f.dir->path());
+        QVERIFY(writeBytes(file, "old\nbytes\n"));
+        QVERIFY(f.open("locked/server.log"));
+        QByteArray onDisk = readBytes(file);
+        if (grows) {
+            QFile log(file);
+            QVERIFY(log.open(QIODevice::Append) && log.write("more\n") == 5);
+            onDisk += "more\n";
+        }
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(f.dir->path()).constData(), 0755) == 0);
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+
+        // Twice: after the first save the file written is the viewer's own.
+        const std::optional<QString> message = asOrdinaryUser([&] {
+            const QString first = messageOf([&] { f.main->FileSaveItemClick(); });
+            return first.isEmpty() ? messageOf([&] { f.main->FileSaveItemClick(); }) : first;
+        });
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        if (!message)
+            QSKIP("Cannot become the ordinary user nobody here.");
+
+        QCOMPARE(*message, expected);
+        QCOMPARE(readBytes(file), expected.isEmpty() ? QByteArray("old\r\nbytes\r\n") : onDisk);
+        QCOMPARE(entries(folder), QStringList({"server.log"}));
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
     }
 
     // Save All stops at the first viewer whose disk is full; the ones before are saved.
