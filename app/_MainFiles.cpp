@@ -1,20 +1,27 @@
-// Open, save and close: the open sequence, the tab strip and the file dialogs.
+// Open, save and close: the open sequence (also for files from the command line and files
+// dropped on the frame), the tab strip and the file dialogs.
 #include "app/_Main.h"
 
 #include "app/ChildWindows.h"
 #include "documents/DocumentFiles.h"
 #include "documents/FileTabs.h"
+#include "documents/Guard.h"
 #include "documents/LogTextView.h"
 #include "documents/WaitCursor.h"
 #include "documents/_Editor.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QMimeData>
 #include <QPointer>
+#include <QUrl>
 
 #include <optional>
 
@@ -67,11 +74,60 @@ struct TMain::FileState : QObject {
     }
 };
 
+namespace {
+
+// Files dragged onto the frame open as if chosen in the Open dialog, in their order.
+class FileDrops : public QObject {
+public:
+    explicit FileDrops(TMain *frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != frame_)
+            return false;
+        const auto type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        bool handled = false;
+        Guard([&] {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QStringList paths = localFiles(drop->mimeData());
+            if (paths.isEmpty())
+                return;
+            drop->acceptProposedAction();
+            handled = true;
+            // Opened after the drop has been answered: the source is not kept waiting
+            // while an error box is up.
+            if (type == QEvent::Drop)
+                QMetaObject::invokeMethod(frame_, [frame = frame_, paths] { frame->OpenFiles(paths); },
+                                          Qt::QueuedConnection);
+        });
+        return handled;
+    }
+
+private:
+    static QStringList localFiles(const QMimeData *data)
+    {
+        QStringList paths;
+        if (data && data->hasUrls())
+            for (const QUrl &url : data->urls())
+                if (url.isLocalFile())
+                    paths.append(url.toLocalFile());
+        return paths;
+    }
+
+    TMain *frame_;
+};
+
+} // namespace
+
 void TMain::setUpFiles()
 {
     files_ = new FileState(this);
     files_->tabs = new FileTabStrip;
     setFileTabs(files_->tabs);
+    setAcceptDrops(true);
+    new FileDrops(this);
 }
 
 // --- dialogs ------------------------------------------------------------------------------
@@ -178,6 +234,21 @@ void TMain::OpenFile(const QString &path)
         children_->close(viewer);
         throw;
     }
+}
+
+void TMain::OpenFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        Guard([&] { OpenFile(path); });
+}
+
+QStringList TMain::CommandLineFiles(const QStringList &arguments)
+{
+    // Made absolute now: the file list changes the current folder once the frame exists.
+    QStringList paths;
+    for (const QString &argument : arguments.mid(1))
+        paths.append(QFileInfo(argument).absoluteFilePath());
+    return paths;
 }
 
 // --- the tab strip ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The program block: the application, its title, the main frame, the hidden About box,
-// and the event loop until the frame closes. Command-line arguments are not used.
+// and the event loop until the frame closes. Files named on the command line open once the
+// frame is up, as if chosen in the Open dialog.
 
 #include "app/Application.h"
 #include "app/_Info.h"
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("zarv-viewer"));
 
+    // Every argument Qt did not take is a file.
+    const QStringList files = TMain::CommandLineFiles(QCoreApplication::arguments());
+
     auto *Main = new TMain;
     Main->setAttribute(Qt::WA_DeleteOnClose);  // closing the frame frees it and ends the program
     QObject::connect(Main, &QObject::destroyed, &app, &QCoreApplication::quit);
@@ -21,5 +25,6 @@ int main(int argc, char *argv[])
     Main->setAboutBox(Info);
 
     Main->show();
+    QMetaObject::invokeMethod(Main, [Main, files] { Main->OpenFiles(files); }, Qt::QueuedConnection);
     return app.exec();
 }

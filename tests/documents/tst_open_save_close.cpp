@@ -6,7 +6,9 @@
 #include "documents/DocumentFiles.h"
 #include "text/Errors.h"
 
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QTimer>
 
 #include <csignal>
@@ -45,6 +47,21 @@ bool copyModificationTime(const QString &from, const QString &to, int seconds = 
     timespec times[2] = {st.st_atim, st.st_mtim};
     times[1].tv_sec += seconds;
     return ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+}
+
+// Drags the files onto the frame and drops them there; returns whether both were taken.
+bool dropFiles(QWidget *frame, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = frame->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    return drop.isAccepted();
 }
 
 // Answers the next modal file dialog with a file name (and a file type), then OK.
@@ -182,6 +199,47 @@ private slots:
         disconnect(seen);
         QVERIFY(waiting);
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // --- files from the command line and dropped on the frame ---------------------------
+
+    void commandLineFilesOpenInOrder()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
+        QVERIFY(writeBytes(f.path("-b.zlg"), ThreeLines));
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.dir->path()));
+        const QStringList files = TMain::CommandLineFiles({"zarv-viewer", "a.log", "missing.log", "-b.zlg"});
+        QDir::setCurrent(current);
+        QCOMPARE(files, QStringList({f.path("a.log"), f.path("missing.log"), f.path("-b.zlg")}));
+
+        ErrorBoxRecorder boxes;
+        f.main->OpenFiles(files);
+        f.idle();
+        QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
+        QCOMPARE(f.activeViewer()->FilePath, f.path("-b.zlg"));
+    }
+
+    void droppedFilesOpenInOrder()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
+        QVERIFY(writeBytes(f.path("b.zlg"), ThreeLines));
+        ErrorBoxRecorder boxes;
+        QVERIFY(dropFiles(f.main, {QUrl::fromLocalFile(f.path("a.log")), QUrl::fromLocalFile(f.path("missing.log")),
+                                   QUrl::fromLocalFile(f.path("b.zlg"))}));
+        f.idle();
+        QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg"}));
+        QCOMPARE(f.activeViewer()->FilePath, f.path("b.zlg"));
+
+        // Drops over the child area and the viewers land on the frame; what is not a local
+        // file is not taken.
+        QWidget *target = f.activeViewer()->Memo1;
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        QCOMPARE(target, f.main);
+        QVERIFY(!dropFiles(f.main, {QUrl("https://example.org/server.log")}));
     }
 
     void emptyFile()
