@@ -156,6 +156,8 @@ private slots:
         main->Children()->add(result);
         result->setFocus();
         settle();
+        QTRY_COMPARE(QApplication::focusWidget(), result);
+        QCOMPARE(main->Children()->active(), result);
         QVERIFY(!main->FileCloseItem->isEnabled());
         QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
         QVERIFY(result->isClosed());
