@@ -153,6 +153,7 @@ private slots:
     void ctrlF4ClosesAResultWindow()
     {
         auto *result = new FakeResult(main, "players");
+        const QPointer<FakeResult> watch(result);
         main->Children()->add(result);
         result->setFocus();
         settle();
@@ -160,7 +161,8 @@ private slots:
         QCOMPARE(main->Children()->active(), result);
         QVERIFY(!main->FileCloseItem->isEnabled());
         QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
-        QVERIFY(result->isClosed());
+        // Closed, and perhaps deleted already by the events the key click let through.
+        QVERIFY(!watch || watch->isClosed());
         QVERIFY(!viewer->isClosed());
         QVERIFY(main->ran.isEmpty());
     }
