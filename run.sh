@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Release) and starts the ZARV Logfile Viewer.
 set -euo pipefail
+# Logs named on the command line are found from where the script was started, and the
+# viewer starts there too.
+caller=$PWD
 cd "$(dirname "$0")"
+root=$PWD
 . scripts/deps.sh
 zarv_need_packages "${ZARV_BUILD_PACKAGES[@]}"
 
@@ -32,7 +36,9 @@ MSG
     wm=$!
     x11vnc -display "$display" -localhost -rfbport 5900 -nopw -forever -shared -quiet &
     vnc=$!
-    DISPLAY="$display" ./build/app/zarv-viewer "$@"
+    cd "$caller"
+    DISPLAY="$display" "$root/build/app/zarv-viewer" "$@"
     exit $?
 fi
-exec ./build/app/zarv-viewer "$@"
+cd "$caller"
+exec "$root/build/app/zarv-viewer" "$@"
