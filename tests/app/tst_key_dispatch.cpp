@@ -135,18 +135,21 @@ private slots:
         view->selection = selection;
         if (!document)
             main->ResultWindowActivated();
+        const QPointer<FakeViewer> watch(viewer);
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QStringList calls = main->ran;
-        if (view->copies) calls << "copy";
-        if (view->selectAlls) calls << "selectAll";
-        if (view->cuts) calls << "cut";
-        if (view->deletes) calls << "delete";
-        if (view->pastes) calls << "paste";
-        if (view->undos) calls << "undo";
-        if (viewer->isClosed()) calls << "window closed";
+        if (watch) {  // a closed window may be gone already
+            if (view->copies) calls << "copy";
+            if (view->selectAlls) calls << "selectAll";
+            if (view->cuts) calls << "cut";
+            if (view->deletes) calls << "delete";
+            if (view->pastes) calls << "paste";
+            if (view->undos) calls << "undo";
+        }
+        if (!watch || watch->isClosed()) calls << "window closed";
         QCOMPARE(calls.join(','), effect);
-        QCOMPARE(view->keysReceived.contains(key), reachesView);
+        QCOMPARE(watch && view->keysReceived.contains(key), reachesView);
     }
 
     // Ctrl+F4 is the platform's key for closing a child window, also where File > Close is off.

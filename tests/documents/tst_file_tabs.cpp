@@ -295,6 +295,7 @@ private slots:
     {
         QFETCH(QString, item);
         TEditor *a = f.open("a.log");
+        const QPointer<TEditor> watch(a);
         TEditor *b = f.open("b.log");
         FileTabStrip *tabs = f.tabs();
         rightClick(tabs->tabRect(1).center());
@@ -316,7 +317,7 @@ private slots:
             QCOMPARE(f.activeViewer(), a);
             QCOMPARE(tabs->selectedIndex(), 0);
         } else {
-            QVERIFY(a->isClosed());
+            QVERIFY(!watch);  // closed, and deleted once the close was handled
             QVERIFY(b->subWindow()->isMaximized());
             QCOMPARE(f.activeViewer(), b);
             QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
