@@ -1,0 +1,231 @@
+// Line geometry: per-byte metrics, x positions along a line, and the widest line.
+#include "documents/LogTextViewImpl.h"
+
+#include "text/AnsiCodePage.h"
+
+#include <QFontMetrics>
+
+#include <cstring>
+#include <limits>
+
+void LogTextView::Impl::setUpMetrics()
+{
+    font = ViewerFont();
+    // Glyphs are placed at our own per-byte positions, so caret and hit tests agree with them.
+    font.setKerning(false);
+    q->setFont(font);
+
+    const QFontMetrics fm(font);
+    lineHeight = std::max(1, fm.height());
+    ascent = fm.ascent();
+
+    QString all;
+    all.reserve(256);
+    for (int b = 0; b < 256; ++b) {
+        QChar c(zarv::Cp1252ToUnicode[b]);
+        const char16_t u = zarv::Cp1252ToUnicode[b];
+        mark[b] = b != '\t' && (u < 0x20 || (u >= 0x7F && u < 0xA0));
+        if (u == 0xAD)  // a soft hyphen is shown, as the platform's text control does
+            c = QLatin1Char('-');
+        shown[b] = c;
+        all.append(mark[b] ? QChar(u' ') : c);
+    }
+
+    raw = QRawFont::fromFont(font);
+    useRaw = false;
+    if (raw.isValid()) {
+        const QList<quint32> indexes = raw.glyphIndexesForString(all);
+        if (indexes.size() == 256 && indexes['A'] != 0) {
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
+            for (int b = 0; b < 256; ++b) {
+                glyph[b] = indexes[b];
+                width[b] = std::max(1, qRound(advances[b].x()));
+            }
+            useRaw = true;
+        }
+    }
+    if (!useRaw) {
+        for (int b = 0; b < 256; ++b)
+            width[b] = std::max(1, fm.horizontalAdvance(all[b]));
+    }
+    const int markWidth = std::max(5, width['0']);
+    maxWidth = 1;
+    for (int b = 0; b < 256; ++b) {
+        if (mark[b])
+            width[b] = markWidth;
+        maxWidth = std::max(maxWidth, width[b]);
+    }
+    width['\t'] = 0;
+    blankWidth = std::max(2, width[' ']);
+    tabStop = std::max(1, TabColumns * std::max(1, fm.averageCharWidth()));
+}
+
+LineMarks &LogTextView::Impl::marksFor(std::int64_t line) const
+{
+    for (LineMarks &m : marks)
+        if (m.line == line)
+            return m;
+    LineMarks &m = marks[nextMarks];
+    nextMarks = (nextMarks + 1) % marks.size();
+    m.line = line;
+    m.x.assign(1, 0);
+    return m;
+}
+
+void LogTextView::Impl::extendMarks(LineMarks &m, std::string_view s, std::int64_t xTarget,
+                                    std::size_t byteTarget) const
+{
+    for (;;) {
+        const std::size_t k = m.x.size() - 1;
+        const std::size_t b = k * Step;
+        if (b + Step > s.size() || b >= byteTarget || m.x.back() > xTarget)
+            return;
+        std::int64_t x = m.x.back();
+        const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + b;
+        if (std::memchr(p, '\t', Step)) {
+            for (std::size_t j = 0; j < Step; ++j)
+                x = advance(x, p[j]);
+        } else {
+            // No tab stop in the chunk: a plain sum, in four independent parts.
+            std::int64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            for (std::size_t j = 0; j < Step; j += 4) {
+                a0 += width[p[j]];
+                a1 += width[p[j + 1]];
+                a2 += width[p[j + 2]];
+                a3 += width[p[j + 3]];
+            }
+            x += a0 + a1 + a2 + a3;
+        }
+        m.x.push_back(x);
+    }
+}
+
+std::int64_t LogTextView::Impl::xOf(std::int64_t line, std::string_view s, std::size_t index) const
+{
+    index = std::min(index, s.size());
+    std::size_t b = 0;
+    std::int64_t x = 0;
+    if (s.size() >= 2 * Step) {
+        LineMarks &m = marksFor(line);
+        extendMarks(m, s, std::numeric_limits<std::int64_t>::max(), index);
+        const std::size_t k = std::min(index / Step, m.x.size() - 1);
+        b = k * Step;
+        x = m.x[k];
+    }
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    for (; b < index; ++b)
+        x = advance(x, p[b]);
+    return x;
+}
+
+std::pair<std::size_t, std::int64_t> LogTextView::Impl::locate(std::int64_t line, std::string_view s,
+                                                               std::int64_t target) const
+{
+    std::size_t b = 0;
+    std::int64_t x = 0;
+    if (target <= 0)
+        return {0, 0};
+    if (s.size() >= 2 * Step) {
+        LineMarks &m = marksFor(line);
+        extendMarks(m, s, target, std::numeric_limits<std::size_t>::max());
+        // The last mark at or left of the target.
+        const auto it = std::upper_bound(m.x.begin(), m.x.end(), target);
+        const std::size_t k = std::size_t(std::max<std::ptrdiff_t>(0, (it - m.x.begin()) - 1));
+        b = k * Step;
+        x = m.x[k];
+    }
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    for (; b < s.size(); ++b) {
+        const std::int64_t next = advance(x, p[b]);
+        if (next > target)
+            break;
+        x = next;
+    }
+    return {b, x};
+}
+
+std::size_t LogTextView::Impl::nearestIndex(std::int64_t line, std::string_view s, std::int64_t x) const
+{
+    if (x <= 0)
+        return 0;
+    const auto [b, bx] = locate(line, s, x);
+    if (b >= s.size())
+        return s.size();
+    const std::int64_t next = advance(bx, static_cast<unsigned char>(s[b]));
+    return (x - bx) * 2 >= next - bx ? b + 1 : b;
+}
+
+void LogTextView::Impl::textChanged()
+{
+    anchor = caret = 0;
+    desiredX = -1;
+    v.pos = h.pos = 0;
+    for (LineMarks &m : marks)
+        m = LineMarks();
+    measureExtent();
+    updateRanges();
+    q->viewport()->update();
+}
+
+void LogTextView::Impl::measureExtent()
+{
+    const std::string_view t = text();
+    if (t.size() <= ExactWidthLimit) {
+        std::int64_t widest = 0, x = 0;
+        const auto *p = reinterpret_cast<const unsigned char *>(t.data());
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (p[i] == '\r' && i + 1 < t.size() && p[i + 1] == '\n') {
+                widest = std::max(widest, x);
+                x = 0;
+                ++i;
+                continue;
+            }
+            x = advance(x, p[i]);
+        }
+        extent = std::max(widest, x);
+        extentExact = true;
+    } else {
+        // Too much text to measure every line at load: measure the longest line (by bytes)
+        // and let wider lines found while painting or moving the caret grow the range.
+        const std::uint64_t longest = lines.LongestLine();
+        std::int64_t at = 0;
+        for (const std::int64_t n = lines.Count(); at < n; ++at)
+            if (lines.FullLine(at).size() == longest)
+                break;
+        const std::string_view s = lines.FullLine(at);
+        if (s.size() <= ExactLineLimit) {
+            extent = xOf(at, s, s.size());
+        } else {
+            // A line of many megabytes: scale the width of its first part.
+            const std::int64_t part = xOf(at, s, ExactLineLimit);
+            extent = std::int64_t((unsigned __int128)part * s.size() / ExactLineLimit);
+        }
+        extentExact = false;
+    }
+}
+
+void LogTextView::Impl::growExtent(std::int64_t w)
+{
+    if (w <= extent)
+        return;
+    extent = w;
+    scheduleRangeUpdate();
+}
+
+std::uint64_t LogTextView::Impl::offsetAt(QPoint point) const
+{
+    const int y = point.y() - TopMargin;
+    const std::int64_t row = y < 0 ? -1 : y / lineHeight;
+    const std::int64_t line = std::clamp<std::int64_t>(v.pos + row, 0, displayLines() - 1);
+    const std::string_view s = lines.FullLine(line);
+    const std::int64_t x = std::int64_t(point.x()) + h.pos - LeftMargin;
+    return lines.LineStart(line) + nearestIndex(line, s, x);
+}
+
+std::int64_t LogTextView::lineWidth(std::int64_t line) const
+{
+    const std::string_view s = d->lines.FullLine(line);
+    return d->xOf(line, s, s.size());
+}
+
+std::uint64_t LogTextView::offsetAt(QPoint viewportPoint) const { return d->offsetAt(viewportPoint); }
