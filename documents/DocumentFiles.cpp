@@ -63,10 +63,10 @@ bool writeAll(QFileDevice &file, std::string_view bytes)
             return false;
         done += static_cast<std::size_t>(written);
     }
-    return file.flush() && ::fsync(file.handle()) == 0;
+    return file.flush();
 }
 
-// The file being written: its identity once every byte is on disk.
+// The file being written: its identity once every byte is written.
 zarv::FileIdentity writtenIdentity(QFileDevice &file)
 {
     zarv::FileIdentity written;
@@ -87,7 +87,8 @@ zarv::FileIdentity writeInPlace(const QString &path, std::string_view bytes, con
     // Checked on the descriptor that is written: no other file can come between.
     if (opened && writtenIdentity(file) != *opened)
         throw FileChangedError(path);
-    if (::ftruncate(fd, 0) != 0 || !writeAll(file, bytes))
+    // QSaveFile syncs its new file itself; the file written in place is synced here.
+    if (::ftruncate(fd, 0) != 0 || !writeAll(file, bytes) || ::fsync(fd) != 0)
         throw zarv::WriteError();
     return writtenIdentity(file);
 }
