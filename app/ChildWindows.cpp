@@ -84,6 +84,13 @@ QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
     window->setGeometry(QRect(at, size));
     window->show();
     show(form);
+    // A minimized window hands the activation on, as a minimized child does on the platform
+    // the program comes from; otherwise the commands and keys would go to a window out of sight.
+    connect(window, &QMdiSubWindow::windowStateChanged, this,
+            [this, form = QPointer<ChildForm>(form)](Qt::WindowStates before, Qt::WindowStates now) {
+                if (!(before & Qt::WindowMinimized) && (now & Qt::WindowMinimized) && form)
+                    Guard([&] { minimized(form); });
+            });
     return window;
 }
 
@@ -264,15 +271,24 @@ ChildForm *ChildWindows::formOf(QWidget *widget) const
     return nullptr;
 }
 
-ChildForm *ChildWindows::frontmostLive() const
+ChildForm *ChildWindows::frontmostLive(bool skipMinimized) const
 {
     const QList<QMdiSubWindow *> stack = area_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         ChildForm *candidate = formOf((*it)->widget());
-        if (candidate && !candidate->isClosed() && !(*it)->isHidden())
+        if (candidate && !candidate->isClosed() && !(*it)->isHidden()
+            && !(skipMinimized && (*it)->isMinimized()))
             return candidate;
     }
     return nullptr;
+}
+
+void ChildWindows::minimized(ChildForm *form)
+{
+    if (suspended_ || shutDown_ || quiet_ || form != active_)
+        return;
+    if (ChildForm *next = frontmostLive(true))
+        show(next);
 }
 
 void ChildWindows::formClosing(ChildForm *form)

@@ -62,7 +62,8 @@ private:
     void deliverActivation(ChildForm *form);
     void forget(ChildForm *form) override;
     ChildForm *formOf(QWidget *widget) const;
-    ChildForm *frontmostLive() const;
+    ChildForm *frontmostLive(bool skipMinimized = false) const;
+    void minimized(ChildForm *form);
     QList<ChildForm *> liveTiled() const;
     int cascadeStep() const;  // one title bar
 

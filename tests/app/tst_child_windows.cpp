@@ -254,6 +254,31 @@ private slots:
         QCOMPARE(a->subWindow()->x(), b->subWindow()->width());
     }
 
+    // Minimizing the active window hands the activation on, so that keys and commands go to a
+    // window in sight; the tab menu and the window's own minimize button alike.
+    void minimizingTheActiveActivatesTheNext_data()
+    {
+        QTest::addColumn<bool>("ownButton");
+        QTest::newRow("tab menu") << false;
+        QTest::newRow("own button") << true;
+    }
+    void minimizingTheActiveActivatesTheNext()
+    {
+        QFETCH(bool, ownButton);
+        FakeViewer *a = addViewer("a");
+        FakeViewer *b = addViewer("b");
+        const int before = a->activations;
+        if (ownButton)
+            b->subWindow()->showMinimized();
+        else
+            children()->minimize(b);
+        settle();
+        QVERIFY(b->subWindow()->isMinimized());
+        QCOMPARE(children()->active(), a);
+        QCOMPARE(a->activations, before + 1);
+        QVERIFY(!a->subWindow()->isMinimized());
+    }
+
     void cascadeOverlapsWithOffsets()
     {
         FakeViewer *a = addViewer("a");
