@@ -30,7 +30,7 @@ std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines)
         CheaterEntry entry;
         for (std::size_t k = 0; k < entry.fields.size(); ++k) {
             // Key, colon, one separating character, value; past the end the line is empty.
-            const std::string_view line = lines.Line(a + 2 + std::int64_t(k));
+            const std::string line = lines.Line(a + 2 + std::int64_t(k));
             const std::int64_t colon = Position(":", line);
             entry.fields[k].assign(Slice(line, colon + 2, 50));
         }

@@ -181,7 +181,8 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
         // first one in the whole text from the line's start.
         if (column + SpawnMarker.size() <= LogLines::LineCut) {
             const auto p = static_cast<std::int64_t>(column) + 1;
-            const std::string_view name = Slice(lines.Line(i), 2, p - 4);
+            const std::string spawnLine = lines.Line(i);
+            const std::string_view name = Slice(spawnLine, 2, p - 4);
             if (name.empty())
                 break;  // the table ends here: nothing after it is used
             players.push_back(PlayerEntry{std::string(name), {}, i});

@@ -501,10 +501,73 @@ std::string_view LogLines::FullLine(std::int64_t i) const
     return {d->text.data() + begin, static_cast<std::size_t>(end - begin)};
 }
 
-std::string_view LogLines::Line(std::int64_t i) const
+std::string LogLines::Line(std::int64_t i) const
 {
-    const std::string_view line = FullLine(i);
-    return line.substr(0, std::min(line.size(), LineCut));
+    std::string buffer;
+    ReadLine(i, 0, LineCut, buffer);
+    return buffer;
+}
+
+std::uint64_t LogLines::Size() const
+{
+    return d->text.size();
+}
+
+std::uint64_t LogLines::LineLength(std::int64_t i) const
+{
+    return FullLine(i).size();
+}
+
+std::string_view LogLines::ReadLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const
+{
+    const std::uint64_t length = LineLength(i);
+    from = std::min(from, length);
+    buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(n, length - from)));
+    buffer.resize(Read(LineStart(i) + from, buffer.data(), buffer.size()));
+    return buffer;
+}
+
+std::size_t LogLines::Read(std::uint64_t offset, char *dst, std::size_t n) const
+{
+    const std::uint64_t size = d->text.size();
+    if (offset >= size)
+        return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - offset));
+    std::memcpy(dst, d->text.data() + offset, n);
+    return n;
+}
+
+bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const
+{
+    to = std::min<std::uint64_t>(to, d->text.size());
+    if (from >= to)
+        return true;
+    const std::size_t chunk = std::max(options.chunk, options.overlap + 1);
+    const char *text = d->text.data();
+    if (!options.backward) {
+        for (std::uint64_t at = from;;) {
+            std::uint64_t end = std::min<std::uint64_t>(to, at + chunk);
+            if (options.wholeLines && end < to) {
+                const std::string_view span(text + at, static_cast<std::size_t>(end - at));
+                const std::size_t brk = span.rfind("\r\n");
+                if (brk != std::string_view::npos && at + brk + 2 > at + options.overlap)
+                    end = at + brk + 2;
+            }
+            if (!piece(at, {text + at, static_cast<std::size_t>(end - at)}))
+                return false;
+            if (end >= to)
+                return true;
+            at = end - options.overlap;
+        }
+    }
+    for (std::uint64_t end = to;;) {
+        const std::uint64_t at = end - std::min<std::uint64_t>(end - from, chunk);
+        if (!piece(at, {text + at, static_cast<std::size_t>(end - at)}))
+            return false;
+        if (at <= from)
+            return true;
+        end = at + options.overlap;
+    }
 }
 
 std::string_view LogLines::Text() const

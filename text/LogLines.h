@@ -33,12 +33,38 @@ public:
 
     std::int64_t Count() const;
     // Line i cut to LineCut bytes; empty at or past Count.
-    std::string_view Line(std::int64_t i) const;
+    std::string Line(std::int64_t i) const;
     // The whole text with its CR LF breaks.
     std::string_view Text() const;
+    // Bytes in the text, breaks included.
+    std::uint64_t Size() const;
 
     // For the text view and find: uncut lines and offsets.
     std::string_view FullLine(std::int64_t i) const;
+    // Length of line i without its break; 0 at or past Count.
+    std::uint64_t LineLength(std::int64_t i) const;
+    // Bytes [from, from + n) of line i (cut at its end), read into buffer; the view is into buffer.
+    std::string_view ReadLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const;
+    // Text bytes [offset, offset + n) into dst; returns how many there were (fewer at the end
+    // of the text, or where the file shrank under us).
+    std::size_t Read(std::uint64_t offset, char *dst, std::size_t n) const;
+
+    struct ScanOptions {
+        std::size_t chunk = std::size_t(4) << 20;
+        // Each piece after the first repeats the last overlap bytes of the one before it (the
+        // first bytes of the one after it, scanning backward), so that anything up to
+        // overlap + 1 bytes long lies wholly inside some piece.
+        std::size_t overlap = 0;
+        // A piece ends right after the last CR LF it holds, if it holds one, so that pieces
+        // start at line starts except inside a line longer than a chunk.
+        bool wholeLines = false;
+        bool backward = false;  // pieces from the end of the range towards its start
+    };
+    using ScanPiece = std::function<bool(std::uint64_t offset, std::string_view bytes)>;
+    // Hands the text [from, to) to piece in pieces, each valid only during its call, in order
+    // (or in reverse order); piece returns false to stop. Returns false when stopped.
+    bool Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const;
+    bool Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece) const { return Scan(from, to, piece, ScanOptions()); }
     // Byte offset of the first character of line i; Text().size() for i >= Count.
     std::uint64_t LineStart(std::int64_t i) const;
     // The line that holds byte offset pos (a position on a break belongs to the line before it;

@@ -50,7 +50,7 @@ inline std::vector<zarv::PlayerEntry> PlainPlayers(const zarv::LogLines &lines)
     table.resize(used);
     for (auto &entry : table) {
         for (std::int64_t j = entry.spawnLine; j < n; ++j) {
-            const std::string_view line = lines.Line(j);
+            const std::string line = lines.Line(j);
             if (Position(entry.name, line) > 0 && Position(SpawnMarker, line) == 0
                 && LastCharPos('@', line) > 0) {
                 entry.connect = Slice(line, LastCharPos('@', line), 19);
@@ -71,7 +71,7 @@ inline std::vector<zarv::CheaterEntry> PlainCheaters(const zarv::LogLines &lines
             continue;
         CheaterEntry entry;
         for (int k = 0; k < 8; ++k) {
-            const std::string_view line = lines.Line(a + 2 + k);
+            const std::string line = lines.Line(a + 2 + k);
             entry.fields[k] = Slice(line, Position(":", line) + 2, 50);
         }
         table.push_back(entry);

@@ -48,7 +48,7 @@ std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
     table.resize(end);
     for (auto &e : table) {
         for (std::int64_t i = e.spawnLine; i < n; ++i) {
-            const std::string_view line = lines.Line(i);
+            const std::string line = lines.Line(i);
             if (Pos(e.name, line) > 0 && Pos(zarv::SpawnMarker, line) == 0
                 && zarv::LastCharPos('@', line) > 0) {
                 e.connect = Slice(line, zarv::LastCharPos('@', line), 19);
