@@ -1,5 +1,6 @@
 #pragma once
 // The cheater report: one entry per cheat warning block.
+#include "analysis/LineWalker.h"
 #include "text/LogLines.h"
 
 #include <array>
@@ -21,7 +22,8 @@ inline constexpr std::array<const char *, 8> CheaterColumns = {
     "Playername", "IP", "Ping", "Packetloss", "Type", "Message", "TimeStamp", "Action"};
 
 // The cheater table: one entry per marker line after line 0, in order (blocks may
-// overlap), ending right before the first entry with an empty player name.
-std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines);
+// overlap), ending right before the first entry with an empty player name. Reads the
+// text in pieces of chunk bytes; the result is the same for any chunk.
+std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
 
 } // namespace zarv

@@ -1,12 +1,43 @@
 #pragma once
-// Finds the line of a byte offset when offsets only grow: gallops forward from the
-// last answer, so a scan that hits every line pays O(1) per hit instead of a full
-// binary search.
+// How the reports go through the text: in whole-line pieces, and from a byte offset to its
+// line with a walker that gallops forward from the last answer, so a scan that hits every
+// line pays O(1) per hit instead of a full binary search.
 #include "text/LogLines.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zarv {
+
+// Pieces this large keep the reports at streaming speed with little memory.
+inline constexpr std::size_t ReportChunk = std::size_t(4) << 20;
+// With whole-line pieces a line runs on past the piece it starts in only when it is longer
+// than a chunk, and a piece starts inside a line only when that line started at least a
+// chunk before. So from this size on, the first LineCut bytes of every line (all that the
+// reports look at) lie in the piece where the line starts.
+inline constexpr std::size_t MinReportChunk = LogLines::LineCut + 1;
+
+// Hands the text from the line start from to its end to piece(offset, bytes, startsLine) in
+// whole-line pieces of chunk bytes (at least MinReportChunk); startsLine says whether the
+// piece begins a line. Returns false when piece stopped the scan.
+template <typename Piece>
+bool ScanLines(const LogLines &lines, std::uint64_t from, std::size_t chunk, Piece &&piece)
+{
+    LogLines::ScanOptions options;
+    options.chunk = std::max(chunk, MinReportChunk);
+    options.wholeLines = true;
+    bool startsLine = true;
+    return lines.Scan(
+        from, lines.Size(),
+        [&](std::uint64_t offset, std::string_view bytes) {
+            const bool go = piece(offset, bytes, startsLine);
+            startsLine = !bytes.empty() && bytes.back() == '\n';
+            return go;
+        },
+        options);
+}
 
 class LineWalker {
 public:

@@ -101,7 +101,7 @@ const char *FindAllSse2(const char *s, const char *last, const char *to, const s
         const __m128i ats = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), c);
         if (_mm_movemask_epi8(_mm_or_si128(hits, ats)) == 0)
             continue;
-        if (markers.size() >= limit || alsos.size() >= limit)
+        if (alsos.size() >= limit)
             return s;
         TakeHits(s, static_cast<unsigned>(_mm_movemask_epi8(hits)), static_cast<unsigned>(_mm_movemask_epi8(ats)),
                  to, m, markers, alsos);
@@ -126,7 +126,7 @@ FindAllAvx2(const char *s, const char *last, const char *to, const std::string &
         const __m256i any = _mm256_or_si256(hits, ats);
         if (_mm256_testz_si256(any, any))
             continue;
-        if (markers.size() >= limit || alsos.size() >= limit)
+        if (alsos.size() >= limit)
             return s;
         TakeHits(s, static_cast<unsigned>(_mm256_movemask_epi8(hits)),
                  static_cast<unsigned>(_mm256_movemask_epi8(ats)), to, m, markers, alsos);
@@ -177,7 +177,7 @@ const char *MarkerSearch::findAll(const char *from, const char *to, char also,
 #endif
     // The rest one byte at a time.
     for (; s < to; ++s) {
-        if (markers.size() >= limit || alsos.size() >= limit)
+        if (alsos.size() >= limit)
             return s;
         if (*s == also)
             alsos.push_back(s);

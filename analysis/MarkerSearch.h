@@ -18,9 +18,10 @@ public:
     std::size_t size() const { return marker_.size(); }
 
     // One pass for two searches: every start of the marker (into markers) and every byte
-    // equal to also (into alsos) in [from, to), each list in order. Stops early once either
-    // list holds limit entries; returns where it stopped: both lists are complete for
-    // positions before it (a marker counts by its start, and must end by to).
+    // equal to also (into alsos) in [from, to), each list in order. Stops early once alsos
+    // holds limit entries (markers are bounded by the span); returns where it stopped: both
+    // lists are complete for positions before it (a marker counts by its start, and must
+    // end by to).
     const char *findAll(const char *from, const char *to, char also, std::vector<const char *> &markers,
                         std::vector<const char *> &alsos, std::size_t limit) const;
 

@@ -5,7 +5,6 @@
 #include "analysis/ReportText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string.h>
 #include <unordered_map>
 
@@ -24,47 +23,43 @@ const char *FindSpawnMarker(const char *from, std::size_t size)
     return SpawnSearch().find(from, from + size);
 }
 
-// Where the spawn markers and the "@" bytes of a text are, found in one pass for both
-// passes of the report. Complete up to done; past it the passes search the text themselves
-// (the lists stop growing there so that a text full of either cannot fill the memory).
-struct TextHits {
+// Where the "@" bytes of the text are, found by the first pass for the rounds of the
+// second, as text offsets. Complete below done; past it the rounds search their pieces
+// themselves (the list stops growing so that a text full of "@" cannot fill the memory).
+struct AtHits {
     static constexpr std::size_t Limit = std::size_t(1) << 20;
-    std::vector<const char *> markers;
-    std::vector<const char *> ats;
-    const char *done = nullptr;
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t done = 0;
+};
 
-    TextHits(const char *from, const char *to)
-    {
-        done = SpawnSearch().findAll(from, to, '@', markers, ats, Limit);
-    }
+// The "@" bytes of one scan in order: from the list where it is complete, else from the piece.
+class AtCursor {
+public:
+    explicit AtCursor(const AtHits *hits) : hits_(hits) {}
 
-    // The first marker starting in [from, to).
-    const char *marker(const char *from, const char *to) const
+    // The first "@" at or after from in the piece (offset, bytes); npos when there is none.
+    // from never goes back between calls.
+    std::size_t next(std::uint64_t offset, std::string_view bytes, std::size_t from)
     {
-        if (from < done) {
-            const auto it = std::lower_bound(markers.begin(), markers.end(), from);
-            if (it != markers.end())
-                return *it;
-            from = done;
+        std::uint64_t at = offset + from;
+        if (hits_ && at < hits_->done) {
+            const auto &list = hits_->offsets;
+            while (k_ < list.size() && list[k_] < at)
+                ++k_;
+            if (k_ < list.size())
+                return list[k_] < offset + bytes.size() ? std::size_t(list[k_] - offset) : std::string_view::npos;
+            at = hits_->done;
         }
-        return SpawnSearch().find(from, to);
+        return bytes.find('@', std::size_t(at - offset));
     }
 
-    // The first "@" in [from, to).
-    const char *at(const char *from, const char *to) const
-    {
-        if (from < done) {
-            const auto it = std::lower_bound(ats.begin(), ats.end(), from);
-            if (it != ats.end())
-                return *it;
-            from = done;
-        }
-        return from < to ? static_cast<const char *>(std::memchr(from, '@', std::size_t(to - from))) : nullptr;
-    }
+private:
+    const AtHits *hits_;
+    std::size_t k_ = 0;
 };
 
 void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
-                        const TextHits *hits);
+                        std::size_t chunk, const AtHits *hits);
 
 // Every player whose name occurs in a line, all names at once (Aho-Corasick over a
 // dense transition table; bytes that occur in no name share one class).
@@ -159,50 +154,80 @@ private:
 
 } // namespace
 
-std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines)
+std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk)
 {
     std::vector<PlayerEntry> players;
     const std::int64_t count = lines.Count();
     if (count <= 1)
         return players;  // line 0 is never examined
 
-    const std::string_view text = lines.Text();
-    std::uint64_t pos = lines.LineStart(1);
-    const TextHits hits(text.data() + pos, text.data() + text.size());
+    const std::uint64_t from = lines.LineStart(1);
+    AtHits hits;
+    hits.done = from;
+    std::vector<const char *> markers;
+    std::vector<const char *> ats;
+    std::uint64_t next = from;  // where the next line with a marker may start
     LineWalker walker(lines, 1);
-    while (pos < text.size()) {
-        const char *hit = hits.marker(text.data() + pos, text.data() + text.size());
-        if (!hit)
-            break;
-        const std::uint64_t offset = std::uint64_t(hit - text.data());
-        const std::int64_t i = walker.lineOf(offset);
-        const std::uint64_t column = offset - lines.LineStart(i);
-        // A marker beyond the line cut is not seen, and the first one in a line is the
-        // first one in the whole text from the line's start.
-        if (column + SpawnMarker.size() <= LogLines::LineCut) {
-            const auto p = static_cast<std::int64_t>(column) + 1;
-            const std::string spawnLine = lines.Line(i);
-            const std::string_view name = Slice(spawnLine, 2, p - 4);
+    std::string owned;
+    ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
+        // The markers and the "@" bytes of the piece in one pass, while the list has room.
+        const char *data = bytes.data();
+        const char *end = data + bytes.size();
+        markers.clear();
+        const char *rest = data;  // markers before it are in the list
+        if (hits.done == offset) {
+            ats.clear();
+            rest = SpawnSearch().findAll(data, end, '@', markers, ats, AtHits::Limit - hits.offsets.size());
+            for (const char *at : ats)
+                hits.offsets.push_back(offset + std::uint64_t(at - data));
+            hits.done = offset + std::uint64_t(rest - data);
+        }
+        for (std::size_t k = 0;; ++k) {
+            const char *hit = nullptr;
+            if (k < markers.size()) {
+                hit = markers[k];
+            } else {
+                // Past the list the piece is searched itself, from the next line that counts.
+                if (next > offset + std::uint64_t(rest - data))
+                    rest = next - offset < bytes.size() ? data + (next - offset) : end;
+                hit = SpawnSearch().find(rest, end);
+                if (!hit)
+                    return true;
+                rest = hit + 1;
+            }
+            const std::uint64_t at = offset + std::uint64_t(hit - data);
+            if (at < next)
+                continue;  // only the first marker of a line counts
+            const std::int64_t i = walker.lineOf(at);
+            const std::uint64_t start = lines.LineStart(i);
+            const std::uint64_t column = at - start;
+            next = lines.LineStart(i + 1);
+            // A marker beyond the line cut is not seen, and then neither is any later one.
+            if (column + SpawnMarker.size() > LogLines::LineCut)
+                continue;
+            // The line starts in this piece unless the file shrank under us.
+            const std::string_view spawnLine =
+                start >= offset ? bytes.substr(std::size_t(start - offset)) : std::string_view(owned = lines.Line(i));
+            const std::string_view name = Slice(spawnLine, 2, std::int64_t(column) - 3);
             if (name.empty())
-                break;  // the table ends here: nothing after it is used
+                return false;  // the table ends here: nothing after it is used
             players.push_back(PlayerEntry{std::string(name), {}, i});
         }
-        pos = lines.LineStart(i + 1);
-    }
-    FindConnectTextsIn(lines, players, MatcherTableLimit, &hits);
+    });
+    FindConnectTextsIn(lines, players, MatcherTableLimit, chunk, &hits);
     return players;
 }
 
 void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
-                      std::size_t tableLimit)
+                      std::size_t tableLimit, std::size_t chunk)
 {
-    FindConnectTextsIn(lines, players, tableLimit, nullptr);
+    FindConnectTextsIn(lines, players, tableLimit, chunk, nullptr);
 }
 
 namespace {
 
 void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
-                        const TextHits *hits)
+                        std::size_t chunk, const AtHits *hits)
 {
     std::size_t used = 0;
     while (used < players.size() && !players[used].name.empty())
@@ -235,7 +260,6 @@ void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players
             if (classes[b] == 0)
                 classes[b] = static_cast<std::uint16_t>(classCount++);
 
-    const std::string_view text = lines.Text();
     std::vector<std::uint64_t> spawnStart(used);
     for (std::size_t n = 0; n < used; ++n)
         spawnStart[n] = lines.LineStart(players[n].spawnLine);
@@ -266,40 +290,43 @@ void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players
         // The spawn lines themselves hold the marker, so no candidate is a spawn line.
         // Lines are found by their breaks (always CR LF in the text) and compared with
         // the spawn lines by start offset, which orders them as their numbers do.
-        const char *base = text.data();
-        const char *end = base + text.size();
-        const char *at = base + lines.LineStart(start + 1);  // always a line start
-        while (pending > 0 && at < end) {
-            const char *hit = hits ? hits->at(at, end)
-                                   : static_cast<const char *>(std::memchr(at, '@', std::size_t(end - at)));
-            if (!hit)
-                break;
-            const char *before = static_cast<const char *>(memrchr(at, '\n', std::size_t(hit - at)));
-            const char *lineStart = before ? before + 1 : at;
-            const char *after = static_cast<const char *>(std::memchr(hit, '\n', std::size_t(end - hit)));
-            const char *lineEnd = after ? after : end;
-            if (lineEnd > lineStart && lineEnd[-1] == '\r')
-                --lineEnd;
-            at = after ? after + 1 : end;
-            if (std::size_t(hit - lineStart) >= LogLines::LineCut)
-                continue;
-            const std::string_view line(lineStart,
-                                        std::min(std::size_t(lineEnd - lineStart), LogLines::LineCut));
-            if (FindSpawnMarker(line.data(), line.size()))
-                continue;
-            const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
-            const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
-            const auto offset = std::uint64_t(lineStart - base);
-            matcher.scan(line, std::int64_t(offset), seen, [&](std::int32_t local) {
-                const auto &list = playersOf[first + local];
-                std::size_t &done = resolved[local];
-                while (done < list.size() && spawnStart[list[done]] < offset) {
-                    players[list[done]].connect.assign(connect);
-                    ++done;
-                    --pending;
-                }
-            });
-        }
+        AtCursor ats(hits);
+        ScanLines(lines, lines.LineStart(start + 1), chunk,
+                  [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
+            const char *data = bytes.data();
+            std::size_t cursor = 0;  // a line start, or the piece start
+            while (pending > 0) {
+                const std::size_t hit = ats.next(offset, bytes, cursor);
+                if (hit == std::string_view::npos)
+                    return true;
+                const char *before = static_cast<const char *>(memrchr(data + cursor, '\n', hit - cursor));
+                const std::size_t lineStart = before ? std::size_t(before - data) + 1 : cursor;
+                const std::size_t after = bytes.find('\n', hit);
+                std::size_t lineEnd = after == std::string_view::npos ? bytes.size() : after;
+                cursor = after == std::string_view::npos ? bytes.size() : after + 1;
+                // A line that began in an earlier piece is longer than a chunk: its "@" here is past the cut.
+                if ((lineStart == 0 && !startsLine) || hit - lineStart >= LogLines::LineCut)
+                    continue;
+                if (lineEnd > lineStart && data[lineEnd - 1] == '\r')
+                    --lineEnd;
+                const std::string_view line = bytes.substr(lineStart, std::min(lineEnd - lineStart, LogLines::LineCut));
+                if (FindSpawnMarker(line.data(), line.size()))
+                    continue;
+                const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
+                const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
+                const std::uint64_t lineOffset = offset + lineStart;
+                matcher.scan(line, std::int64_t(lineOffset), seen, [&](std::int32_t local) {
+                    const auto &list = playersOf[first + local];
+                    std::size_t &done = resolved[local];
+                    while (done < list.size() && spawnStart[list[done]] < lineOffset) {
+                        players[list[done]].connect.assign(connect);
+                        ++done;
+                        --pending;
+                    }
+                });
+            }
+            return false;
+        });
         first = last;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The player report: the spawn lines of a log and each player's connect text.
+#include "analysis/LineWalker.h"
 #include "text/LogLines.h"
 
 #include <cstdint>
@@ -19,7 +20,8 @@ struct PlayerEntry {
 
 // The player table: one entry per spawn line after line 0, in order, ending right
 // before the first entry with an empty name (so every returned entry has a name).
-std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines);
+// Reads the text in pieces of chunk bytes; the result is the same for any chunk.
+std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
 
 // Entries of the name matcher's table per round; more names take more rounds.
 inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
@@ -27,7 +29,7 @@ inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
 // Pass 2 alone, for the entries before the first one without a name (each entry's
 // name and spawnLine are read, its connect text written).
 void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
-                      std::size_t tableLimit = MatcherTableLimit);
+                      std::size_t tableLimit = MatcherTableLimit, std::size_t chunk = ReportChunk);
 
 // The cells of the "Verified" column.
 inline const char *VerifiedText(const PlayerEntry &entry)
