@@ -55,6 +55,12 @@ public:
     CapacityError();
 };
 
+// The user cancelled a long open: nothing went wrong and nothing is shown.
+class OpenCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "open cancelled"; }
+};
+
 // "Objekt mit Index %d konnte nicht gelesen werden"
 class TabIndexError : public ZarvError {
 public:

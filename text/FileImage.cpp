@@ -250,25 +250,21 @@ std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
     return reading.finish();
 }
 
-namespace {
-
-// byte k = byte 2k, in place: the write position never passes the read position.
-void narrowInPlace(char *p, std::size_t n)
+// byte k = byte 2k; in place too: the write position never passes the read position.
+void NarrowBytes(char *dst, const char *src, std::size_t n)
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi16(0x00FF);
     for (; k + 16 <= n; k += 16) {
-        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * k)), low);
-        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * k + 16)), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + k), _mm_packus_epi16(a, b));
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * k)), low);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * k + 16)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k), _mm_packus_epi16(a, b));
     }
 #endif
     for (; k < n; ++k)
-        p[k] = p[2 * k];
+        dst[k] = src[2 * k];
 }
-
-} // namespace
 
 std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image)
 {
@@ -278,7 +274,7 @@ std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image)
     if (image->data()[3] != 0)
         return image; // 8-bit: the same bytes, handed on without a copy
     const std::size_t n = image->size() / 2;
-    narrowInPlace(image->data(), n);
+    NarrowBytes(image->data(), image->data(), n);
     image->bytes().truncate(n);
     image->bytes().discardTail(); // the upper half goes back; its address space stays for LoadFromImage
     image->setPosition(0);

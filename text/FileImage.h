@@ -108,6 +108,9 @@ private:
 // Reads the whole file (regular files only). Throws FileOpenError, ReadError, MemoryStreamError.
 std::unique_ptr<FileImage> ReadFileImage(const std::string &path);
 
+// The low bytes of n 16-bit units: dst[k] = src[2k]; dst may be src.
+void NarrowBytes(char *dst, const char *src, std::size_t n);
+
 // The 16-bit sniff: a zero fourth byte means 16-bit little-endian text, narrowed to its low bytes.
 std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The log document lines: the text of one viewer, every break CR LF, lines numbered from 0.
-// Held as one buffer plus a line-start index; the text never changes once loaded.
+// The bytes stay where they are (in the file, or in the image they came from); only an index
+// of the lines is held, and bytes are read when asked for. The text never changes once loaded.
 
 #include "text/FileImage.h"
 
@@ -23,24 +24,31 @@ public:
     LogLines &operator=(const LogLines &) = delete;
 
     // Takes the image's bytes from its read position as the text, with every break made CR LF.
-    // May adopt the image's buffer (the image is then empty); the caller still releases the image.
+    // Adopts the image's buffer (the image is then empty); the caller still releases the image.
     // Throws CapacityError when the text is longer than capacity bytes (nothing changes then),
     // OutOfMemoryError when memory runs out. Calls the change handler once when the text changed.
     void LoadFromImage(FileImage &image, std::uint64_t capacity = Unlimited);
-    // ReadFileImage, DecodeLogStream and LoadFromImage in one, with the same results and
-    // errors, but 8-bit text is scanned while the rest of the file is still being read.
-    void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited);
+
+    // Progress of a long open: bytes indexed and the bytes there are; false cancels the open.
+    using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+    // The same text as ReadFileImage, DecodeLogStream and LoadFromImage give, with their
+    // errors, but the file stays open and on disk: one streaming pass builds the index.
+    // Throws OpenCancelled when progress says so (nothing changes then).
+    void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {});
+    // Takes other's text (the change handler stays this one's); other is empty afterwards.
+    void Take(LogLines &other);
 
     std::int64_t Count() const;
     // Line i cut to LineCut bytes; empty at or past Count.
     std::string Line(std::int64_t i) const;
-    // The whole text with its CR LF breaks.
-    std::string_view Text() const;
     // Bytes in the text, breaks included.
     std::uint64_t Size() const;
 
-    // For the text view and find: uncut lines and offsets.
+    // The whole text, and line i uncut, in memory: read on first use and kept. Only for
+    // callers not yet reading in pieces; they cost the whole text in memory.
+    std::string_view Text() const;
     std::string_view FullLine(std::int64_t i) const;
+
     // Length of line i without its break; 0 at or past Count.
     std::uint64_t LineLength(std::int64_t i) const;
     // Bytes [from, from + n) of line i (cut at its end), read into buffer; the view is into buffer.
@@ -62,10 +70,12 @@ public:
     };
     using ScanPiece = std::function<bool(std::uint64_t offset, std::string_view bytes)>;
     // Hands the text [from, to) to piece in pieces, each valid only during its call, in order
-    // (or in reverse order); piece returns false to stop. Returns false when stopped.
+    // (or in reverse order); piece returns false to stop. Returns false when stopped. A piece
+    // is shorter than asked only where the file shrank under us (Truncated() says so).
     bool Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const;
     bool Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece) const { return Scan(from, to, piece, ScanOptions()); }
-    // Byte offset of the first character of line i; Text().size() for i >= Count.
+
+    // Byte offset of the first character of line i; Size() for i >= Count.
     std::uint64_t LineStart(std::int64_t i) const;
     // The line that holds byte offset pos (a position on a break belongs to the line before it;
     // a position at the very end after a final CR LF belongs to line Count).
@@ -73,12 +83,18 @@ public:
     // Length in bytes of the longest line (without its break).
     std::uint64_t LongestLine() const;
 
+    // A read found the file shorter than when it was indexed: it changed on disk.
+    bool Truncated() const;
+    // The file as it was when loaded (empty for text from an image).
+    const FileIdentity &Identity() const;
+    // Memory the index holds, in bytes.
+    std::size_t IndexBytes() const;
+
     void setChangeHandler(std::function<void()> handler);
 
-private:
-    void adopt(ByteBuffer text, ByteBuffer index, std::size_t entries, std::uint64_t longest);
-
     struct Impl;
+
+private:
     Impl *d;
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+// The one pass over a log's bytes that finds its breaks (CR LF, lone CR, lone LF) and
+// builds the line index, fed piece by piece as the bytes arrive.
+#include "text/LineIndex.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarv {
+
+class BreakScan {
+public:
+    explicit BreakScan(LineIndex &index);
+    // The next bytes of the source; every call but the last gives a multiple of 64 bytes.
+    void feed(const char *p, std::size_t n);
+    // After the last bytes: the size of the text with every break CR LF.
+    std::uint64_t finish();
+    std::uint64_t longest() const { return longest_; }
+
+    struct State {
+        LineIndex *index;
+        std::uint64_t base = 0;        // source offset of the next byte fed
+        std::uint64_t extra = 0;       // lone breaks so far (each grows by one byte)
+        std::uint64_t lineStart = 0;   // text offset where the current piece starts
+        std::uint64_t longest = 0;
+        std::uint64_t crCarry = 0;     // the last byte fed was a CR
+    };
+
+private:
+    State s_;
+    std::uint64_t longest_ = 0;
+};
+
+} // namespace zarv

@@ -1,0 +1,122 @@
+#include "text/LineIndex.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace zarv {
+
+std::uint64_t LineIndex::start(std::size_t piece) const
+{
+    const Group &g = groups_[piece / GroupSize];
+    const std::size_t k = piece % GroupSize;
+    if (g.side == Narrow)
+        return g.base + narrow_[piece];
+    if (g.side & Wide64)
+        return g.base + wide64_[(g.side & ~Wide64) + k];
+    return g.base + wide32_[g.side + k];
+}
+
+std::uint64_t LineIndex::loneBefore(std::size_t piece) const
+{
+    const Group &g = groups_[piece / GroupSize];
+    const std::uint32_t below = (std::uint32_t(1) << (piece % GroupSize)) - 1;
+    return g.loneBefore + static_cast<std::uint64_t>(std::popcount(g.loneMask & below));
+}
+
+std::size_t LineIndex::nextLone(std::size_t piece) const
+{
+    std::size_t g = piece / GroupSize;
+    std::uint32_t mask = groups_.size() > g ? groups_[g].loneMask >> (piece % GroupSize) : 0;
+    if (mask)
+        return piece + static_cast<std::size_t>(std::countr_zero(mask));
+    for (++g; g < groups_.size(); ++g)
+        if (groups_[g].loneMask)
+            return g * GroupSize + static_cast<std::size_t>(std::countr_zero(groups_[g].loneMask));
+    return entries_;
+}
+
+std::size_t LineIndex::pieceOf(std::uint64_t pos) const
+{
+    if (entries_ == 0)
+        return 0;
+    const Group *first = groups_.data();
+    const Group *last = first + groups_.size();
+    const Group *g = std::upper_bound(first, last, pos, [](std::uint64_t p, const Group &x) { return p < x.base; });
+    const std::size_t group = g == first ? 0 : static_cast<std::size_t>(g - first) - 1;
+    std::size_t lo = group * GroupSize;  // starts at or before pos
+    std::size_t hi = std::min(entries_, lo + GroupSize);
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (start(mid) <= pos)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void LineIndex::push(std::uint64_t start)
+{
+    const std::size_t k = entries_ % GroupSize;
+    if (k == 0) {
+        groups_.reserveMore(1);
+        narrow_.reserveMore(GroupSize);
+        Group g;
+        g.base = start;
+        g.loneBefore = loneTotal_;
+        groups_.push(g);
+    }
+    Group &g = groups_.back();
+    const std::uint64_t distance = start - g.base;
+    narrow_.push(static_cast<std::uint16_t>(distance));
+    if (g.side == Narrow && distance > std::numeric_limits<std::uint16_t>::max())
+        widen(g, entries_ - k, distance);
+    if (g.side != Narrow) {
+        if (g.side & Wide64)
+            wide64_[(g.side & ~Wide64) + k] = distance;
+        else if (distance > std::numeric_limits<std::uint32_t>::max())
+            widen(g, entries_ - k, distance);
+        else
+            wide32_[g.side + k] = static_cast<std::uint32_t>(distance);
+        if (g.side & Wide64)
+            wide64_[(g.side & ~Wide64) + k] = distance;
+    }
+    ++entries_;
+}
+
+// Moves the group's distances so far to the next wider kind that holds distance.
+void LineIndex::widen(Group &g, std::size_t first, std::uint64_t distance)
+{
+    const std::size_t have = entries_ - first;  // pieces of the group already pushed
+    std::uint64_t old[GroupSize];
+    for (std::size_t k = 0; k < have; ++k)
+        old[k] = start(first + k) - g.base;
+    if (distance <= std::numeric_limits<std::uint32_t>::max() && g.side == Narrow) {
+        const std::size_t at = wide32_.size();
+        wide32_.reserveMore(GroupSize);
+        for (std::size_t k = 0; k < GroupSize; ++k)
+            wide32_.push(k < have ? static_cast<std::uint32_t>(old[k]) : 0);
+        g.side = static_cast<std::uint32_t>(at);
+    } else {
+        const std::size_t at = wide64_.size();
+        wide64_.reserveMore(GroupSize);
+        for (std::size_t k = 0; k < GroupSize; ++k)
+            wide64_.push(k < have ? old[k] : 0);
+        g.side = static_cast<std::uint32_t>(at) | Wide64;
+    }
+}
+
+void LineIndex::markLastLone()
+{
+    const std::size_t piece = entries_ - 1;
+    groups_[piece / GroupSize].loneMask |= std::uint32_t(1) << (piece % GroupSize);
+    ++loneTotal_;
+}
+
+std::size_t LineIndex::bytesHeld() const
+{
+    return groups_.bytesHeld() + narrow_.bytesHeld() + wide32_.bytesHeld() + wide64_.bytesHeld();
+}
+
+} // namespace zarv

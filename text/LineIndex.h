@@ -1,0 +1,96 @@
+#pragma once
+// Where every piece of a text starts: the pieces are the lines between breaks, the last one
+// after the last break. Offsets are into the text with every break CR LF; each piece also
+// records whether its break stood alone (a lone CR or LF, one byte in the source).
+//
+// Compact: per group of 32 pieces a 64-bit base and the lone breaks, per piece a 16-bit
+// distance from the base; a group wider than 16 bits holds 32- or 64-bit distances apart.
+// About 2.8 bytes a line. It grows at the end, so a growing log can be indexed further.
+#include "text/FileImage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarv {
+
+// An array in one huge-page-advised mapping that grows in place or by mremap, never by copy.
+template <class T>
+class GrowArray {
+public:
+    std::size_t size() const { return size_; }
+    T *data() { return reinterpret_cast<T *>(bytes_.data()); }
+    const T *data() const { return reinterpret_cast<const T *>(bytes_.data()); }
+    T &operator[](std::size_t i) { return data()[i]; }
+    const T &operator[](std::size_t i) const { return data()[i]; }
+    T &back() { return data()[size_ - 1]; }
+    // Room for n more elements; throws MemoryStreamError.
+    void reserveMore(std::size_t n)
+    {
+        if (size_ + n <= capacity_)
+            return;
+        std::size_t want = capacity_ ? capacity_ * 2 : 1024;
+        while (want < size_ + n)
+            want *= 2;
+        bytes_.resize(want * sizeof(T));
+        capacity_ = want;
+    }
+    void push(const T &v)
+    {
+        reserveMore(1);
+        data()[size_++] = v;
+    }
+    std::size_t bytesHeld() const { return capacity_ * sizeof(T); }
+
+private:
+    ByteBuffer bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+class LineIndex {
+public:
+    static constexpr std::size_t GroupSize = 32;
+
+    // Number of pieces (breaks + 1 once the first piece is pushed).
+    std::size_t entries() const { return entries_; }
+    std::uint64_t start(std::size_t piece) const;
+    bool lone(std::size_t piece) const
+    {
+        return (groups_[piece / GroupSize].loneMask >> (piece % GroupSize)) & 1u;
+    }
+    // Lone breaks that end the pieces before piece.
+    std::uint64_t loneBefore(std::size_t piece) const;
+    std::uint64_t loneTotal() const { return loneTotal_; }
+    // The first piece at or after piece whose break is lone; entries() when there is none.
+    std::size_t nextLone(std::size_t piece) const;
+    // The last piece that starts at or before pos (0 when there are none).
+    std::size_t pieceOf(std::uint64_t pos) const;
+
+    // Building: the next piece starts at start (never before the last one).
+    void push(std::uint64_t start);
+    // The break that ends the last pushed piece is a lone one.
+    void markLastLone();
+
+    std::size_t bytesHeld() const;
+
+private:
+    struct Group {
+        std::uint64_t base = 0;
+        std::uint64_t loneBefore = 0;
+        std::uint32_t loneMask = 0;
+        std::uint32_t side = Narrow;  // Narrow, or where its wider distances are
+    };
+    static constexpr std::uint32_t Narrow = 0xFFFFFFFFu;
+    static constexpr std::uint32_t Wide64 = 0x80000000u;
+
+    void widen(Group &g, std::size_t first, std::uint64_t distance);
+
+    GrowArray<Group> groups_;
+    GrowArray<std::uint16_t> narrow_;
+    GrowArray<std::uint32_t> wide32_;
+    GrowArray<std::uint64_t> wide64_;
+    std::size_t entries_ = 0;
+    std::uint64_t loneTotal_ = 0;
+};
+
+} // namespace zarv
