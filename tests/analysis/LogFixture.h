@@ -33,6 +33,131 @@ inline std::string JoinLines(const QStringList &lines)
     return text;
 }
 
+// The worked examples of the two reports.
+inline std::string PlayerExampleText()
+{
+    return JoinLines({"Server log opened", "[Alpha] Spawning ZARV now", "[Bo] Spawning ZARV now",
+                      "Alpha says hello", "Alpha joined @ 12:00:01 from slot 4", "Bob joined @ 12:00:09",
+                      "[Cy] Spawning ZARV now", "Cy left the game"});
+}
+
+inline std::string CheaterExampleText()
+{
+    return JoinLines({"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!", "Details follow",
+                      "Playername: Delta", "IP: 192.0.2.10", "Ping: 48", "Packetloss: 0", "Type: 7",
+                      "Message: value out of range", "TimeStamp: 12:30:45", "Action: kicked", "Match 1 ended",
+                      "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo", "IP: 192.0.2.11",
+                      "Ping:112"});
+}
+
+// A log written as lines separated by "\n" (each written with CR LF), and the rows of its report.
+struct ReportCase {
+    const char *name;
+    QString log;
+    QStringList rows;
+};
+
+inline std::string CaseText(const QString &log)
+{
+    return log.isEmpty() ? std::string() : JoinLines(log.split('\n'));
+}
+
+inline std::vector<ReportCase> PlayerEdgeCases()
+{
+    return {
+        {"empty log", "", QStringList()},
+        {"one line", "[A] Spawning ZARV", QStringList()},
+        {"marker on line 0 only", "[A] Spawning ZARV\nA @ x", QStringList()},
+        {"marker at position 1 hides later players",
+         "x\nSpawning ZARV\n[Bob] Spawning ZARV\nBob @1",
+         QStringList()},
+        {"marker at position 4 gives no name", "x\n[A]Spawning ZARV", QStringList()},
+        {"marker at position 5: one character", "x\n[AB]Spawning ZARV\nA @1", QStringList({"A|@1|yes"})},
+        {"cut by position, no brackets needed",
+         "x\nabcdefSpawning ZARV\nbcd @9",
+         QStringList({"bcd|@9|yes"})},
+        {"empty name later ends the table",
+         "x\n[Al] Spawning ZARV\nSpawning ZARV\n[Bo] Spawning ZARV\nBo @1\nAl @2",
+         QStringList({"Al|@2|yes"})},
+        {"marker case matters", "x\n[Al] spawning zarv\n[Bo] Spawning ZARV", QStringList({"Bo||---"})},
+        {"marker anywhere in the line",
+         "x\n12:00 [Alice] joined Spawning ZARV ok\n2:00 [Alice] joined @ 7",
+         QStringList({"2:00 [Alice] joine|@ 7|yes"})},
+        {"two spawns search from their own lines",
+         "x\n[Al] Spawning ZARV\n[Al] Spawning ZARV\nAl @ a",
+         QStringList({"Al|@ a|yes", "Al|@ a|yes"})},
+        {"line before the spawn line is never the connect line",
+         "x\nAl @ early\n[Al] Spawning ZARV\nAl left",
+         QStringList({"Al||---"})},
+        {"lines without @ are passed over",
+         "x\n[Al] Spawning ZARV\nAl a\nAl b\nAl @c",
+         QStringList({"Al|@c|yes"})},
+        {"line with name and marker is never the connect line",
+         "x\n[Al] Spawning ZARV\n[Alf] Spawning ZARV @ 1\nAlf @ 2",
+         QStringList({"Al|@ 2|yes", "Alf|@ 2|yes"})},
+        {"two @: from the last one", "x\n[Al] Spawning ZARV\nAl a@b@c", QStringList({"Al|@c|yes"})},
+        {"@ as the last character", "x\n[Al] Spawning ZARV\nAl joined @", QStringList({"Al|@|yes"})},
+        {"connect text cut at 19",
+         "x\n[Al] Spawning ZARV\nAl @0123456789abcdefghij",
+         QStringList({"Al|@0123456789abcdefgh|yes"})},
+        {"name inside a longer word", "x\n[Bo] Spawning ZARV\nBob @ 3", QStringList({"Bo|@ 3|yes"})},
+        {"name is compared with exact case",
+         "x\n[Bo] Spawning ZARV\nbo @ 3\nBO @ 4",
+         QStringList({"Bo||---"})},
+        {"first matching line wins", "x\n[Bo] Spawning ZARV\nBo @1\nBo @2", QStringList({"Bo|@1|yes"})},
+        {"nested names each find their own line",
+         "x\n[aa] Spawning ZARV\n[a] Spawning ZARV\n[aaa] Spawning ZARV\nxa @1\nxaa @2\naaa @3",
+         QStringList({"aa|@2|yes", "a|@1|yes", "aaa|@3|yes"})},
+    };
+}
+
+inline std::vector<ReportCase> CheaterEdgeCases()
+{
+    const QString block = "CLIENT CHEAT WARNING\n-\nName: P\nIP: 1\nPing: 2\nLoss: 3\nType: 4\n"
+                          "Message: 5\nTime: 6\nAction: 7";
+    return {
+        {"empty log", "", QStringList()},
+        {"one line", "CLIENT CHEAT WARNING", QStringList()},
+        {"marker on line 0 only", block, QStringList()},
+        {"full block", "x\n" + block, QStringList({"P|1|2|3|4|5|6|7"})},
+        {"marker on the last line", "x\nCLIENT CHEAT WARNING", QStringList()},
+        {"marker on the last line ends the table",
+         "x\n" + block + "\nCLIENT CHEAT WARNING",
+         QStringList({"P|1|2|3|4|5|6|7"})},
+        {"block cut short", "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP: 1", QStringList({"P|1||||||"})},
+        {"value line without colon",
+         "x\nCLIENT CHEAT WARNING\n-\nName: P\nabcdef",
+         QStringList({"P|bcdef||||||"})},
+        {"no blank after the colon", "x\nCLIENT CHEAT WARNING\n-\nName:Pete", QStringList({"ete|||||||"})},
+        {"colon last or second to last",
+         "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP:\nPing: ",
+         QStringList({"P|||||||"})},
+        {"only the first colon counts",
+         "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP: 10.0.0.1:2302",
+         QStringList({"P|10.0.0.1:2302||||||"})},
+        {"value cut at 50",
+         "x\nCLIENT CHEAT WARNING\n-\nName: " + QString(60, 'n'),
+         QStringList({QString(50, 'n') + "|||||||"})},
+        {"line after the marker is never a value line",
+         "x\nCLIENT CHEAT WARNING\nName: skipped\nName: P",
+         QStringList({"P|||||||"})},
+        {"two markers in a row",
+         "x\nCLIENT CHEAT WARNING\nCLIENT CHEAT WARNING\nName: P\nName: Q\nIP: 1",
+         QStringList({"P|Q|1|||||", "Q|1||||||"})},
+        {"marker inside a value line opens a further block",
+         "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP: CLIENT CHEAT WARNING\nPing: 2\nName: Q",
+         QStringList({"P|CLIENT CHEAT WARNING|2|Q||||", "Q|||||||"})},
+        {"empty first name hides later blocks", "x\nCLIENT CHEAT WARNING\n-\nName:\n" + block, QStringList()},
+        {"later empty name ends the table",
+         "x\n" + block + "\nCLIENT CHEAT WARNING\n-\nName: \n" + block,
+         QStringList({"P|1|2|3|4|5|6|7"})},
+        {"marker case matters", "x\nclient cheat warning\n-\nName: P", QStringList()},
+        {"marker anywhere in the line",
+         "x\n[12:00] >>> CLIENT CHEAT WARNING <<<\n-\nName: P",
+         QStringList({"P|||||||"})},
+    };
+}
+
 // The rules taken literally, one Line at a time.
 inline std::vector<zarv::PlayerEntry> PlainPlayers(const zarv::LogLines &lines)
 {

@@ -22,12 +22,7 @@ private slots:
 void CheaterReportTest::workedExample()
 {
     LogLines lines;
-    LoadText(lines, JoinLines({"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!",
-                               "Details follow", "Playername: Delta", "IP: 192.0.2.10", "Ping: 48",
-                               "Packetloss: 0", "Type: 7", "Message: value out of range",
-                               "TimeStamp: 12:30:45", "Action: kicked", "Match 1 ended",
-                               "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo",
-                               "IP: 192.0.2.11", "Ping:112"}));
+    LoadText(lines, CheaterExampleText());
     QCOMPARE(lines.Count(), 18);
     QCOMPARE(CheaterRows(ExtractCheaters(lines)),
              QStringList({"Delta|192.0.2.10|48|0|7|value out of range|12:30:45|kicked",
@@ -38,46 +33,8 @@ void CheaterReportTest::edgeCases_data()
 {
     QTest::addColumn<QString>("log");  // lines separated by "\n", written with CR LF
     QTest::addColumn<QStringList>("rows");
-    const QString block = "CLIENT CHEAT WARNING\n-\nName: P\nIP: 1\nPing: 2\nLoss: 3\nType: 4\n"
-                          "Message: 5\nTime: 6\nAction: 7";
-
-    QTest::newRow("empty log") << "" << QStringList();
-    QTest::newRow("one line") << "CLIENT CHEAT WARNING" << QStringList();
-    QTest::newRow("marker on line 0 only") << block << QStringList();
-    QTest::newRow("full block") << "x\n" + block << QStringList({"P|1|2|3|4|5|6|7"});
-    QTest::newRow("marker on the last line") << "x\nCLIENT CHEAT WARNING" << QStringList();
-    QTest::newRow("marker on the last line ends the table")
-        << "x\n" + block + "\nCLIENT CHEAT WARNING" << QStringList({"P|1|2|3|4|5|6|7"});
-    QTest::newRow("block cut short") << "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP: 1"
-                                     << QStringList({"P|1||||||"});
-    QTest::newRow("value line without colon")
-        << "x\nCLIENT CHEAT WARNING\n-\nName: P\nabcdef" << QStringList({"P|bcdef||||||"});
-    QTest::newRow("no blank after the colon")
-        << "x\nCLIENT CHEAT WARNING\n-\nName:Pete" << QStringList({"ete|||||||"});
-    QTest::newRow("colon last or second to last")
-        << "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP:\nPing: " << QStringList({"P|||||||"});
-    QTest::newRow("only the first colon counts")
-        << "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP: 10.0.0.1:2302" << QStringList({"P|10.0.0.1:2302||||||"});
-    QTest::newRow("value cut at 50")
-        << "x\nCLIENT CHEAT WARNING\n-\nName: " + QString(60, 'n')
-        << QStringList({QString(50, 'n') + "|||||||"});
-    QTest::newRow("line after the marker is never a value line")
-        << "x\nCLIENT CHEAT WARNING\nName: skipped\nName: P" << QStringList({"P|||||||"});
-    QTest::newRow("two markers in a row")
-        << "x\nCLIENT CHEAT WARNING\nCLIENT CHEAT WARNING\nName: P\nName: Q\nIP: 1"
-        << QStringList({"P|Q|1|||||", "Q|1||||||"});
-    QTest::newRow("marker inside a value line opens a further block")
-        << "x\nCLIENT CHEAT WARNING\n-\nName: P\nIP: CLIENT CHEAT WARNING\nPing: 2\nName: Q"
-        << QStringList({"P|CLIENT CHEAT WARNING|2|Q||||", "Q|||||||"});
-    QTest::newRow("empty first name hides later blocks")
-        << "x\nCLIENT CHEAT WARNING\n-\nName:\n" + block << QStringList();
-    QTest::newRow("later empty name ends the table")
-        << "x\n" + block + "\nCLIENT CHEAT WARNING\n-\nName: \n" + block
-        << QStringList({"P|1|2|3|4|5|6|7"});
-    QTest::newRow("marker case matters")
-        << "x\nclient cheat warning\n-\nName: P" << QStringList();
-    QTest::newRow("marker anywhere in the line")
-        << "x\n[12:00] >>> CLIENT CHEAT WARNING <<<\n-\nName: P" << QStringList({"P|||||||"});
+    for (const ReportCase &c : CheaterEdgeCases())
+        QTest::newRow(c.name) << c.log << c.rows;
 }
 
 void CheaterReportTest::edgeCases()
@@ -85,7 +42,7 @@ void CheaterReportTest::edgeCases()
     QFETCH(QString, log);
     QFETCH(QStringList, rows);
     LogLines lines;
-    LoadText(lines, log.isEmpty() ? std::string() : JoinLines(log.split('\n')));
+    LoadText(lines, CaseText(log));
     QCOMPARE(CheaterRows(ExtractCheaters(lines)), rows);
     QCOMPARE(CheaterRows(PlainCheaters(lines)), rows);
 }

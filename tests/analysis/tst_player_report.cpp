@@ -24,10 +24,7 @@ private slots:
 void PlayerReportTest::workedExample()
 {
     LogLines lines;
-    LoadText(lines, JoinLines({"Server log opened", "[Alpha] Spawning ZARV now",
-                               "[Bo] Spawning ZARV now", "Alpha says hello",
-                               "Alpha joined @ 12:00:01 from slot 4", "Bob joined @ 12:00:09",
-                               "[Cy] Spawning ZARV now", "Cy left the game"}));
+    LoadText(lines, PlayerExampleText());
     const auto players = ExtractPlayers(lines);
     QCOMPARE(PlayerRows(players), QStringList({"Alpha|@ 12:00:01 from slo|yes",
                                                "Bo|@ 12:00:09|yes", "Cy||---"}));
@@ -40,49 +37,8 @@ void PlayerReportTest::edgeCases_data()
 {
     QTest::addColumn<QString>("log");  // lines separated by "\n", written with CR LF
     QTest::addColumn<QStringList>("rows");
-
-    QTest::newRow("empty log") << "" << QStringList();
-    QTest::newRow("one line") << "[A] Spawning ZARV" << QStringList();
-    QTest::newRow("marker on line 0 only") << "[A] Spawning ZARV\nA @ x" << QStringList();
-    QTest::newRow("marker at position 1 hides later players")
-        << "x\nSpawning ZARV\n[Bob] Spawning ZARV\nBob @1" << QStringList();
-    QTest::newRow("marker at position 4 gives no name") << "x\n[A]Spawning ZARV" << QStringList();
-    QTest::newRow("marker at position 5: one character")
-        << "x\n[AB]Spawning ZARV\nA @1" << QStringList({"A|@1|yes"});
-    QTest::newRow("cut by position, no brackets needed")
-        << "x\nabcdefSpawning ZARV\nbcd @9" << QStringList({"bcd|@9|yes"});
-    QTest::newRow("empty name later ends the table")
-        << "x\n[Al] Spawning ZARV\nSpawning ZARV\n[Bo] Spawning ZARV\nBo @1\nAl @2"
-        << QStringList({"Al|@2|yes"});
-    QTest::newRow("marker case matters")
-        << "x\n[Al] spawning zarv\n[Bo] Spawning ZARV" << QStringList({"Bo||---"});
-    QTest::newRow("marker anywhere in the line")
-        << "x\n12:00 [Alice] joined Spawning ZARV ok\n2:00 [Alice] joined @ 7"
-        << QStringList({"2:00 [Alice] joine|@ 7|yes"});
-    QTest::newRow("two spawns search from their own lines")
-        << "x\n[Al] Spawning ZARV\n[Al] Spawning ZARV\nAl @ a" << QStringList({"Al|@ a|yes", "Al|@ a|yes"});
-    QTest::newRow("line before the spawn line is never the connect line")
-        << "x\nAl @ early\n[Al] Spawning ZARV\nAl left" << QStringList({"Al||---"});
-    QTest::newRow("lines without @ are passed over")
-        << "x\n[Al] Spawning ZARV\nAl a\nAl b\nAl @c" << QStringList({"Al|@c|yes"});
-    QTest::newRow("line with name and marker is never the connect line")
-        << "x\n[Al] Spawning ZARV\n[Alf] Spawning ZARV @ 1\nAlf @ 2"
-        << QStringList({"Al|@ 2|yes", "Alf|@ 2|yes"});
-    QTest::newRow("two @: from the last one") << "x\n[Al] Spawning ZARV\nAl a@b@c"
-                                              << QStringList({"Al|@c|yes"});
-    QTest::newRow("@ as the last character") << "x\n[Al] Spawning ZARV\nAl joined @"
-                                             << QStringList({"Al|@|yes"});
-    QTest::newRow("connect text cut at 19")
-        << "x\n[Al] Spawning ZARV\nAl @0123456789abcdefghij" << QStringList({"Al|@0123456789abcdefgh|yes"});
-    QTest::newRow("name inside a longer word") << "x\n[Bo] Spawning ZARV\nBob @ 3"
-                                               << QStringList({"Bo|@ 3|yes"});
-    QTest::newRow("name is compared with exact case") << "x\n[Bo] Spawning ZARV\nbo @ 3\nBO @ 4"
-                                                      << QStringList({"Bo||---"});
-    QTest::newRow("first matching line wins") << "x\n[Bo] Spawning ZARV\nBo @1\nBo @2"
-                                              << QStringList({"Bo|@1|yes"});
-    QTest::newRow("nested names each find their own line")
-        << "x\n[aa] Spawning ZARV\n[a] Spawning ZARV\n[aaa] Spawning ZARV\nxa @1\nxaa @2\naaa @3"
-        << QStringList({"aa|@2|yes", "a|@1|yes", "aaa|@3|yes"});
+    for (const ReportCase &c : PlayerEdgeCases())
+        QTest::newRow(c.name) << c.log << c.rows;
 }
 
 void PlayerReportTest::edgeCases()
@@ -90,7 +46,7 @@ void PlayerReportTest::edgeCases()
     QFETCH(QString, log);
     QFETCH(QStringList, rows);
     LogLines lines;
-    LoadText(lines, log.isEmpty() ? std::string() : JoinLines(log.split('\n')));
+    LoadText(lines, CaseText(log));
     QCOMPARE(PlayerRows(ExtractPlayers(lines)), rows);
     QCOMPARE(PlayerRows(PlainPlayers(lines)), rows);
 }

@@ -1,9 +1,12 @@
 // Cheater report: never reads outside the text, one entry at most per marker line after
-// line 0, and every cell is a piece of the log no longer than a cell can be.
+// line 0, every cell is a piece of the log no longer than a cell can be, and the table is the
+// same in the smallest pieces.
 
 #include "FuzzSupport.h"
 
 #include "analysis/CheaterReport.h"
+
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -17,14 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             ++markers;
     FUZZ_CHECK(cheaters.size() <= markers);
 
-    const std::string_view text = lines.Text();
+    // The same table when the text is read in the smallest pieces.
+    const auto small = zarv::ExtractCheaters(lines, zarv::MinReportChunk);
+    FUZZ_CHECK(small.size() == cheaters.size());
+    for (std::size_t k = 0; k < small.size(); ++k)
+        FUZZ_CHECK(small[k].fields == cheaters[k].fields);
+
+    std::string text(lines.Size(), '\0');
+    text.resize(lines.Read(0, text.data(), text.size()));
     for (const auto &entry : cheaters) {
         FUZZ_CHECK(!entry.fields[0].empty());
         for (const std::string &cell : entry.fields) {
             FUZZ_CHECK(cell.size() <= zarv::LogLines::LineCut);
             FUZZ_CHECK(cell.find('\r') == std::string::npos);
             FUZZ_CHECK(cell.find('\n') == std::string::npos);
-            FUZZ_CHECK(cell.empty() || text.find(cell) != std::string_view::npos);
+            FUZZ_CHECK(cell.empty() || text.find(cell) != std::string::npos);
         }
     }
     return 0;

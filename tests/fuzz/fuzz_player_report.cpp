@@ -1,5 +1,6 @@
 // Player report: the fast extraction equals the rules applied literally, line by line and
-// name by name, also when the name matcher has to work in several rounds.
+// name by name, also when the name matcher has to work in several rounds, and when the text
+// is read in the smallest pieces.
 
 #include "FuzzSupport.h"
 
@@ -80,11 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto players = zarv::ExtractPlayers(lines);
     FUZZ_CHECK(Same(players, expected));
 
+    // In the smallest pieces, so that long lines run over several of them.
+    FUZZ_CHECK(Same(zarv::ExtractPlayers(lines, zarv::MinReportChunk), expected));
+
     // Pass 2 again with a tiny matcher table, so the names are matched in many rounds.
     auto rounds = players;
     for (auto &e : rounds)
         e.connect.clear();
-    zarv::FindConnectTexts(lines, rounds, 64);
+    zarv::FindConnectTexts(lines, rounds, 64, zarv::MinReportChunk);
     FUZZ_CHECK(Same(rounds, expected));
     return 0;
 }

@@ -1,0 +1,165 @@
+// The reports read the text in pieces. Cut into the smallest pieces that work, or into pieces
+// a little over the line cut, they must give what the plain line-by-line rules give: on the
+// reports' own fixtures, and around lines longer than a piece, whose tails begin pieces.
+#include "LogFixture.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zarv;
+
+namespace {
+
+// The smallest pieces that work, and pieces of 4 KiB and a little.
+const std::size_t Chunks[] = {MinReportChunk, LogLines::LineCut + 100};
+
+QStringList SpawnRows(const std::vector<PlayerEntry> &players)
+{
+    QStringList rows = PlayerRows(players);
+    for (std::size_t k = 0; k < players.size(); ++k)
+        rows[qsizetype(k)].prepend(QString::number(players[k].spawnLine) + ':');
+    return rows;
+}
+
+// A line of length bytes: head, nothing more up to the cut, then filler over and over.
+std::string LongLine(const std::string &head, const std::string &filler, std::size_t length)
+{
+    std::string line = head;
+    line.resize(std::max(line.size(), LogLines::LineCut), '.');
+    while (line.size() < length)
+        line += filler;
+    line.resize(length);
+    return line;
+}
+
+} // namespace
+
+class ReportPiecesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fixturesAndLongLines_data();
+    void fixturesAndLongLines();
+    void randomLogsWithLongLines_data();
+    void randomLogsWithLongLines();
+
+private:
+    static void addFixtureRows();
+    static void addLongLineRows();
+    void compareInPieces(const std::string &text, std::size_t chunk);
+};
+
+// Both reports in pieces of chunk bytes against the plain rules, and the player report's
+// second pass alone with one name per round (a scan of its own each).
+void ReportPiecesTest::compareInPieces(const std::string &text, std::size_t chunk)
+{
+    LogLines lines;
+    LoadText(lines, text);
+    const QStringList players = SpawnRows(PlainPlayers(lines));
+    auto fast = ExtractPlayers(lines, chunk);
+    QCOMPARE(SpawnRows(fast), players);
+    for (auto &p : fast)
+        p.connect.clear();
+    FindConnectTexts(lines, fast, 1, chunk);
+    QCOMPARE(SpawnRows(fast), players);
+    QCOMPARE(CheaterRows(ExtractCheaters(lines, chunk)), CheaterRows(PlainCheaters(lines)));
+}
+
+// The reports' own fixtures.
+void ReportPiecesTest::addFixtureRows()
+{
+    for (std::size_t chunk : Chunks) {
+        QTest::addRow("%zu: player example", chunk) << QByteArray::fromStdString(PlayerExampleText()) << qulonglong(chunk);
+        QTest::addRow("%zu: cheater example", chunk) << QByteArray::fromStdString(CheaterExampleText()) << qulonglong(chunk);
+        for (const ReportCase &c : PlayerEdgeCases())
+            QTest::addRow("%zu: player, %s", chunk, c.name) << QByteArray::fromStdString(CaseText(c.log)) << qulonglong(chunk);
+        for (const ReportCase &c : CheaterEdgeCases())
+            QTest::addRow("%zu: cheater, %s", chunk, c.name) << QByteArray::fromStdString(CaseText(c.log)) << qulonglong(chunk);
+    }
+}
+
+// Logs around long lines.
+void ReportPiecesTest::addLongLineRows()
+{
+    // What a long line holds within the cut, and past it (where nothing may count, also
+    // where a piece begins).
+    const char *heads[] = {"", "[Zed] Spawning ZARV @3", "Al joined @0", "CLIENT CHEAT WARNING"};
+    const char *fillers[] = {" Al @9", " [Cy] Spawning ZARV CLIENT CHEAT WARNING"};
+    for (std::size_t chunk : Chunks) {
+        // Around one piece (the last byte of a piece its CR, or the next piece its LF), and more.
+        const std::size_t lengths[] = {chunk - 2, chunk - 1, chunk, chunk + 1, 2 * chunk + 1, 3 * chunk - 1};
+        for (bool afterSpawn : {false, true})
+            for (const char *head : heads)
+                for (const char *filler : fillers)
+                    for (std::size_t length : lengths) {
+                        const std::string line = LongLine(head, filler, length);
+                        // The first pass starts at the first long line, the second pass of Al
+                        // right after its spawn line; two long lines in a row, then the lines
+                        // that must still be found.
+                        std::string text = afterSpawn ? "x\r\n[Al] Spawning ZARV\r\n" : "x\r\n";
+                        text += line + "\r\n" + line + "\r\n[Bo] Spawning ZARV\r\n" + line + "\r\n";
+                        text += "Al joined @1\r\nBo joined @2\r\nCLIENT CHEAT WARNING\r\n-\r\nName: P\r\nIP: 1\r\n";
+                        QTest::addRow("%zu: %s line of %zu, head '%s', filler '%s'", chunk,
+                                      afterSpawn ? "spawn, then" : "first", length, head, filler)
+                            << QByteArray::fromStdString(text) << qulonglong(chunk);
+                    }
+    }
+}
+
+void ReportPiecesTest::fixturesAndLongLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qulonglong>("chunk");
+    addFixtureRows();
+    addLongLineRows();
+}
+
+void ReportPiecesTest::fixturesAndLongLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qulonglong, chunk);
+    compareInPieces(text.toStdString(), chunk);
+}
+
+void ReportPiecesTest::randomLogsWithLongLines_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qulonglong>("chunk");
+    for (std::size_t chunk : Chunks)
+        for (quint32 seed = 1; seed <= 25; ++seed)
+            QTest::addRow("%zu: seed %u", chunk, seed) << seed << qulonglong(chunk);
+}
+
+// Lines near the cut, near one or two pieces long, with markers, "@" and names anywhere.
+void ReportPiecesTest::randomLogsWithLongLines()
+{
+    QFETCH(quint32, seed);
+    QFETCH(qulonglong, chunk);
+    QRandomGenerator random(seed);
+    const char *pieces[] = {"Spawning ZARV", "@", " ", "Al", "Bo", "Bob", "CLIENT CHEAT WARNING", "Name: Q", ":"};
+    const char *names[] = {"Al", "Bo", "Bob", "o"};
+    const char *breaks[] = {"\r\n", "\n", "\r"};
+    const auto piece = [&] { return std::string(pieces[random.bounded(int(std::size(pieces)))]); };
+    std::string text;
+    const int count = random.bounded(1, 80);
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        for (int k = random.bounded(0, 5); k > 0; --k)
+            line += piece();
+        if (random.bounded(3) == 0) {
+            const std::int64_t around[] = {std::int64_t(LogLines::LineCut), std::int64_t(chunk), 2 * std::int64_t(chunk)};
+            const auto length = std::size_t(around[random.bounded(3)] + random.bounded(-3, 4));
+            while (line.size() < length)
+                line += random.bounded(6) == 0 ? piece() : std::string(random.bounded(1, 700), '-');
+            line.resize(length);
+        }
+        // Most spawn lines get a name in front so that the table goes on.
+        if (line.find("Spawning ZARV") != std::string::npos && random.bounded(4) > 0)
+            line = "[" + std::string(names[random.bounded(int(std::size(names)))]) + "] Spawning ZARV " + line;
+        text += line;
+        text += breaks[random.bounded(3)];
+    }
+    compareInPieces(text, chunk);
+}
+
+QTEST_APPLESS_MAIN(ReportPiecesTest)
+#include "tst_report_pieces.moc"
