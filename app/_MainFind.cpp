@@ -82,8 +82,7 @@ void searchView(LogTextView *view, const QString &text, const zarv::SearchOption
     const std::optional<std::string> bytes = zarv::ToAnsiBytes(units);
     if (bytes) {
         const WaitCursor busy;
-        match = zarv::SearchText(view->lines().Text(), view->selStart(), view->selLength(),
-                                 *bytes, options);
+        match = zarv::SearchText(view->lines(), view->selStart(), view->selLength(), *bytes, options);
     }
     if (!match) {
         showNotFound(text);

@@ -1,6 +1,7 @@
 #include "text/LogSearch.h"
 
 #include "text/AnsiCodePage.h"
+#include "text/LogLines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,8 +87,8 @@ ByteClass classOf(unsigned char c, bool matchCase)
 // Finds occurrences of one pattern inside a range of the text.
 class Finder {
 public:
-    Finder(const unsigned char *text, std::string_view pattern, bool matchCase)
-        : t_(text), p_(reinterpret_cast<const unsigned char *>(pattern.data())),
+    Finder(std::string_view pattern, bool matchCase)
+        : p_(reinterpret_cast<const unsigned char *>(pattern.data())),
           m_(static_cast<Pos>(pattern.size())), matchCase_(matchCase)
     {
         pickProbes();
@@ -96,6 +97,9 @@ public:
         avx2_ = avx2;
 #endif
     }
+
+    // The bytes that positions count from (a piece of the text, valid while it is searched).
+    void setText(const unsigned char *text) { t_ = text; }
 
     // First match starting in [from, to - m], or -1.
     Pos forward(Pos from, Pos to) const
@@ -269,7 +273,7 @@ private:
     }
 #endif
 
-    const unsigned char *t_;
+    const unsigned char *t_ = nullptr;
     const unsigned char *p_;
     Pos m_;
     bool matchCase_;
@@ -281,59 +285,125 @@ private:
 
 inline bool wordAt(const unsigned char *t, Pos i) { return IsWordChar(t[i]); }
 
+// The search rules, over a text that scan hands out in pieces: scan(from, to, overlap,
+// backward, piece) calls piece(offset, bytes) as LogLines::Scan does. Every candidate is
+// tried in the one piece where it first lies whole with its word context, in search order.
+template <class ScanText>
+std::optional<std::uint64_t> searchPieces(std::uint64_t size, std::uint64_t selStart, std::uint64_t selLength,
+                                          std::string_view pattern, const SearchOptions &options,
+                                          const ScanText &scan)
+{
+    const std::uint64_t m = pattern.size();
+    if (m == 0 || m > size)
+        return std::nullopt;
+    const Pos L = static_cast<Pos>(size);
+    const Pos M = static_cast<Pos>(m);
+    const bool down = options.down;
+    const bool whole = options.wholeWord;
+
+    // Candidates run from lo to hi.
+    Pos lo = 0, hi = 0;
+    if (down) {
+        if (selStart > size || selLength > size - selStart || selStart + selLength > size - m)
+            return std::nullopt;
+        // With whole words the scan first leaves the word it stands in or at, so that no
+        // match starts at its starting point.
+        lo = static_cast<Pos>(selStart + selLength) + (whole ? 1 : 0);
+        hi = L - M;
+    } else {
+        // A match ends at or before the selection's start.
+        hi = static_cast<Pos>(std::min(selStart, size)) - M;
+    }
+    if (lo > hi)
+        return std::nullopt;
+
+    // Whole words look at one byte on either side of a match; the text's own edges count
+    // as word boundaries, a piece's edges do not.
+    const Pos context = whole ? 1 : 0;
+    const Pos from = std::max<Pos>(0, lo - context);
+    const Pos to = std::min(L, hi + M + context);
+    const auto overlap = static_cast<std::size_t>(M - 1 + 2 * context);
+
+    Finder finder(pattern, options.matchCase);
+    std::optional<std::uint64_t> match;
+    Pos next = down ? lo : hi;  // the first candidate not tried yet, in search order
+    auto piece = [&](std::uint64_t offset, std::string_view bytes) {
+        const Pos off = static_cast<Pos>(offset);
+        const Pos end = off + static_cast<Pos>(bytes.size());
+        Pos first = std::max(lo, off + (whole && off > 0 ? 1 : 0));
+        Pos last = std::min(hi, end - M - (whole && end < L ? 1 : 0));
+        if (down)
+            first = std::max(first, next);
+        else
+            last = std::min(last, next);
+        if (first > last)
+            return true;
+
+        const auto *t = reinterpret_cast<const unsigned char *>(bytes.data());
+        finder.setText(t);
+        auto wordBounded = [&](Pos q) {
+            return wordAt(t, q) && (off + q == 0 || !wordAt(t, q - 1))
+                   && (off + q + M == L || !wordAt(t, q + M));
+        };
+        // Piece-relative from here on.
+        first -= off;
+        last -= off;
+        if (down) {
+            for (Pos q = first;; ++q) {
+                q = finder.forward(q, last + M);
+                if (q < 0)
+                    break;
+                if (!whole || wordBounded(q)) {
+                    match = static_cast<std::uint64_t>(off + q);
+                    return false;
+                }
+            }
+            next = off + last + 1;
+        } else {
+            for (Pos stop = last + M;;) {
+                const Pos q = finder.backward(first, stop);
+                if (q < 0)
+                    break;
+                if (!whole || wordBounded(q)) {
+                    match = static_cast<std::uint64_t>(off + q);
+                    return false;
+                }
+                stop = q + M - 1;
+            }
+            next = off + first - 1;
+        }
+        return true;
+    };
+    scan(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(to), overlap, !down, piece);
+    return match;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options)
 {
-    const std::uint64_t size = text.size();
-    const std::uint64_t m = pattern.size();
-    if (m == 0 || m > size)
-        return std::nullopt;
-    const auto *t = reinterpret_cast<const unsigned char *>(text.data());
-    const Pos L = static_cast<Pos>(size);
-    const Pos M = static_cast<Pos>(m);
-    Finder finder(t, pattern, options.matchCase);
+    // The whole range in one piece.
+    auto scan = [text](std::uint64_t from, std::uint64_t to, std::size_t, bool, const auto &piece) {
+        piece(from, text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+    };
+    return searchPieces(text.size(), selStart, selLength, pattern, options, scan);
+}
 
-    if (options.down) {
-        if (selStart > size || selLength > size - selStart || selStart + selLength > size - m)
-            return std::nullopt;
-        const Pos start = static_cast<Pos>(selStart + selLength);
-        if (!options.wholeWord) {
-            const Pos q = finder.forward(start, L);
-            return q < 0 ? std::nullopt : std::optional<std::uint64_t>(q);
-        }
-        // The scan visits exactly the word starts after its starting point: it first leaves
-        // the word it stands in or at, then moves from word start to word start.
-        for (Pos from = start + 1;;) {
-            const Pos q = finder.forward(from, L);
-            if (q < 0)
-                return std::nullopt;
-            if (wordAt(t, q) && !wordAt(t, q - 1) && (q + M == L || !wordAt(t, q + M)))
-                return q;
-            from = q + 1;
-        }
-    }
-
-    // Up: a match ends at or before the selection's start.
-    const Pos limit = static_cast<Pos>(std::min(selStart, size));
-    if (limit < M)
-        return std::nullopt;
-    if (!options.wholeWord) {
-        const Pos q = finder.backward(0, limit);
-        return q < 0 ? std::nullopt : std::optional<std::uint64_t>(q);
-    }
-    // The scan visits every word start at or before its starting point (the start of the
-    // word it stands in comes first).
-    for (Pos to = limit;;) {
-        const Pos q = finder.backward(0, to);
-        if (q < 0)
-            return std::nullopt;
-        if (wordAt(t, q) && (q == 0 || !wordAt(t, q - 1)) && (q + M == L || !wordAt(t, q + M)))
-            return q;
-        to = q + M - 1;
-    }
+std::optional<std::uint64_t> SearchText(const LogLines &lines, std::uint64_t selStart,
+                                        std::uint64_t selLength, std::string_view pattern,
+                                        const SearchOptions &options, std::size_t chunk)
+{
+    auto scan = [&lines, chunk](std::uint64_t from, std::uint64_t to, std::size_t overlap, bool backward,
+                                const auto &piece) {
+        LogLines::ScanOptions o;
+        o.chunk = chunk;
+        o.overlap = overlap;
+        o.backward = backward;
+        lines.Scan(from, to, piece, o);
+    };
+    return searchPieces(lines.Size(), selStart, selLength, pattern, options, scan);
 }
 
 std::optional<std::string> ToAnsiBytes(std::u16string_view text)

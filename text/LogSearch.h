@@ -4,14 +4,17 @@
 // upper-case table) and optionally for whole words only.
 //
 // The text is never copied: candidates are found by a vector scan for two bytes of the
-// pattern and then compared in place.
+// pattern and then compared in place, in the pieces that LogLines::Scan hands out.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zarv {
+
+class LogLines;
 
 struct SearchOptions {
     bool down = true;        // from the selection's end towards the end of the text
@@ -35,6 +38,14 @@ constexpr bool IsWordChar(unsigned char c)
 std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options);
+
+// The same search over a log's text, read in pieces of about chunk bytes (each repeating
+// enough of the one before that a match with a byte of context on either side lies in
+// one piece). Smaller chunks are for tests.
+constexpr std::size_t SearchChunk = std::size_t(4) << 20;
+std::optional<std::uint64_t> SearchText(const LogLines &lines, std::uint64_t selStart,
+                                        std::uint64_t selLength, std::string_view pattern,
+                                        const SearchOptions &options, std::size_t chunk = SearchChunk);
 
 // The search text as log bytes: every character through the Windows-1252 table. Nothing
 // when a character has no byte there (such a text cannot occur in a log).

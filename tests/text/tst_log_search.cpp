@@ -1,9 +1,13 @@
-// The byte search behind Find: directions, case, whole words, no wrap-around, long texts.
+// The byte search behind Find: directions, case, whole words, no wrap-around, long texts;
+// over a string and streamed in pieces over a log's lines.
+#include "text/FileImage.h"
+#include "text/LogLines.h"
 #include "text/LogSearch.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,6 +33,19 @@ SearchOptions optionsOf(int flags)
 
 qint64 found(const std::optional<std::uint64_t> &r) { return r ? qint64(*r) : -1; }
 
+// The text as a log's lines; it must already be all CR LF, so that the lines' text is it.
+void load(zarv::LogLines &lines, std::string_view text)
+{
+    zarv::ByteBuffer bytes(text.size());
+    if (!text.empty())
+        std::memcpy(bytes.data(), text.data(), text.size());
+    zarv::FileImage image(std::move(bytes));
+    lines.LoadFromImage(image);
+}
+
+// Piece sizes that put the pieces' borders everywhere in a short text, and the real one.
+const std::size_t Chunks[] = {1, 2, 3, 4, 5, 7, 16, zarv::SearchChunk};
+
 } // namespace
 
 class TestLogSearch : public QObject {
@@ -39,6 +56,8 @@ private slots:
     void longTextNearEnd_data();
     void longTextNearEnd();
     void agreesWithLiteralScan();
+    void streamedInPieces_data();
+    void streamedInPieces();
     void repeatedSearchWalksAllMatches();
     void searchTextToBytes_data();
     void searchTextToBytes();
@@ -177,9 +196,12 @@ void TestLogSearch::agreesWithLiteralScan()
         std::copy(text.begin(), text.end(), exact.get());
         const auto fast = SearchText(std::string_view(exact.get(), len), s, n, pattern, o);
         const auto slow = SearchTextSlow(text, s, n, pattern, o);
-        if (fast != slow)
+        zarv::LogLines lines;
+        load(lines, text);
+        const auto streamed = SearchText(lines, s, n, pattern, o, 1 + round % 9);
+        if (fast != slow || streamed != slow)
             QFAIL(qPrintable(QStringLiteral("round %1: text %2 sel %3+%4 pattern %5 flags %6/%7/%8: "
-                                            "%9 vs %10")
+                                            "%9 vs %10, streamed %11")
                                  .arg(round)
                                  .arg(QString::fromLatin1(QByteArray::fromStdString(text).toHex()))
                                  .arg(s)
@@ -189,8 +211,71 @@ void TestLogSearch::agreesWithLiteralScan()
                                  .arg(o.wholeWord)
                                  .arg(o.matchCase)
                                  .arg(found(fast))
-                                 .arg(found(slow))));
+                                 .arg(found(slow))
+                                 .arg(found(streamed))));
     }
+}
+
+// The search streamed through the lines in pieces gives what the literal scan gives, from
+// every caret and selection, with every option, wherever the pieces' borders fall. Each
+// row's expected match (searching from the text's start down, or from its end up) shows
+// the case it is there for.
+void TestLogSearch::streamedInPieces_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::string>("pattern");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<qint64>("expected");
+
+    auto row = [](const char *name, std::string text, std::string pattern, int flags, qint64 expected) {
+        QTest::newRow(name) << text << pattern << flags << expected;
+    };
+    row("match across piece borders", "abcdefghij needle klmnop", "needle", Down, 11);
+    row("match at the very start", "needle and more", "needle", Up | Whole, 0);
+    row("match at the very end", "more and needle", "needle", Down | Whole, 9);
+    row("match is the whole text", "needle", "needle", Up | Whole | Case, 0);
+    row("whole word: the word goes on past a border", "xx needles needle", "needle", Down | Whole, 11);
+    row("whole word: a word character before, across a border", "aneedle needle", "needle",
+        Up | Whole, 8);
+    row("whole word: only text edges are boundaries", "needle1needle", "needle", Down | Whole, -1);
+    row("whole word: NUL separates", std::string("x\0needle\0y", 10), "needle", Down | Whole, 2);
+    row("case ignored across a border", "abc NeEdLe", "needle", Down, 4);
+    row("match case across a border", "needle NEEDLE Needle", "Needle", Up | Case, 14);
+    row("Windows-1252 letters", "gr\xC4\xDF" "e", "\xE4\xDF", Down, 2);
+    row("CR LF in the pattern", "one\r\ntwo\r\nthree", "\r\nthree", Down, 8);
+    row("overlapping candidates", "aaaaaaab", "aab", Down, 5);
+    row("single byte up", "a b a", "a", Up, 4);
+    row("no match", "haystack hay", "needle", Down, -1);
+    row("empty pattern", "abc", "", Down, -1);
+    row("empty text", "", "a", Up, -1);
+}
+
+void TestLogSearch::streamedInPieces()
+{
+    QFETCH(std::string, text);
+    QFETCH(std::string, pattern);
+    QFETCH(int, flags);
+    QFETCH(qint64, expected);
+    zarv::LogLines lines;
+    load(lines, text);
+    QCOMPARE(lines.Size(), text.size());
+    const SearchOptions first = optionsOf(flags);
+    for (std::size_t chunk : Chunks)
+        QCOMPARE(found(SearchText(lines, first.down ? 0 : text.size(), 0, pattern, first, chunk)), expected);
+
+    const std::uint64_t L = text.size();
+    for (std::size_t chunk : Chunks)
+        for (int f = 0; f < 8; ++f)
+            for (std::uint64_t s = 0; s <= L; ++s)
+                for (std::uint64_t n : {std::uint64_t(0), std::min<std::uint64_t>(pattern.size(), L - s)}) {
+                    const SearchOptions o = optionsOf(f);
+                    const qint64 slow = found(SearchTextSlow(text, s, n, pattern, o));
+                    const qint64 streamed = found(SearchText(lines, s, n, pattern, o, chunk));
+                    if (streamed != slow)
+                        QFAIL(qPrintable(QStringLiteral("chunk %1, selection %2+%3, flags %4: %5, expected %6")
+                                             .arg(chunk).arg(s).arg(n).arg(f).arg(streamed).arg(slow)));
+                    QCOMPARE(found(SearchText(text, s, n, pattern, o)), slow);
+                }
 }
 
 void TestLogSearch::repeatedSearchWalksAllMatches()
