@@ -70,7 +70,7 @@ struct TMain::FileState : QObject {
         // Only the viewer's own file is checked; another file is replaced as it is.
         const auto known = opened.constFind(viewer);
         const bool own = known != opened.constEnd() && FileKey(path) == FileKey(viewer->FilePath);
-        remember(viewer, WriteDocumentFile(path, viewer->Memo1->lines().Text(), own ? &*known : nullptr));
+        remember(viewer, WriteDocumentFile(path, viewer->Memo1->lines(), own ? &*known : nullptr));
     }
 };
 

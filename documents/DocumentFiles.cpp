@@ -1,11 +1,15 @@
 #include "documents/DocumentFiles.h"
 
+#include "text/LogLines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -51,9 +55,9 @@ bool folderRefusesNewFiles(const QString &path)
            && errno == EACCES;
 }
 
-// Big texts go in slices: QIODevice::write takes a qint64 but the file engine may write
+// Big pieces go in slices: QIODevice::write takes a qint64 but the file engine may write
 // less at once.
-bool writeAll(QFileDevice &file, std::string_view bytes)
+bool writeBytes(QFileDevice &file, std::string_view bytes)
 {
     constexpr std::size_t Slice = std::size_t(64) << 20;
     for (std::size_t done = 0; done < bytes.size();) {
@@ -63,7 +67,57 @@ bool writeAll(QFileDevice &file, std::string_view bytes)
             return false;
         done += static_cast<std::size_t>(written);
     }
-    return file.flush();
+    return true;
+}
+
+// Hands the source's pieces on to take, with where each starts in the text; false when take
+// stopped it. Throws FileChangedError when the pieces are not exactly size bytes.
+bool streamText(const QString &path, std::uint64_t size, const DocumentSource &source,
+                const std::function<bool(std::uint64_t at, std::string_view bytes)> &take)
+{
+    std::uint64_t total = 0;
+    bool stopped = false, tooLong = false;
+    source([&](std::string_view bytes) {
+        if (bytes.size() > size - total) {
+            tooLong = true;
+            return false;
+        }
+        stopped = !take(total, bytes);
+        total += bytes.size();
+        return !stopped;
+    });
+    if (stopped)
+        return false;
+    if (tooLong || total != size)
+        throw FileChangedError(path);
+    return true;
+}
+
+// Writes the text, flushed, not synced. Throws WriteError, FileChangedError.
+void writeText(QFileDevice &file, const QString &path, std::uint64_t size, const DocumentSource &source)
+{
+    if (!streamText(path, size, source, [&](std::uint64_t, std::string_view bytes) { return writeBytes(file, bytes); })
+        || !file.flush())
+        throw zarv::WriteError();
+}
+
+// The whole text in memory. Throws OutOfMemoryError, FileChangedError.
+zarv::ByteBuffer readText(const QString &path, std::uint64_t size, const DocumentSource &source)
+{
+    if (size > std::numeric_limits<std::size_t>::max())
+        throw zarv::OutOfMemoryError();
+    zarv::ByteBuffer text;
+    try {
+        text = zarv::ByteBuffer(static_cast<std::size_t>(size));
+    } catch (const zarv::MemoryStreamError &) {
+        throw zarv::OutOfMemoryError();
+    }
+    streamText(path, size, source, [&](std::uint64_t at, std::string_view bytes) {
+        if (!bytes.empty())
+            std::memcpy(text.data() + at, bytes.data(), bytes.size());
+        return true;
+    });
+    return text;
 }
 
 // The file being written: its identity once every byte is written.
@@ -75,7 +129,8 @@ zarv::FileIdentity writtenIdentity(QFileDevice &file)
     return written;
 }
 
-zarv::FileIdentity writeInPlace(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
+zarv::FileIdentity writeInPlace(const QString &path, std::uint64_t size, const DocumentSource &source,
+                                const zarv::FileIdentity *opened)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     QFile file;
@@ -87,15 +142,24 @@ zarv::FileIdentity writeInPlace(const QString &path, std::string_view bytes, con
     // Checked on the descriptor that is written: no other file can come between.
     if (opened && writtenIdentity(file) != *opened)
         throw FileChangedError(path);
+    // The text may be read from this very file (with an opened identity it is, and a hard
+    // link has another name), and it can be longer than the file: every byte is read
+    // before the first is overwritten. A short read then leaves the file as it was.
+    const zarv::ByteBuffer text = readText(path, size, source);
+    // Again after the reading, which may take a while, just before the first byte goes.
+    if (opened && writtenIdentity(file) != *opened)
+        throw FileChangedError(path);
     // QSaveFile syncs its new file itself; the file written in place is synced here.
-    if (::ftruncate(fd, 0) != 0 || !writeAll(file, bytes) || ::fsync(fd) != 0)
+    if (::ftruncate(fd, 0) != 0 || !writeBytes(file, {text.data(), text.size()}) || !file.flush()
+        || ::fsync(fd) != 0)
         throw zarv::WriteError();
     return writtenIdentity(file);
 }
 
 } // namespace
 
-zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
+zarv::FileIdentity WriteDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
+                                     const zarv::FileIdentity *opened)
 {
     // Renaming a new file over a read-only one would succeed here; a read-only file is
     // not to be replaced.
@@ -106,13 +170,15 @@ zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (target.exists() && folderRefusesNewFiles(path))
-            return writeInPlace(path, bytes, opened);
+            return writeInPlace(path, size, source, opened);
         throw zarv::FileCreateError(messagePath(path));
     }
     keepOwner(file, path);
-    if (!writeAll(file, bytes)) {
+    try {
+        writeText(file, path, size, source);
+    } catch (...) {
         file.cancelWriting();
-        throw zarv::WriteError();
+        throw;
     }
     const zarv::FileIdentity written = writtenIdentity(file);
 
@@ -129,4 +195,32 @@ zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes
         throw zarv::FileCreateError(messagePath(path));
     }
     return written;
+}
+
+zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
+{
+    return WriteDocumentFile(
+        path, bytes.size(), [bytes](const DocumentSink &sink) { sink(bytes); }, opened);
+}
+
+zarv::FileIdentity WriteDocumentFile(const QString &path, const zarv::LogLines &lines, const zarv::FileIdentity *opened)
+{
+    const std::uint64_t size = lines.Size();
+    auto source = [&lines, size](const DocumentSink &sink) {
+        const zarv::LogLines::ScanOptions options;
+        std::uint64_t done = 0;
+        lines.Scan(
+            0, size,
+            [&](std::uint64_t offset, std::string_view bytes) {
+                // The file shrank under us (a piece shorter than asked): the rest of the text
+                // is not there to write.
+                if (lines.Truncated() || offset != done
+                    || bytes.size() != std::min<std::uint64_t>(options.chunk, size - offset))
+                    return false;
+                done += bytes.size();
+                return sink(bytes);
+            },
+            options);
+    };
+    return WriteDocumentFile(path, size, source, opened);
 }

@@ -2,9 +2,11 @@
 // Close All) and the two file dialogs, with a real main frame and real viewers.
 
 #include "FileFixtures.h"
+#include "SaveSources.h"
 
 #include "documents/DocumentFiles.h"
 #include "text/Errors.h"
+#include "text/LogLines.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -528,6 +530,82 @@ private slots:
         QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
         QCOMPARE(readBytes(file), QByteArray("old bytes\r\n"));
         QCOMPARE(QDir(f.dir->path()).entryList(QDir::Files), QStringList({"limited.log"}));
+    }
+
+    // A text of many read pieces is written whole.
+    void saveWritesATextOfManyPieces()
+    {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 9 * 1024 * 1024; ++i)
+            bytes += "12:00:01 line " + QByteArray::number(i) + '\n';
+        QVERIFY(f.open("big.log", bytes));
+        f.main->FileSaveItemClick();
+        QVERIFY(readBytes(f.path("big.log")) == crLfText(bytes));
+    }
+
+    // The text is read while the new file is written, here from the very file it replaces.
+    // When fewer bytes come than the text holds (its log shrank under the viewer), the save
+    // is refused and the old file kept.
+    void saveOfATextReadShortKeepsTheOldFile_data()
+    {
+        QTest::addColumn<qint64>("limit");  // bytes the text gives, -1 all
+        QTest::addColumn<bool>("ownFile");  // the identity read at open is checked
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("read whole") << qint64(-1) << true << false;
+        QTest::newRow("read whole, as another file") << qint64(-1) << false << false;
+        QTest::newRow("read short") << qint64(5) << true << true;
+        QTest::newRow("read short, as another file") << qint64(5) << false << true;
+        QTest::newRow("nothing read") << qint64(0) << true << true;
+    }
+    void saveOfATextReadShortKeepsTheOldFile()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(bool, ownFile);
+        QFETCH(bool, refused);
+        const QString file = f.path("logs/server.log");
+        const QByteArray old = "old\nbytes\n";
+        QVERIFY(writeBytes(file, old));
+        zarv::FileIdentity opened;
+        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), opened));
+        const QByteArray text = crLfText(old);
+        const std::uint64_t given = limit < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(limit);
+
+        const QString message = messageOf([&] {
+            WriteDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
+                              ownFile ? &opened : nullptr);
+        });
+        QCOMPARE(message, refused ? changedError(file) : QString());
+        QCOMPARE(readBytes(file), refused ? old : text);
+        QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList({"server.log"}));
+    }
+
+    // The log the viewer reads its text from shrank under it: the text cannot all be read,
+    // and Save As onto another file refuses to write part of it.
+    void saveOfLogLinesWhoseFileShrankKeepsTheTarget_data()
+    {
+        QTest::addColumn<int>("keep");  // bytes left in the log, -1 all
+        QTest::newRow("log as it was") << -1;
+        QTest::newRow("log cut short") << 100;
+        QTest::newRow("log emptied") << 0;
+    }
+    void saveOfLogLinesWhoseFileShrankKeepsTheTarget()
+    {
+        QFETCH(int, keep);
+        QByteArray bytes;
+        for (int i = 0; i < 2000; ++i)
+            bytes += "line " + QByteArray::number(i) + '\n';
+        const QString log = f.path("server.log"), target = f.path("copy.log");
+        QVERIFY(writeBytes(log, bytes));
+        QVERIFY(writeBytes(target, "old bytes\r\n"));
+        zarv::LogLines lines;
+        lines.LoadFromFile(QFile::encodeName(log).toStdString());
+        if (keep >= 0)
+            QVERIFY(::truncate(QFile::encodeName(log).constData(), keep) == 0);
+
+        const QString message = messageOf([&] { WriteDocumentFile(target, lines); });
+        QCOMPARE(message, keep < 0 ? QString() : changedError(target));
+        QCOMPARE(readBytes(target), keep < 0 ? crLfText(bytes) : QByteArray("old bytes\r\n"));
+        QCOMPARE(QDir(f.dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"copy.log", "server.log"}));
     }
 
     void saveKeepsNulBytes()

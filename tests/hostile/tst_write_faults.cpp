@@ -6,9 +6,11 @@
 // process alone (as root), so nothing is left mounted when the test ends, however it ends.
 
 #include "../documents/FileFixtures.h"
+#include "../documents/SaveSources.h"
 
 #include "app/Application.h"
 #include "text/Errors.h"
+#include "text/LogLines.h"
 
 #include <optional>
 
@@ -331,6 +333,70 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_uid, before.st_uid);
+    }
+
+    // Written in place, the file may be the one the text is read from, and the text is
+    // longer than the file: all of it is read before the file is cut. A text that comes
+    // up short is refused with the file untouched.
+    void saveInPlaceReadsTheTextBeforeCuttingTheFile_data()
+    {
+        QTest::addColumn<bool>("logLines");  // the text of the file's log lines, else a reader of it
+        QTest::addColumn<qint64>("limit");   // bytes the reader gives, -1 all
+        QTest::addColumn<bool>("ownFile");   // the identity read at open is checked
+        QTest::addColumn<QString>("expected");
+        const QString changed =
+            QStringLiteral("The file %1/locked/server.log changed on disk since it was opened and was not saved");
+        QTest::newRow("its own log lines") << true << qint64(-1) << true << QString();
+        QTest::newRow("its own file") << false << qint64(-1) << true << QString();
+        QTest::newRow("the same file under another name") << false << qint64(-1) << false << QString();
+        QTest::newRow("read short") << false << qint64(7) << true << changed;
+        QTest::newRow("read short, by another name") << false << qint64(7) << false << changed;
+    }
+    void saveInPlaceReadsTheTextBeforeCuttingTheFile()
+    {
+        QFETCH(bool, logLines);
+        QFETCH(qint64, limit);
+        QFETCH(bool, ownFile);
+        QFETCH(QString, expected);
+        if (::geteuid() != 0)
+            QSKIP("Needs root: the folder belongs to root and the save runs as another user.");
+        const QString folder = f.path("locked");
+        const QString file = folder + "/server.log";
+        if (!expected.isEmpty())
+            expected = expected.arg(f.dir->path());
+        QByteArray old;
+        for (int i = 0; i < 200; ++i)
+            old += "line " + QByteArray::number(i) + '\n';
+        QVERIFY(writeBytes(file, old));
+        zarv::LogLines lines;
+        lines.LoadFromFile(QFile::encodeName(file).toStdString());
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(f.dir->path()).constData(), 0755) == 0);
+        zarv::FileIdentity opened;
+        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), opened));
+        const QByteArray text = crLfText(old);
+        const std::uint64_t given = limit < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(limit);
+
+        const std::optional<QString> message = asOrdinaryUser([&] {
+            return messageOf([&] {
+                if (logLines)
+                    WriteDocumentFile(file, lines, ownFile ? &opened : nullptr);
+                else
+                    WriteDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
+                                      ownFile ? &opened : nullptr);
+            });
+        });
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        if (!message)
+            QSKIP("Cannot become the ordinary user nobody here.");
+
+        QCOMPARE(*message, expected);
+        QCOMPARE(readBytes(file), expected.isEmpty() ? text : old);
+        QCOMPARE(entries(folder), QStringList({"server.log"}));
+        zarv::FileIdentity now;
+        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), now));
+        QCOMPARE(now.inode, opened.inode);
     }
 
     // Save All stops at the first viewer whose disk is full; the ones before are saved.
