@@ -3,6 +3,7 @@
 #include "app/_Main.h"
 
 #include "app/ChildWindows.h"
+#include "app/OpenProgress.h"
 #include "documents/DocumentFiles.h"
 #include "documents/FileTabs.h"
 #include "documents/Guard.h"
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QPointer>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <optional>
@@ -216,9 +218,18 @@ void TMain::OpenFile(const QString &path)
     }
 
     WaitCursor wait;
-    // Read and decode before any window exists: a file that cannot be read leaves nothing.
-    std::unique_ptr<zarv::FileImage> image = zarv::ReadFileImage(QFile::encodeName(path).toStdString());
-    image = zarv::DecodeLogStream(std::move(image));
+    // Index before any window exists: a file that cannot be read, or an open cancelled with
+    // Esc, leaves nothing.
+    zarv::LogLines loaded;
+    {
+        OpenProgress progress(StatusBar, QFileInfo(path).fileName());
+        try {
+            loaded.LoadFromFile(QFile::encodeName(path).toStdString(), zarv::LogLines::Unlimited,
+                                progress.callback());
+        } catch (const zarv::OpenCancelled &) {
+            return;
+        }
+    }
 
     auto *viewer = NewViewer();
     children_->add(viewer, TEditor::designSize());
@@ -226,9 +237,9 @@ void TMain::OpenFile(const QString &path)
     files_->tabs->addViewerTab(viewer->windowTitle(), viewer);
     children_->show(viewer);
     SelectEditorTab(viewer);
-    files_->remember(viewer, image->identity());
+    files_->remember(viewer, loaded.Identity());
     try {
-        viewer->Memo1->loadFromImage(*image);
+        viewer->Memo1->takeLines(loaded);
     } catch (...) {
         // A viewer without its text must not stay: a later Save would empty the file.
         children_->close(viewer);

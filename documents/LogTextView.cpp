@@ -1,6 +1,7 @@
 #include "documents/LogTextViewImpl.h"
 
 #include "documents/Guard.h"
+#include "text/Errors.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -67,6 +68,13 @@ zarv::LogLines &LogTextView::lines() { return d->lines; }
 const zarv::LogLines &LogTextView::lines() const { return d->lines; }
 
 void LogTextView::loadFromImage(zarv::FileImage &image) { d->lines.LoadFromImage(image, d->capacity); }
+
+void LogTextView::takeLines(zarv::LogLines &loaded)
+{
+    if (loaded.Size() > d->capacity)
+        throw zarv::CapacityError();
+    d->lines.Take(loaded);
+}
 
 std::uint64_t LogTextView::capacity() const { return d->capacity; }
 void LogTextView::setCapacity(std::uint64_t capacity) { d->capacity = capacity; }

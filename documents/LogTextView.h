@@ -1,7 +1,7 @@
 #pragma once
 // Memo1: the read-only text view of a log viewer, over the log document lines.
 // Paints only the visible lines straight from the bytes (Windows-1252 table), no wrap.
-// Caret and selection are byte offsets into LogLines::Text(), so a byte offset is a
+// Caret and selection are byte offsets into the text (every break CR LF), so a byte offset is a
 // character offset everywhere (caret read-out, selection, find).
 #include "documents/TextCommandTarget.h"
 #include "text/LogLines.h"
@@ -22,6 +22,8 @@ public:
     // Loads the text (LogLines::LoadFromImage with capacity()); caret and selection go to 0;
     // emits changed() when the text changed (an empty text into the empty view is no change).
     void loadFromImage(zarv::FileImage &image);
+    // Takes a text loaded elsewhere (LogLines::Take), under the same capacity rule.
+    void takeLines(zarv::LogLines &loaded);
     std::uint64_t capacity() const;
     void setCapacity(std::uint64_t capacity);  // tests
     // Scroll bar ranges are int: beyond this many steps a bar shows a scaled position.

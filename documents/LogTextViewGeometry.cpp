@@ -72,16 +72,18 @@ LineMarks &LogTextView::Impl::marksFor(std::int64_t line) const
     return m;
 }
 
-void LogTextView::Impl::extendMarks(LineMarks &m, std::string_view s, std::int64_t xTarget,
-                                    std::size_t byteTarget) const
+void LogTextView::Impl::extendMarks(LineMarks &m, LineReader &r, std::int64_t xTarget,
+                                    std::uint64_t byteTarget) const
 {
     for (;;) {
         const std::size_t k = m.x.size() - 1;
-        const std::size_t b = k * Step;
-        if (b + Step > s.size() || b >= byteTarget || m.x.back() > xTarget)
+        const std::uint64_t b = std::uint64_t(k) * Step;
+        if (b + Step > r.size() || b >= byteTarget || m.x.back() > xTarget)
             return;
+        const unsigned char *p = r.span(b, Step);
+        if (!p)
+            return;  // the file no longer has these bytes
         std::int64_t x = m.x.back();
-        const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + b;
         if (std::memchr(p, '\t', Step)) {
             for (std::size_t j = 0; j < Step; ++j)
                 x = advance(x, p[j]);
@@ -100,43 +102,40 @@ void LogTextView::Impl::extendMarks(LineMarks &m, std::string_view s, std::int64
     }
 }
 
-std::int64_t LogTextView::Impl::xOf(std::int64_t line, std::string_view s, std::size_t index) const
+std::int64_t LogTextView::Impl::xOf(LineReader &r, std::uint64_t index) const
 {
-    index = std::min(index, s.size());
-    std::size_t b = 0;
+    index = std::min(index, r.size());
+    std::uint64_t b = 0;
     std::int64_t x = 0;
-    if (s.size() >= 2 * Step) {
-        LineMarks &m = marksFor(line);
-        extendMarks(m, s, std::numeric_limits<std::int64_t>::max(), index);
-        const std::size_t k = std::min(index / Step, m.x.size() - 1);
-        b = k * Step;
+    if (r.size() >= 2 * Step) {
+        LineMarks &m = marksFor(r.line());
+        extendMarks(m, r, std::numeric_limits<std::int64_t>::max(), index);
+        const std::size_t k = std::size_t(std::min<std::uint64_t>(index / Step, m.x.size() - 1));
+        b = std::uint64_t(k) * Step;
         x = m.x[k];
     }
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     for (; b < index; ++b)
-        x = advance(x, p[b]);
+        x = advance(x, r.at(b));
     return x;
 }
 
-std::pair<std::size_t, std::int64_t> LogTextView::Impl::locate(std::int64_t line, std::string_view s,
-                                                               std::int64_t target) const
+std::pair<std::uint64_t, std::int64_t> LogTextView::Impl::locate(LineReader &r, std::int64_t target) const
 {
-    std::size_t b = 0;
+    std::uint64_t b = 0;
     std::int64_t x = 0;
     if (target <= 0)
         return {0, 0};
-    if (s.size() >= 2 * Step) {
-        LineMarks &m = marksFor(line);
-        extendMarks(m, s, target, std::numeric_limits<std::size_t>::max());
+    if (r.size() >= 2 * Step) {
+        LineMarks &m = marksFor(r.line());
+        extendMarks(m, r, target, std::numeric_limits<std::uint64_t>::max());
         // The last mark at or left of the target.
         const auto it = std::upper_bound(m.x.begin(), m.x.end(), target);
         const std::size_t k = std::size_t(std::max<std::ptrdiff_t>(0, (it - m.x.begin()) - 1));
-        b = k * Step;
+        b = std::uint64_t(k) * Step;
         x = m.x[k];
     }
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    for (; b < s.size(); ++b) {
-        const std::int64_t next = advance(x, p[b]);
+    for (; b < r.size(); ++b) {
+        const std::int64_t next = advance(x, r.at(b));
         if (next > target)
             break;
         x = next;
@@ -144,14 +143,14 @@ std::pair<std::size_t, std::int64_t> LogTextView::Impl::locate(std::int64_t line
     return {b, x};
 }
 
-std::size_t LogTextView::Impl::nearestIndex(std::int64_t line, std::string_view s, std::int64_t x) const
+std::uint64_t LogTextView::Impl::nearestIndex(LineReader &r, std::int64_t x) const
 {
     if (x <= 0)
         return 0;
-    const auto [b, bx] = locate(line, s, x);
-    if (b >= s.size())
-        return s.size();
-    const std::int64_t next = advance(bx, static_cast<unsigned char>(s[b]));
+    const auto [b, bx] = locate(r, x);
+    if (b >= r.size())
+        return r.size();
+    const std::int64_t next = advance(bx, r.at(b));
     return (x - bx) * 2 >= next - bx ? b + 1 : b;
 }
 
@@ -169,36 +168,52 @@ void LogTextView::Impl::textChanged()
 
 void LogTextView::Impl::measureExtent()
 {
-    const std::string_view t = text();
-    if (t.size() <= ExactWidthLimit) {
+    const std::uint64_t total = size();
+    if (total <= ExactWidthLimit) {
         std::int64_t widest = 0, x = 0;
-        const auto *p = reinterpret_cast<const unsigned char *>(t.data());
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (p[i] == '\r' && i + 1 < t.size() && p[i + 1] == '\n') {
+        bool crBefore = false;  // a CR ended the piece before: an LF now ends the line
+        lines.Scan(0, total, [&](std::uint64_t, std::string_view piece) {
+            const auto *p = reinterpret_cast<const unsigned char *>(piece.data());
+            std::size_t i = 0;
+            if (crBefore && !piece.empty() && p[0] == '\n') {
                 widest = std::max(widest, x);
                 x = 0;
-                ++i;
-                continue;
+                i = 1;
+            } else if (crBefore) {
+                x = advance(x, '\r');
             }
-            x = advance(x, p[i]);
-        }
+            crBefore = false;
+            for (; i < piece.size(); ++i) {
+                if (p[i] == '\r') {
+                    if (i + 1 == piece.size()) {
+                        crBefore = true;
+                        break;
+                    }
+                    if (p[i + 1] == '\n') {
+                        widest = std::max(widest, x);
+                        x = 0;
+                        ++i;
+                        continue;
+                    }
+                }
+                x = advance(x, p[i]);
+            }
+            return true;
+        });
+        if (crBefore)
+            x = advance(x, '\r');
         extent = std::max(widest, x);
         extentExact = true;
     } else {
         // Too much text to measure every line at load: measure the longest line (by bytes)
         // and let wider lines found while painting or moving the caret grow the range.
-        const std::uint64_t longest = lines.LongestLine();
-        std::int64_t at = 0;
-        for (const std::int64_t n = lines.Count(); at < n; ++at)
-            if (lines.FullLine(at).size() == longest)
-                break;
-        const std::string_view s = lines.FullLine(at);
-        if (s.size() <= ExactLineLimit) {
-            extent = xOf(at, s, s.size());
+        LineReader r(lines, lines.LongestLineIndex());
+        if (r.size() <= ExactLineLimit) {
+            extent = xOf(r, r.size());
         } else {
             // A line of many megabytes: scale the width of its first part.
-            const std::int64_t part = xOf(at, s, ExactLineLimit);
-            extent = std::int64_t((unsigned __int128)part * s.size() / ExactLineLimit);
+            const std::int64_t part = xOf(r, ExactLineLimit);
+            extent = std::int64_t((unsigned __int128)part * r.size() / ExactLineLimit);
         }
         extentExact = false;
     }
@@ -217,15 +232,15 @@ std::uint64_t LogTextView::Impl::offsetAt(QPoint point) const
     const int y = point.y() - TopMargin;
     const std::int64_t row = y < 0 ? -1 : y / lineHeight;
     const std::int64_t line = std::clamp<std::int64_t>(v.pos + row, 0, displayLines() - 1);
-    const std::string_view s = lines.FullLine(line);
+    LineReader r(lines, line);
     const std::int64_t x = std::int64_t(point.x()) + h.pos - LeftMargin;
-    return lines.LineStart(line) + nearestIndex(line, s, x);
+    return lines.LineStart(line) + nearestIndex(r, x);
 }
 
 std::int64_t LogTextView::lineWidth(std::int64_t line) const
 {
-    const std::string_view s = d->lines.FullLine(line);
-    return d->xOf(line, s, s.size());
+    LineReader r(d->lines, line);
+    return d->xOf(r, r.size());
 }
 
 std::uint64_t LogTextView::offsetAt(QPoint viewportPoint) const { return d->offsetAt(viewportPoint); }

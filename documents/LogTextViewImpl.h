@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -91,6 +92,53 @@ struct LineMarks {
 
 enum class CharClass { Word, Blank, Other };
 
+// The bytes of one line, read from the text a window at a time: walking along a line costs
+// one read per window, not one per byte, and a line of gigabytes is never read whole.
+class LineReader {
+public:
+    static constexpr std::uint64_t Window = std::uint64_t(1) << 20;
+
+    LineReader(const zarv::LogLines &lines, std::int64_t line)
+        : lines_(lines), line_(line), size_(lines.LineLength(line)) {}
+
+    std::int64_t line() const { return line_; }
+    std::uint64_t size() const { return size_; }
+    // Whether byte i is there: within the line, and still in the file.
+    bool has(std::uint64_t i)
+    {
+        if (i >= size_)
+            return false;
+        if (i < from_ || i - from_ >= buf_.size())
+            load(i > Window / 2 ? i - Window / 2 : 0);
+        return i >= from_ && i - from_ < buf_.size();
+    }
+    // Byte i; a blank where the file no longer has it.
+    unsigned char at(std::uint64_t i) { return has(i) ? static_cast<unsigned char>(buf_[i - from_]) : ' '; }
+    // Bytes [i, i + n) in one piece (n at most half a window); nullptr when they are not all there.
+    const unsigned char *span(std::uint64_t i, std::size_t n)
+    {
+        if (!has(i) || i + n > from_ + buf_.size()) {
+            load(i);
+            if (i + n > from_ + buf_.size())
+                return nullptr;
+        }
+        return reinterpret_cast<const unsigned char *>(buf_.data()) + (i - from_);
+    }
+
+private:
+    void load(std::uint64_t from)
+    {
+        from_ = from;
+        lines_.ReadLine(line_, from_, std::size_t(Window), buf_);
+    }
+
+    const zarv::LogLines &lines_;
+    std::int64_t line_;
+    std::uint64_t size_;
+    std::uint64_t from_ = 0;
+    std::string buf_;
+};
+
 } // namespace LogTextViewParts
 
 using namespace LogTextViewParts;
@@ -132,8 +180,14 @@ struct LogTextView::Impl {
 
     explicit Impl(LogTextView *view) : q(view) {}
 
-    std::string_view text() const { return lines.Text(); }
-    std::uint64_t size() const { return lines.Text().size(); }
+    std::uint64_t size() const { return lines.Size(); }
+    // Byte p of the text (a blank where there is none).
+    unsigned char byteAt(std::uint64_t p) const
+    {
+        char c = ' ';
+        lines.Read(p, &c, 1);
+        return static_cast<unsigned char>(c);
+    }
     // Lines the caret can stand on: the empty piece after a final CR LF is one of them.
     std::int64_t displayLines() const { return lines.LineOfOffset(size()) + 1; }
     int rows() const
@@ -149,11 +203,16 @@ struct LogTextView::Impl {
         return x + width[c];
     }
     LineMarks &marksFor(std::int64_t line) const;
-    void extendMarks(LineMarks &m, std::string_view s, std::int64_t xTarget, std::size_t byteTarget) const;
-    std::int64_t xOf(std::int64_t line, std::string_view s, std::size_t index) const;
-    // The byte that holds pixel x (its index and its own x); s.size() past the end.
-    std::pair<std::size_t, std::int64_t> locate(std::int64_t line, std::string_view s, std::int64_t x) const;
-    std::size_t nearestIndex(std::int64_t line, std::string_view s, std::int64_t x) const;
+    void extendMarks(LineMarks &m, LineReader &r, std::int64_t xTarget, std::uint64_t byteTarget) const;
+    std::int64_t xOf(LineReader &r, std::uint64_t index) const;
+    std::int64_t xOf(std::int64_t line, std::uint64_t index) const
+    {
+        LineReader r(lines, line);
+        return xOf(r, index);
+    }
+    // The byte that holds pixel x (its index and its own x); r.size() past the end.
+    std::pair<std::uint64_t, std::int64_t> locate(LineReader &r, std::int64_t x) const;
+    std::uint64_t nearestIndex(LineReader &r, std::int64_t x) const;
 
     void textChanged();
     void measureExtent();
@@ -163,7 +222,7 @@ struct LogTextView::Impl {
 
     std::uint64_t lineEnd(std::int64_t line) const
     {
-        return lines.LineStart(line) + lines.FullLine(line).size();
+        return lines.LineStart(line) + lines.LineLength(line);
     }
     std::uint64_t prevPos(std::uint64_t p) const;
     std::uint64_t nextPos(std::uint64_t p) const;
@@ -178,7 +237,7 @@ struct LogTextView::Impl {
     // Viewport coordinates of text offset p on its line, and of the top of a line.
     std::int64_t viewX(std::int64_t line, std::uint64_t p) const
     {
-        return LeftMargin + xOf(line, lines.FullLine(line), p - lines.LineStart(line)) - h.pos;
+        return LeftMargin + xOf(line, p - lines.LineStart(line)) - h.pos;
     }
     std::int64_t viewY(std::int64_t line) const { return TopMargin + (line - v.pos) * lineHeight; }
     void dragTo(QPoint point);

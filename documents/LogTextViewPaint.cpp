@@ -16,23 +16,22 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
                                   QList<quint32> &selGlyphs, QList<QPointF> &selPositions,
                                   QList<QRect> &markRects)
 {
-    const std::string_view s = lines.FullLine(line);
+    LineReader r(lines, line);
     const std::uint64_t ls = lines.LineStart(line);
     // A selection that is not shown paints as an empty one at the caret.
     const bool selShown = q->selectionShown();
     const std::uint64_t s0 = selShown ? std::min(anchor, caret) : caret;
     const std::uint64_t s1 = selShown ? std::max(anchor, caret) : caret;
-    const std::uint64_t len = s.size();
+    const std::uint64_t len = r.size();
     const std::uint64_t sel0 = std::clamp(s0, ls, ls + len) - ls;
     const std::uint64_t sel1 = std::clamp(s1, ls, ls + len) - ls;
 
     const std::int64_t left = h.pos - LeftMargin;  // line x at the viewport's left edge
-    auto [b, x] = locate(line, s, left);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(s.data());
+    auto [b, x] = locate(r, left);
     std::int64_t selFrom = -1, selTo = -1;
     const qreal baseline = y + ascent;
-    for (; b < len; ++b) {
-        const unsigned char c = bytes[b];
+    for (; b < len && r.has(b); ++b) {
+        const unsigned char c = r.at(b);
         const std::int64_t next = advance(x, c);
         const std::int64_t vx = x - left;
         if (vx >= viewWidth)

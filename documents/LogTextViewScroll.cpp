@@ -51,8 +51,7 @@ void LogTextView::Impl::ensureVisible(std::uint64_t p)
     if (moved)
         v.sync();
 
-    const std::string_view s = lines.FullLine(line);
-    const std::int64_t x = xOf(line, s, p - lines.LineStart(line));
+    const std::int64_t x = xOf(line, p - lines.LineStart(line));
     growExtent(x);
     const int w = q->viewport()->width();
     const std::int64_t vx = LeftMargin + x - h.pos;

@@ -18,21 +18,20 @@ int clampInt(std::int64_t n) { return int(std::clamp<std::int64_t>(n, -(1 << 24)
 
 std::uint64_t LogTextView::Impl::prevPos(std::uint64_t p) const
 {
-    const std::string_view t = text();
     if (p == 0)
         return 0;
-    p = std::min<std::uint64_t>(p, t.size());
-    if (p >= 2 && t[p - 1] == '\n' && t[p - 2] == '\r')
+    p = std::min<std::uint64_t>(p, size());
+    if (p >= 2 && byteAt(p - 1) == '\n' && byteAt(p - 2) == '\r')
         return p - 2;
     return p - 1;
 }
 
 std::uint64_t LogTextView::Impl::nextPos(std::uint64_t p) const
 {
-    const std::string_view t = text();
-    if (p >= t.size())
-        return t.size();
-    if (t[p] == '\r' && p + 1 < t.size() && t[p + 1] == '\n')
+    const std::uint64_t n = size();
+    if (p >= n)
+        return n;
+    if (byteAt(p) == '\r' && p + 1 < n && byteAt(p + 1) == '\n')
         return p + 2;
     return p + 1;
 }
@@ -49,34 +48,39 @@ CharClass LogTextView::Impl::classOf(unsigned char c) const
 
 std::uint64_t LogTextView::Impl::wordLeft(std::uint64_t p) const
 {
-    const std::string_view t = text();
-    p = std::min<std::uint64_t>(p, t.size());
-    const std::uint64_t start = lines.LineStart(lines.LineOfOffset(p));
+    p = std::min<std::uint64_t>(p, size());
+    const std::int64_t line = lines.LineOfOffset(p);
+    const std::uint64_t start = lines.LineStart(line);
     if (p == start)
         return prevPos(p);
+    LineReader r(lines, line);
+    const auto classAt = [&](std::uint64_t at) { return classOf(r.at(at - start)); };
     // Skip blanks, then the run of one class before them.
-    while (p > start && classOf(t[p - 1]) == CharClass::Blank)
+    while (p > start && classAt(p - 1) == CharClass::Blank)
         --p;
     if (p == start)
         return p;
-    const CharClass c = classOf(t[p - 1]);
-    while (p > start && classOf(t[p - 1]) == c)
+    const CharClass c = classAt(p - 1);
+    while (p > start && classAt(p - 1) == c)
         --p;
     return p;
 }
 
 std::uint64_t LogTextView::Impl::wordRight(std::uint64_t p) const
 {
-    const std::string_view t = text();
-    p = std::min<std::uint64_t>(p, t.size());
-    const std::uint64_t end = lineEnd(lines.LineOfOffset(p));
+    p = std::min<std::uint64_t>(p, size());
+    const std::int64_t line = lines.LineOfOffset(p);
+    const std::uint64_t start = lines.LineStart(line);
+    const std::uint64_t end = lineEnd(line);
     if (p >= end)
         return nextPos(p);
-    const CharClass c = classOf(t[p]);
+    LineReader r(lines, line);
+    const auto classAt = [&](std::uint64_t at) { return classOf(r.at(at - start)); };
+    const CharClass c = classAt(p);
     if (c != CharClass::Blank)
-        while (p < end && classOf(t[p]) == c)
+        while (p < end && classAt(p) == c)
             ++p;
-    while (p < end && classOf(t[p]) == CharClass::Blank)
+    while (p < end && classAt(p) == CharClass::Blank)
         ++p;
     return p;
 }
@@ -97,29 +101,30 @@ void LogTextView::Impl::moveVertically(std::int64_t delta, bool extend, bool scr
 {
     const std::int64_t line = lines.LineOfOffset(caret);
     if (desiredX < 0)
-        desiredX = xOf(line, lines.FullLine(line), caret - lines.LineStart(line));
+        desiredX = xOf(line, caret - lines.LineStart(line));
     const std::int64_t target = std::clamp<std::int64_t>(line + delta, 0, displayLines() - 1);
     if (scrollToo && v.setPos(v.pos + (target - line)))
         v.sync();
-    const std::string_view s = lines.FullLine(target);
-    moveCaret(lines.LineStart(target) + nearestIndex(target, s, desiredX), extend, true);
+    LineReader r(lines, target);
+    moveCaret(lines.LineStart(target) + nearestIndex(r, desiredX), extend, true);
 }
 
 void LogTextView::Impl::selectWordAt(std::uint64_t p)
 {
-    const std::string_view t = text();
     const std::int64_t line = lines.LineOfOffset(p);
     const std::uint64_t start = lines.LineStart(line), end = lineEnd(line);
     if (start == end) {
         anchor = caret = start;
         return;
     }
+    LineReader r(lines, line);
+    const auto classAt = [&](std::uint64_t at) { return classOf(r.at(at - start)); };
     std::uint64_t at = std::min(p, end - 1);
-    const CharClass c = classOf(t[at]);
+    const CharClass c = classAt(at);
     std::uint64_t a = at, b = at + 1;
-    while (a > start && classOf(t[a - 1]) == c)
+    while (a > start && classAt(a - 1) == c)
         --a;
-    while (b < end && classOf(t[b]) == c)
+    while (b < end && classAt(b) == c)
         ++b;
     anchor = a;
     caret = b;
@@ -159,15 +164,19 @@ void LogTextView::setSelection(std::uint64_t start, std::uint64_t length)
 
 QString LogTextView::selectedText() const
 {
-    const std::string_view t = d->text().substr(selStart(), selLength());
     try {
-        QString out(qsizetype(t.size()), Qt::Uninitialized);
+        QString out(qsizetype(selLength()), Qt::Uninitialized);
         char16_t *to = reinterpret_cast<char16_t *>(out.data());
-        for (const char c : t) {
-            const auto b = static_cast<unsigned char>(c);
-            // Many clipboards end a text at U+0000: a NUL goes out as a blank.
-            *to++ = b == 0 ? u' ' : zarv::Cp1252ToUnicode[b];
-        }
+        d->lines.Scan(selStart(), selEnd(), [&](std::uint64_t, std::string_view piece) {
+            for (const char c : piece) {
+                const auto b = static_cast<unsigned char>(c);
+                // Many clipboards end a text at U+0000: a NUL goes out as a blank.
+                *to++ = b == 0 ? u' ' : zarv::Cp1252ToUnicode[b];
+            }
+            return true;
+        });
+        // Bytes the file no longer has are not copied.
+        out.truncate(qsizetype(to - reinterpret_cast<char16_t *>(out.data())));
         return out;
     } catch (const std::bad_alloc &) {
         throw zarv::OutOfMemoryError();

@@ -65,7 +65,10 @@ struct Avx2Masks {
 inline void record(BreakScan::State &s, std::uint64_t next, bool lone)
 {
     // next - 2 is where this piece's break starts in the text
-    s.longest = std::max(s.longest, next - 2 - s.lineStart);
+    if (next - 2 - s.lineStart > s.longest) {
+        s.longest = next - 2 - s.lineStart;
+        s.longestPiece = s.index->entries() - 1;
+    }
     if (lone)
         s.index->markLastLone();
     s.index->push(next);
@@ -167,7 +170,11 @@ std::uint64_t BreakScan::finish()
         record(s_, s_.base + s_.extra, true);
     }
     const std::uint64_t total = s_.base + s_.extra;
-    longest_ = std::max(s_.longest, total - s_.lineStart);
+    longest_ = s_.longest;
+    if (total - s_.lineStart > longest_) {
+        longest_ = total - s_.lineStart;
+        s_.longestPiece = s_.index->entries() - 1;
+    }
     return total;
 }
 

@@ -16,6 +16,8 @@ public:
     // After the last bytes: the size of the text with every break CR LF.
     std::uint64_t finish();
     std::uint64_t longest() const { return longest_; }
+    // The first piece of that length.
+    std::size_t longestPiece() const { return s_.longestPiece; }
 
     struct State {
         LineIndex *index;
@@ -23,6 +25,7 @@ public:
         std::uint64_t extra = 0;       // lone breaks so far (each grows by one byte)
         std::uint64_t lineStart = 0;   // text offset where the current piece starts
         std::uint64_t longest = 0;
+        std::size_t longestPiece = 0;
         std::uint64_t crCarry = 0;     // the last byte fed was a CR
     };
 

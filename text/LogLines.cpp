@@ -115,6 +115,7 @@ struct TextModel {
     std::uint64_t size = 0;  // of the text, every break CR LF
     std::int64_t count = 0;
     std::uint64_t longest = 0;
+    std::int64_t longestLine = 0;
 };
 
 struct LogLines::Impl {
@@ -332,6 +333,7 @@ void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
         scan.feed(image.data() + from, n);
         model.size = scan.finish();
         model.longest = scan.longest();
+        model.longestLine = static_cast<std::int64_t>(scan.longestPiece());
     } catch (const MemoryStreamError &) {
         throw OutOfMemoryError();
     } catch (const std::bad_alloc &) {
@@ -483,6 +485,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             throw ReadError();
         model.size = scan.finish();
         model.longest = scan.longest();
+        model.longestLine = static_cast<std::int64_t>(scan.longestPiece());
     } catch (const MemoryStreamError &) {
         throw OutOfMemoryError();
     } catch (const std::bad_alloc &) {
@@ -637,6 +640,11 @@ std::int64_t LogLines::LineOfOffset(std::uint64_t pos) const
 std::uint64_t LogLines::LongestLine() const
 {
     return d->m.longest;
+}
+
+std::int64_t LogLines::LongestLineIndex() const
+{
+    return d->m.longestLine;
 }
 
 bool LogLines::Truncated() const

@@ -82,6 +82,8 @@ public:
     std::int64_t LineOfOffset(std::uint64_t pos) const;
     // Length in bytes of the longest line (without its break).
     std::uint64_t LongestLine() const;
+    // The first line of that length.
+    std::int64_t LongestLineIndex() const;
 
     // A read found the file shorter than when it was indexed: it changed on disk.
     bool Truncated() const;

@@ -1,5 +1,6 @@
-// Opening a file that does not fit in the memory the process may have: the memory messages,
-// no viewer left behind, and the program goes on to open the next file.
+// Opening files bigger than the memory the process may have: a log larger than the limit opens
+// (it stays on disk), an index that cannot fit gives the memory message and leaves no viewer,
+// and the program goes on to open the next file.
 //
 // The limit (RLIMIT_AS) cannot be lifted again once lowered, so each case runs in a child
 // process: this program started again with --child, a main frame of its own and the limit
@@ -90,10 +91,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("windows");   // after the big file
-        // 400 MB of zeros: the bytes of the file image cannot be had.
-        QTest::newRow("image bigger than the limit")
-            << "sparse" << "Expandieren des Speicher-Stream wegen Speichermangel nicht möglich." << 0;
-        // 40 MB of line feeds: the bytes fit, the index of 40 million lines does not.
+        // 400 MB of zeros, twice the limit: the log stays on disk, so it opens all the same.
+        QTest::newRow("file bigger than the limit") << "sparse" << "" << 1;
+        // 100 MB of line feeds: the index of 100 million lines does not fit.
         QTest::newRow("lines bigger than the limit") << "breaks" << "Zu wenig Arbeitsspeicher." << 0;
         // 120 MB of CR LF lines fit, though not twice over.
         QTest::newRow("file that fits") << "fits" << "" << 1;
@@ -113,7 +113,7 @@ private slots:
                 QVERIFY(file.resize(qint64(400) << 20));
             } else if (kind == "breaks") {
                 const QByteArray block(1 << 20, '\n');
-                for (int i = 0; i < 40; ++i)
+                for (int i = 0; i < 100; ++i)
                     QCOMPARE(file.write(block), block.size());
             } else {
                 const QByteArray block = (QByteArray(98, 'x') + "\r\n").repeated(10000);
