@@ -26,8 +26,7 @@ void loadFile(benchmark::State &state, const std::string &path)
     }
     for (auto _ : state) {
         zarv::LogLines lines;
-        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(path));
-        lines.LoadFromImage(*image);
+        lines.LoadFromFile(path);
         benchmark::DoNotOptimize(lines.Count());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * st.st_size);

@@ -34,13 +34,14 @@ void loadOnce()
     try {
         if (!std::ifstream(benchFile()))
             throw std::runtime_error("missing " + benchFile() + " (run bench/gen_logs.sh 1G)");
-        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(benchFile()));
+        zarv::LogLines loaded;
+        loaded.LoadFromFile(benchFile());
         view = new LogTextView;
         // A maximised viewer on a full-HD screen.
         view->resize(1900, 1000);
         view->show();
         view->setFocus();
-        view->loadFromImage(*image);
+        view->takeLines(loaded);
     } catch (const std::exception &e) {
         loadError = e.what();
     }
@@ -53,7 +54,7 @@ void paintAt(benchmark::State &state, double where, bool jumpEachTime)
         state.SkipWithError(loadError.c_str());
         return;
     }
-    const std::uint64_t size = view->lines().Text().size();
+    const std::uint64_t size = view->lines().Size();
     const std::uint64_t offset = std::uint64_t(double(size) * where);
     QImage image(view->viewport()->size(), QImage::Format_RGB32);
     view->setSelection(0, 0);

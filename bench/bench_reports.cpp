@@ -27,9 +27,8 @@ const zarv::LogLines *loaded(benchmark::State &state)
             return nullptr;
         }
         lines = std::make_unique<zarv::LogLines>();
-        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(path));
-        lines->LoadFromImage(*image);
-        size = lines->Text().size();
+        lines->LoadFromFile(path);
+        size = lines->Size();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     return lines.get();

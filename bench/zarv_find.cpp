@@ -4,7 +4,7 @@
 //
 // usage: zarv-find FILE TEXT [-i] [-w] [-u] [-t] [--lines]
 //   -i  ignore case (grep -i)     -w  whole word (grep -w)     -u  search up from the end
-//   --lines  load through the line model as the viewer does (adds the line index)
+//   --lines  search the line model as the viewer does (the index, then the text read in pieces)
 #include "text/Errors.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 int main(int argc, char **argv)
@@ -40,17 +41,20 @@ int main(int argc, char **argv)
     try {
         using Clock = std::chrono::steady_clock;
         const auto t0 = Clock::now();
-        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(argv[1]));
+        std::unique_ptr<zarv::FileImage> image;
         zarv::LogLines lines;
-        std::string_view text(image->data() + image->position(), image->size() - image->position());
+        std::string_view text;
         if (viaLines) {
-            lines.LoadFromImage(*image);
-            image.reset();
-            text = lines.Text();
+            lines.LoadFromFile(argv[1]);
+        } else {
+            image = zarv::DecodeLogStream(zarv::ReadFileImage(argv[1]));
+            text = std::string_view(image->data() + image->position(), image->size() - image->position());
         }
         const auto t1 = Clock::now();
-        const std::uint64_t caret = options.down ? 0 : text.size();
-        const auto match = zarv::SearchText(text, caret, 0, argv[2], options);
+        const std::uint64_t size = viaLines ? lines.Size() : text.size();
+        const std::uint64_t caret = options.down ? 0 : size;
+        const auto match = viaLines ? zarv::SearchText(lines, caret, 0, argv[2], options)
+                                    : zarv::SearchText(text, caret, 0, argv[2], options);
         const auto t2 = Clock::now();
         std::printf("%lld\n", match ? static_cast<long long>(*match) : -1LL);
         if (timing)

@@ -1,5 +1,5 @@
-// Loads one log the way the viewer does (read, sniff, normalise, index) and prints
-// its line count: the whole-process figure that compare.sh sets against wc -l.
+// Loads one log the way the viewer does (sniff, index where it lies) and prints its line
+// count: the whole-process figure that compare.sh sets against wc -l.
 #include "text/Errors.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
@@ -15,9 +15,7 @@ int main(int argc, char **argv)
     }
     try {
         zarv::LogLines lines;
-        auto image = zarv::DecodeLogStream(zarv::ReadFileImage(argv[1]));
-        lines.LoadFromImage(*image);
-        image.reset();
+        lines.LoadFromFile(argv[1]);
         std::printf("%lld\n", static_cast<long long>(lines.Count()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(e.what()).c_str());

@@ -133,11 +133,6 @@ struct LogLines::Impl {
     mutable std::array<CachedBlock, CacheBlocks> cache;
     mutable std::uint64_t tick = 0;
 
-    // The whole text, for callers that still need it in one piece.
-    mutable std::mutex wholeLock;
-    mutable ByteBuffer whole;
-    mutable bool wholeRead = false;
-
     void install(TextModel &&model);
     void forget();
 
@@ -163,9 +158,6 @@ void LogLines::Impl::forget()
     const std::lock_guard lock(cacheLock);
     for (CachedBlock &b : cache)
         b.block = ~std::uint64_t(0);
-    const std::lock_guard wholeHeld(wholeLock);
-    whole = ByteBuffer();
-    wholeRead = false;
 }
 
 void LogLines::Impl::install(TextModel &&model)
@@ -599,26 +591,6 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
             return true;
         end = at + options.overlap;
     }
-}
-
-std::string_view LogLines::Text() const
-{
-    const std::lock_guard lock(d->wholeLock);
-    if (!d->wholeRead) {
-        d->whole = ByteBuffer(static_cast<std::size_t>(d->m.size));
-        d->whole.truncate(Read(0, d->whole.data(), d->whole.size()));
-        d->wholeRead = true;
-    }
-    if (d->whole.size() == 0)
-        return {};
-    return {d->whole.data(), d->whole.size()};
-}
-
-std::string_view LogLines::FullLine(std::int64_t i) const
-{
-    if (i < 0 || i >= d->m.count)
-        return {};
-    return Text().substr(std::min<std::size_t>(LineStart(i), Text().size()), LineLength(i));
 }
 
 std::uint64_t LogLines::LineStart(std::int64_t i) const

@@ -44,11 +44,6 @@ public:
     // Bytes in the text, breaks included.
     std::uint64_t Size() const;
 
-    // The whole text, and line i uncut, in memory: read on first use and kept. Only for
-    // callers not yet reading in pieces; they cost the whole text in memory.
-    std::string_view Text() const;
-    std::string_view FullLine(std::int64_t i) const;
-
     // Length of line i without its break; 0 at or past Count.
     std::uint64_t LineLength(std::int64_t i) const;
     // Bytes [from, from + n) of line i (cut at its end), read into buffer; the view is into buffer.

@@ -1,4 +1,5 @@
 // The log viewer: caret read-out and its timing, caption, layout, activation and close.
+#include "../LinesText.h"
 #include "app/ChildWindows.h"
 #include "app/_Main.h"
 #include "documents/LogTextView.h"
@@ -125,7 +126,7 @@ void TestEditor::readOutAfterKeys()
     for (const QKeyCombination k : keys)
         QTest::keyClick(v.editor.Memo1, k.key(), k.keyboardModifiers());
     QCOMPARE(v.editor.caretReadOut(), expected);
-    QCOMPARE(std::string(v.editor.Memo1->lines().Text()), text.toStdString());
+    QCOMPARE(std::string(TextOf(v.editor.Memo1->lines())), text.toStdString());
 }
 
 void TestEditor::readOutLagsWhileAKeyRepeats()

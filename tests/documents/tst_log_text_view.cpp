@@ -1,4 +1,5 @@
 // The read-only text view: loading, caret and selection, copy, scrolling, painting, errors.
+#include "../LinesText.h"
 #include "documents/Guard.h"
 #include "documents/LogTextView.h"
 #include "text/Errors.h"
@@ -106,7 +107,7 @@ void TestLogTextView::changeIsSignalledOncePerNewText()
 
     load(view, "one\ntwo");
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(std::string(view.lines().Text()), std::string("one\r\ntwo"));
+    QCOMPARE(std::string(TextOf(view.lines())), std::string("one\r\ntwo"));
     QCOMPARE(view.caretPos(), 0u);
     QVERIFY(view.hasText());
 }
@@ -118,7 +119,7 @@ void TestLogTextView::capacityRefusesLongerText()
     QSignalSpy changed(&view, &LogTextView::changed);
     QVERIFY_THROWS_EXCEPTION(zarv::CapacityError, load(view, "0123456789"));
     QCOMPARE(changed.count(), 0);
-    QVERIFY(view.lines().Text().empty());
+    QVERIFY(view.lines().Size() == 0);
 }
 
 void TestLogTextView::readOnly_data()
@@ -155,7 +156,7 @@ void TestLogTextView::readOnly()
     s.view.deleteSelection();
     s.view.undo();
 
-    QCOMPARE(std::string(s.view.lines().Text()), std::string(ThreeLines));
+    QCOMPARE(std::string(TextOf(s.view.lines())), std::string(ThreeLines));
     QCOMPARE(changed.count(), 0);
     QVERIFY(!s.view.canUndo());
 }
@@ -288,7 +289,7 @@ void TestLogTextView::copy()
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     view.cut();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-    QCOMPARE(QByteArray(view.lines().Text().data(), qsizetype(view.lines().Text().size())), text);
+    QCOMPARE(QByteArray::fromStdString(TextOf(view.lines())), text);
 }
 
 void TestLogTextView::setSelectionScrollsIntoView()
@@ -392,7 +393,7 @@ void TestLogTextView::nulIsShownAsMark()
 {
     Shown plain("ab");
     Shown withNul(std::string("a\0b", 3));
-    QCOMPARE(withNul.view.lines().Text().size(), 3u);
+    QCOMPARE(withNul.view.lines().Size(), std::uint64_t(3));
     const QImage a = plain.view.viewport()->grab().toImage();
     const QImage b = withNul.view.viewport()->grab().toImage();
     QCOMPARE(countColour(a, qRgb(0, 150, 70)), 0);

@@ -1,6 +1,7 @@
 // Opening a log into a viewer, saving it (Save, Save As, Save All), closing (Close,
 // Close All) and the two file dialogs, with a real main frame and real viewers.
 
+#include "../LinesText.h"
 #include "FileFixtures.h"
 #include "SaveSources.h"
 
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(second && second != first);
         QCOMPARE(second->FilePath, f.path("sub/server.log"));
         QCOMPARE(second->windowTitle(), QStringLiteral("server.log"));
-        QCOMPARE(QByteArray(second->Memo1->lines().Text().data(), 8), QByteArray("second\r\n"));
+        QCOMPARE(QByteArray(TextOf(second->Memo1->lines()).data(), 8), QByteArray("second\r\n"));
         QCOMPARE(f.tabTexts(), QStringList({"server.log", "other.log", "server.log"}));
         QCOMPARE(first->FilePath, f.path("server.log"));
 

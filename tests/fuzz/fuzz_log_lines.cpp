@@ -1,6 +1,7 @@
 // Bytes -> log lines: every break is CR LF, the bytes are the decoded input with its breaks
 // normalised, and Count / Line / LineStart / LineOfOffset agree with a split of Text.
 
+#include "../LinesText.h"
 #include "FuzzSupport.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     lines.setChangeHandler([&] { ++changes; });
     LoadBytes(lines, data, size);
 
-    const std::string_view text = lines.Text();
+    const std::string text = TextOf(lines);
     const std::string expected = Normalised(Decoded(data, size));
     FUZZ_CHECK(text == expected);
     FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::uint64_t longest = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const std::string_view piece = pieces[std::size_t(i)];
-        FUZZ_CHECK(lines.FullLine(i) == piece);
+        FUZZ_CHECK(FullLineOf(lines, i) == piece);
         FUZZ_CHECK(lines.Line(i) == piece.substr(0, zarv::LogLines::LineCut));
         const std::uint64_t at = std::uint64_t(piece.data() - text.data());
         FUZZ_CHECK(lines.LineStart(i) == at);

@@ -2,6 +2,7 @@
 // unreadable and vanished files, empty, huge, sparse and binary files, and a file that grows
 // while it is read. Each goes through the open sequence of a real main frame.
 
+#include "../LinesText.h"
 #include "../documents/FileFixtures.h"
 
 #include "analysis/_PlayerData.h"
@@ -295,7 +296,7 @@ private slots:
         QVERIFY(viewer);
         const zarv::LogLines &lines = viewer->Memo1->lines();
         QCOMPARE(lines.Count(), 1);
-        QCOMPARE(lines.Text().size(), std::size_t(Size));
+        QCOMPARE(std::size_t(lines.Size()), std::size_t(Size));
         QCOMPARE(lines.Line(0).size(), zarv::LogLines::LineCut);
         scrollToTheRightEnd(viewer->Memo1);
         QTest::keyClick(viewer->Memo1, Qt::Key_End);
@@ -312,7 +313,7 @@ private slots:
         QVERIFY(viewer);
         LogTextView *view = viewer->Memo1;
         QCOMPARE(view->lines().Count(), Lines);
-        QCOMPARE(view->lines().Text().size(), std::size_t(2 * Lines));
+        QCOMPARE(std::size_t(view->lines().Size()), std::size_t(2 * Lines));
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         f.idle();
         // The caret stands after the last break, on the empty piece below the last line.
@@ -347,7 +348,7 @@ private slots:
         QVERIFY(viewer);
         const zarv::LogLines &lines = viewer->Memo1->lines();
         QVERIFY(lines.Count() > 0);
-        QCOMPARE(lines.Text().size() >= std::size_t(bytes.size() / (wide ? 2 : 1)), true);
+        QCOMPARE(std::size_t(lines.Size()) >= std::size_t(bytes.size() / (wide ? 2 : 1)), true);
         QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
         QTest::keyClick(viewer->Memo1, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
@@ -359,8 +360,8 @@ private slots:
     // A 16-bit sniff on 3 GB of zero bytes: one line of 1.5 GB, every character a NUL mark.
     void bigSparseZeroFile3GB()
     {
-        // About 30 s here; 3 GB for the image and as much again for the file's (zero) pages
-        // in the page cache while it is read.
+        // Tens of seconds here: 3 GB of the file's (zero) pages pass through the page cache,
+        // at open and again when the view walks the long line.
         if (qEnvironmentVariable("ZARV_BIG_TESTS") == QLatin1String("0"))
             QSKIP("ZARV_BIG_TESTS=0: the 3 GB file is left out.");
         if (availableMemory() < (qint64(8) << 30))
@@ -372,8 +373,10 @@ private slots:
         LogTextView *view = viewer->Memo1;
         const zarv::LogLines &lines = view->lines();
         QCOMPARE(lines.Count(), 1);
-        QCOMPARE(lines.Text().size(), std::size_t(Size / 2));
-        QCOMPARE(lines.Text().back(), '\0');
+        QCOMPARE(std::size_t(lines.Size()), std::size_t(Size / 2));
+        char last = 'x';
+        QCOMPARE(lines.Read(lines.Size() - 1, &last, 1), std::size_t(1));
+        QCOMPARE(last, '\0');
         QCOMPARE(lines.Line(0), std::string_view(std::string(zarv::LogLines::LineCut, '\0')));
         // Wider than any int: the scroll bar runs scaled, the view keeps exact positions.
         QVERIFY(view->contentWidth() > std::numeric_limits<int>::max());
@@ -435,7 +438,7 @@ private slots:
         TEditor *viewer = f.activeViewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->windowTitle(), QStringLiteral("growing.log"));
-        QVERIFY(viewer->Memo1->lines().Text().size() >= std::size_t(atOpen));
+        QVERIFY(std::size_t(viewer->Memo1->lines().Size()) >= std::size_t(atOpen));
         QVERIFY(viewer->Memo1->lines().Count() >= Start / 16);
     }
 };

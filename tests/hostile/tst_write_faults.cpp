@@ -5,6 +5,7 @@
 // The read-only and full file systems are small tmpfs mounts in a mount namespace of this
 // process alone (as root), so nothing is left mounted when the test ends, however it ends.
 
+#include "../LinesText.h"
 #include "../documents/FileFixtures.h"
 #include "../documents/SaveSources.h"
 
@@ -249,8 +250,7 @@ private slots:
             f.main->FileSaveAs1Accept(target);
         else
             f.main->FileSaveItemClick();
-        QCOMPARE(readBytes(target), QByteArray(viewer->Memo1->lines().Text().data(),
-                                               qsizetype(viewer->Memo1->lines().Text().size())));
+        QCOMPARE(readBytes(target), QByteArray::fromStdString(TextOf(viewer->Memo1->lines())));
         QCOMPARE(viewer->FilePath, target);
     }
 

@@ -1,6 +1,7 @@
 // Loading a log: the 16-bit sniff, break normalisation and the line model, through the
 // same three steps the open sequence uses (read the file, decode, load).
 
+#include "../LinesText.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
@@ -118,7 +119,7 @@ private slots:
         auto image = DecodeLogStream(ReadFileImage(writeFile(file).toStdString()));
         doc.LoadFromImage(*image);
 
-        QCOMPARE(bytes(doc.Text()), text);
+        QCOMPARE(bytes(TextOf(doc)), text);
         QCOMPARE(doc.Count(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             QCOMPARE(bytes(doc.Line(i)), lines[i]);
@@ -157,12 +158,12 @@ private slots:
         LogLines doc;
         auto image = DecodeLogStream(imageOf(file));
         doc.LoadFromImage(*image);
-        QCOMPARE(doc.Text().size(), static_cast<std::size_t>(expected.size()));
-        QVERIFY(bytes(doc.Text()) == expected);
+        QCOMPARE(TextOf(doc).size(), static_cast<std::size_t>(expected.size()));
+        QVERIFY(bytes(TextOf(doc)) == expected);
         QCOMPARE(doc.Count(), lines.size());
         std::uint64_t longest = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            QCOMPARE(bytes(doc.FullLine(i)), lines[i]);
+            QCOMPARE(bytes(FullLineOf(doc, i)), lines[i]);
             QCOMPARE(doc.LineOfOffset(doc.LineStart(i)), i);
             longest = std::max<std::uint64_t>(longest, static_cast<std::uint64_t>(lines[i].size()));
         }
@@ -191,7 +192,7 @@ private slots:
         QCOMPARE(doc.LineOfOffset(12), 3); // after the final CR LF
         QCOMPARE(doc.LineOfOffset(1000), 3);
         QCOMPARE(doc.LongestLine(), 4u);
-        QVERIFY(doc.FullLine(3).empty());
+        QVERIFY(FullLineOf(doc, 3).empty());
     }
 
     void sameTextIsNoChange()
@@ -217,7 +218,7 @@ private slots:
         auto image = imageOf("skip\nkeep\nthis");
         image->setPosition(5);
         doc.LoadFromImage(*image);
-        QCOMPARE(bytes(doc.Text()), QByteArray("keep\r\nthis"));
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("keep\r\nthis"));
     }
 
     void capacityExceeded_data()
@@ -247,7 +248,7 @@ private slots:
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Text überschreitet Memo-Kapazität"));
         }
         QCOMPARE(changes, 0);
-        QCOMPARE(bytes(doc.Text()), QByteArray("before\r\n"));
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
         QCOMPARE(doc.Count(), 1);
 
         // Exactly at capacity fits.
@@ -299,7 +300,7 @@ private slots:
         doc.LoadFromFile(path);
         QCOMPARE(doc.Count(), expected.Count());
         QCOMPARE(doc.LongestLine(), expected.LongestLine());
-        QVERIFY(doc.Text() == expected.Text());
+        QVERIFY(TextOf(doc) == TextOf(expected));
         for (std::int64_t i = 0; i <= doc.Count(); ++i)
             if (doc.LineStart(i) != expected.LineStart(i))
                 QFAIL(qPrintable(QStringLiteral("line %1 starts elsewhere").arg(i)));

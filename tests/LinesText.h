@@ -1,0 +1,21 @@
+#pragma once
+// The text of log document lines in one string, for comparing in tests: the lines themselves
+// read their bytes in pieces and never hold them all.
+#include "text/LogLines.h"
+
+#include <string>
+
+inline std::string TextOf(const zarv::LogLines &lines)
+{
+    std::string text(static_cast<std::size_t>(lines.Size()), '\0');
+    text.resize(lines.Read(0, text.data(), text.size()));
+    return text;
+}
+
+// Line i uncut.
+inline std::string FullLineOf(const zarv::LogLines &lines, std::int64_t i)
+{
+    std::string line;
+    lines.ReadLine(i, 0, static_cast<std::size_t>(lines.LineLength(i)), line);
+    return line;
+}
