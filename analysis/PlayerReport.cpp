@@ -23,43 +23,67 @@ const char *FindSpawnMarker(const char *from, std::size_t size)
     return SpawnSearch().find(from, from + size);
 }
 
-// Where the "@" bytes of the text are, found by the first pass for the rounds of the
-// second, as text offsets. Complete below done; past it the rounds search their pieces
-// themselves (the list stops growing so that a text full of "@" cannot fill the memory).
-struct AtHits {
-    static constexpr std::size_t Limit = std::size_t(1) << 20;
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t done = 0;
-};
-
-// The "@" bytes of one scan in order: from the list where it is complete, else from the piece.
-class AtCursor {
-public:
-    explicit AtCursor(const AtHits *hits) : hits_(hits) {}
-
-    // The first "@" at or after from in the piece (offset, bytes); npos when there is none.
-    // from never goes back between calls.
-    std::size_t next(std::uint64_t offset, std::string_view bytes, std::size_t from)
-    {
-        std::uint64_t at = offset + from;
-        if (hits_ && at < hits_->done) {
-            const auto &list = hits_->offsets;
-            while (k_ < list.size() && list[k_] < at)
-                ++k_;
-            if (k_ < list.size())
-                return list[k_] < offset + bytes.size() ? std::size_t(list[k_] - offset) : std::string_view::npos;
-            at = hits_->done;
-        }
-        return bytes.find('@', std::size_t(at - offset));
+// The connect line candidates of a piece (offset, bytes) in order: each line with an "@"
+// within the cut and no spawn marker there, cut, handed to take(lineOffset, line). Lines are
+// found by their breaks (always CR LF in the text). nextAt(from) gives the piece's first "@"
+// at or after from. Returns false when take did.
+template <typename NextAt, typename Take>
+bool ForEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt, Take &&take)
+{
+    const char *data = bytes.data();
+    std::size_t cursor = 0;  // a line start, or the piece start
+    for (;;) {
+        const std::size_t hit = nextAt(cursor);
+        if (hit == std::string_view::npos)
+            return true;
+        const char *before = static_cast<const char *>(memrchr(data + cursor, '\n', hit - cursor));
+        const std::size_t lineStart = before ? std::size_t(before - data) + 1 : cursor;
+        const std::size_t after = bytes.find('\n', hit);
+        std::size_t lineEnd = after == std::string_view::npos ? bytes.size() : after;
+        cursor = after == std::string_view::npos ? bytes.size() : after + 1;
+        // A line that began in an earlier piece is longer than a chunk: its "@" here is past the cut.
+        if ((lineStart == 0 && !startsLine) || hit - lineStart >= LogLines::LineCut)
+            continue;
+        if (lineEnd > lineStart && data[lineEnd - 1] == '\r')
+            --lineEnd;
+        const std::string_view line = bytes.substr(lineStart, std::min(lineEnd - lineStart, LogLines::LineCut));
+        if (FindSpawnMarker(line.data(), line.size()))
+            continue;
+        if (!take(offset + lineStart, line))
+            return false;
     }
+}
 
-private:
-    const AtHits *hits_;
-    std::size_t k_ = 0;
+// The candidates after the first spawn line, kept by the first pass so that the second
+// need not read the text again. Complete for lines starting below done; past it the second
+// pass reads the text itself (the store stops growing so that a text full of "@" cannot
+// fill the memory).
+struct Candidates {
+    static constexpr std::size_t ByteLimit = std::size_t(32) << 20;  // lines and their records
+    static constexpr std::size_t RecordBytes = sizeof(std::uint64_t) + sizeof(std::uint32_t);
+    std::string bytes;                   // the cut lines one after another
+    std::vector<std::uint64_t> offsets;  // where each starts in the text
+    std::vector<std::uint32_t> ends;     // where each ends in bytes
+    std::uint64_t done = 0;
+    bool full = false;
+
+    // Keeps line unless the store is full; returns whether it was kept.
+    bool keep(std::uint64_t offset, std::string_view line)
+    {
+        if (bytes.size() + line.size() + (offsets.size() + 1) * RecordBytes > ByteLimit) {
+            full = true;
+            done = offset;
+            return false;
+        }
+        bytes.append(line);
+        offsets.push_back(offset);
+        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+        return true;
+    }
 };
 
 void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
-                        std::size_t chunk, const AtHits *hits);
+                        std::size_t chunk, const Candidates *kept);
 
 // Every player whose name occurs in a line, all names at once (Aho-Corasick over a
 // dense transition table; bytes that occur in no name share one class).
@@ -161,39 +185,39 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk
     if (count <= 1)
         return players;  // line 0 is never examined
 
+    // One pass: the spawn lines until the table ends, and the connect line candidates after
+    // the first spawn line while there is room for them.
     const std::uint64_t from = lines.LineStart(1);
-    AtHits hits;
-    hits.done = from;
+    constexpr std::size_t PieceAts = std::size_t(1) << 16;
     std::vector<const char *> markers;
     std::vector<const char *> ats;
     std::uint64_t next = from;  // where the next line with a marker may start
+    bool open = true;           // the table goes on
+    std::uint64_t firstSpawn = 0;
+    Candidates kept;
+    kept.done = from;
     LineWalker walker(lines, 1);
     std::string owned;
-    ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
-        // The markers and the "@" bytes of the piece in one pass, while the list has room.
+    ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
         const char *data = bytes.data();
         const char *end = data + bytes.size();
         markers.clear();
-        const char *rest = data;  // markers before it are in the list
-        if (hits.done == offset) {
-            ats.clear();
-            rest = SpawnSearch().findAll(data, end, '@', markers, ats, AtHits::Limit - hits.offsets.size());
-            for (const char *at : ats)
-                hits.offsets.push_back(offset + std::uint64_t(at - data));
-            hits.done = offset + std::uint64_t(rest - data);
-        }
-        for (std::size_t k = 0;; ++k) {
+        ats.clear();
+        const char *rest = data;  // both lists are complete before it
+        if (open)
+            rest = SpawnSearch().findAll(data, end, '@', markers, ats, kept.full ? 0 : PieceAts);
+        for (std::size_t k = 0; open; ++k) {
             const char *hit = nullptr;
             if (k < markers.size()) {
                 hit = markers[k];
             } else {
                 // Past the list the piece is searched itself, from the next line that counts.
-                if (next > offset + std::uint64_t(rest - data))
-                    rest = next - offset < bytes.size() ? data + (next - offset) : end;
-                hit = SpawnSearch().find(rest, end);
+                const char *look = rest;
+                if (next > offset + std::uint64_t(look - data))
+                    look = next - offset < bytes.size() ? data + (next - offset) : end;
+                hit = SpawnSearch().find(look, end);
                 if (!hit)
-                    return true;
-                rest = hit + 1;
+                    break;
             }
             const std::uint64_t at = offset + std::uint64_t(hit - data);
             if (at < next)
@@ -209,12 +233,32 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk
             const std::string_view spawnLine =
                 start >= offset ? bytes.substr(std::size_t(start - offset)) : std::string_view(owned = lines.Line(i));
             const std::string_view name = Slice(spawnLine, 2, std::int64_t(column) - 3);
-            if (name.empty())
-                return false;  // the table ends here: nothing after it is used
+            if (name.empty()) {
+                open = false;  // the table ends here: nothing after it is used
+                break;
+            }
+            if (players.empty())
+                firstSpawn = start;
             players.push_back(PlayerEntry{std::string(name), {}, i});
         }
+        if (players.empty() || kept.full)
+            return open;
+        std::size_t j = 0;
+        const auto nextAt = [&](std::size_t pos) {
+            while (j < ats.size() && std::size_t(ats[j] - data) < pos)
+                ++j;
+            if (j < ats.size())
+                return std::size_t(ats[j] - data);
+            return bytes.find('@', std::max(pos, std::size_t(rest - data)));
+        };
+        ForEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
+            return lineOffset <= firstSpawn || kept.keep(lineOffset, line);
+        });
+        if (!kept.full)
+            kept.done = offset + bytes.size();
+        return open || !kept.full;
     });
-    FindConnectTextsIn(lines, players, MatcherTableLimit, chunk, &hits);
+    FindConnectTextsIn(lines, players, MatcherTableLimit, chunk, &kept);
     return players;
 }
 
@@ -227,7 +271,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
 namespace {
 
 void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
-                        std::size_t chunk, const AtHits *hits)
+                        std::size_t chunk, const Candidates *kept)
 {
     std::size_t used = 0;
     while (used < players.size() && !players[used].name.empty())
@@ -286,47 +330,38 @@ void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players
         std::vector<std::size_t> resolved(round.size(), 0);  // players of each name done
         std::vector<std::int64_t> seen(round.size(), -1);
 
-        // Candidate lines: after the earliest spawn line, an "@" within the cut, no marker.
-        // The spawn lines themselves hold the marker, so no candidate is a spawn line.
-        // Lines are found by their breaks (always CR LF in the text) and compared with
-        // the spawn lines by start offset, which orders them as their numbers do.
-        AtCursor ats(hits);
-        ScanLines(lines, lines.LineStart(start + 1), chunk,
-                  [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
-            const char *data = bytes.data();
-            std::size_t cursor = 0;  // a line start, or the piece start
-            while (pending > 0) {
-                const std::size_t hit = ats.next(offset, bytes, cursor);
-                if (hit == std::string_view::npos)
-                    return true;
-                const char *before = static_cast<const char *>(memrchr(data + cursor, '\n', hit - cursor));
-                const std::size_t lineStart = before ? std::size_t(before - data) + 1 : cursor;
-                const std::size_t after = bytes.find('\n', hit);
-                std::size_t lineEnd = after == std::string_view::npos ? bytes.size() : after;
-                cursor = after == std::string_view::npos ? bytes.size() : after + 1;
-                // A line that began in an earlier piece is longer than a chunk: its "@" here is past the cut.
-                if ((lineStart == 0 && !startsLine) || hit - lineStart >= LogLines::LineCut)
-                    continue;
-                if (lineEnd > lineStart && data[lineEnd - 1] == '\r')
-                    --lineEnd;
-                const std::string_view line = bytes.substr(lineStart, std::min(lineEnd - lineStart, LogLines::LineCut));
-                if (FindSpawnMarker(line.data(), line.size()))
-                    continue;
-                const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
-                const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
-                const std::uint64_t lineOffset = offset + lineStart;
-                matcher.scan(line, std::int64_t(lineOffset), seen, [&](std::int32_t local) {
-                    const auto &list = playersOf[first + local];
-                    std::size_t &done = resolved[local];
-                    while (done < list.size() && spawnStart[list[done]] < lineOffset) {
-                        players[list[done]].connect.assign(connect);
-                        ++done;
-                        --pending;
-                    }
-                });
+        // Candidate lines after the earliest spawn line, compared with the spawn lines by
+        // start offset, which orders them as their numbers do. The spawn lines themselves
+        // hold the marker, so no candidate is a spawn line.
+        const auto take = [&](std::uint64_t lineOffset, std::string_view line) {
+            const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
+            const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
+            matcher.scan(line, std::int64_t(lineOffset), seen, [&](std::int32_t local) {
+                const auto &list = playersOf[first + local];
+                std::size_t &done = resolved[local];
+                while (done < list.size() && spawnStart[list[done]] < lineOffset) {
+                    players[list[done]].connect.assign(connect);
+                    ++done;
+                    --pending;
+                }
+            });
+            return pending > 0;
+        };
+        std::uint64_t from = lines.LineStart(start + 1);
+        if (kept) {
+            const auto &offsets = kept->offsets;
+            std::size_t k = std::size_t(std::lower_bound(offsets.begin(), offsets.end(), from) - offsets.begin());
+            for (; k < offsets.size() && pending > 0; ++k) {
+                const std::size_t begin = k == 0 ? 0 : kept->ends[k - 1];
+                take(offsets[k], std::string_view(kept->bytes).substr(begin, kept->ends[k] - begin));
             }
-            return false;
-        });
+            from = std::max(from, kept->done);
+        }
+        if (pending > 0)
+            ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
+                const auto nextAt = [&](std::size_t at) { return bytes.find('@', at); };
+                return ForEachCandidate(offset, bytes, startsLine, nextAt, take);
+            });
         first = last;
     }
 }

@@ -41,6 +41,8 @@ private slots:
     void fixturesAndLongLines();
     void randomLogsWithLongLines_data();
     void randomLogsWithLongLines();
+    void moreCandidatesThanKept_data();
+    void moreCandidatesThanKept();
 
 private:
     static void addFixtureRows();
@@ -154,11 +156,32 @@ void ReportPiecesTest::randomLogsWithLongLines()
         }
         // Most spawn lines get a name in front so that the table goes on.
         if (line.find("Spawning ZARV") != std::string::npos && random.bounded(4) > 0)
-            line = "[" + std::string(names[random.bounded(int(std::size(names)))]) + "] Spawning ZARV " + line;
+            text += std::string("[") + names[random.bounded(int(std::size(names)))] + "] Spawning ZARV ";
         text += line;
         text += breaks[random.bounded(3)];
     }
     compareInPieces(text, chunk);
+}
+
+void ReportPiecesTest::moreCandidatesThanKept_data()
+{
+    QTest::addColumn<qulonglong>("chunk");
+    for (std::size_t chunk : {MinReportChunk, ReportChunk})
+        QTest::addRow("%zu", chunk) << qulonglong(chunk);
+}
+
+// The first pass keeps the connect line candidates only up to a bound: past it the second
+// pass reads the text itself, and the spawn lines are still all found.
+void ReportPiecesTest::moreCandidatesThanKept()
+{
+    QFETCH(qulonglong, chunk);
+    std::string text = "x\r\n[Al] Spawning ZARV\r\n[Bo] Spawning ZARV\r\n";
+    for (int i = 0; i < 2500000; ++i)
+        text += "x @\r\n";
+    text += "Al @late\r\n[Cy] Spawning ZARV\r\nBo @later\r\nCy @last\r\n";
+    LogLines lines;
+    LoadText(lines, text);
+    QCOMPARE(PlayerRows(ExtractPlayers(lines, chunk)), QStringList({"Al|@late|yes", "Bo|@later|yes", "Cy|@last|yes"}));
 }
 
 QTEST_APPLESS_MAIN(ReportPiecesTest)
