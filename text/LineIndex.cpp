@@ -56,7 +56,8 @@ std::size_t LineIndex::pieceOf(std::uint64_t pos) const
     return lo;
 }
 
-void LineIndex::push(std::uint64_t start)
+// A new group, or a distance too wide for 16 bits.
+void LineIndex::pushSlow(std::uint64_t start)
 {
     const std::size_t k = entries_ % GroupSize;
     if (k == 0) {
@@ -105,13 +106,6 @@ void LineIndex::widen(Group &g, std::size_t first, std::uint64_t distance)
             wide64_.push(k < have ? old[k] : 0);
         g.side = static_cast<std::uint32_t>(at) | Wide64;
     }
-}
-
-void LineIndex::markLastLone()
-{
-    const std::size_t piece = entries_ - 1;
-    groups_[piece / GroupSize].loneMask |= std::uint32_t(1) << (piece % GroupSize);
-    ++loneTotal_;
 }
 
 std::size_t LineIndex::bytesHeld() const

@@ -66,10 +66,28 @@ public:
     // The last piece that starts at or before pos (0 when there are none).
     std::size_t pieceOf(std::uint64_t pos) const;
 
-    // Building: the next piece starts at start (never before the last one).
-    void push(std::uint64_t start);
+    // Building: the next piece starts at start (never before the last one). Inline: the
+    // index scan calls it once a line.
+    void push(std::uint64_t start)
+    {
+        if (entries_ % GroupSize != 0) {
+            const Group &g = groups_.back();
+            const std::uint64_t distance = start - g.base;
+            if (g.side == Narrow && distance <= 0xFFFFu) {
+                narrow_.push(static_cast<std::uint16_t>(distance));
+                ++entries_;
+                return;
+            }
+        }
+        pushSlow(start);
+    }
     // The break that ends the last pushed piece is a lone one.
-    void markLastLone();
+    void markLastLone()
+    {
+        const std::size_t piece = entries_ - 1;
+        groups_[piece / GroupSize].loneMask |= std::uint32_t(1) << (piece % GroupSize);
+        ++loneTotal_;
+    }
 
     std::size_t bytesHeld() const;
 
@@ -83,6 +101,7 @@ private:
     static constexpr std::uint32_t Narrow = 0xFFFFFFFFu;
     static constexpr std::uint32_t Wide64 = 0x80000000u;
 
+    void pushSlow(std::uint64_t start);
     void widen(Group &g, std::size_t first, std::uint64_t distance);
 
     GrowArray<Group> groups_;

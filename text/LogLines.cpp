@@ -203,7 +203,8 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
 
 std::size_t LogLines::Impl::readSourceCached(std::uint64_t at, char *dst, std::size_t n) const
 {
-    if (m.fd.get() < 0 || n >= CacheBlock / 2)
+    // Once the file has come up short, what the cache holds may no longer be there either.
+    if (m.fd.get() < 0 || n >= CacheBlock / 2 || truncated)
         return readSource(at, dst, n);
     const std::lock_guard lock(cacheLock);
     std::size_t done = 0;
@@ -241,7 +242,7 @@ std::size_t LogLines::Impl::readSourceCached(std::uint64_t at, char *dst, std::s
 // bytes (none needed when there is no lone break).
 std::size_t LogLines::Impl::readText(std::uint64_t t, char *dst, std::size_t n, char *scratch) const
 {
-    if (t >= m.size)
+    if (t >= m.size || n == 0)
         return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m.size - t));
     const LineIndex &index = m.index;

@@ -58,8 +58,8 @@ public:
         // first bytes of the one after it, scanning backward), so that anything up to
         // overlap + 1 bytes long lies wholly inside some piece.
         std::size_t overlap = 0;
-        // A piece ends right after the last CR LF it holds, if it holds one, so that pieces
-        // start at line starts except inside a line longer than a chunk.
+        // A piece ends right after the last CR LF it holds past the overlap, if it holds one,
+        // so that pieces start at line starts except inside a line longer than a chunk.
         bool wholeLines = false;
         bool backward = false;  // pieces from the end of the range towards its start
     };

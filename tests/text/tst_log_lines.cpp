@@ -4,6 +4,7 @@
 #include "../LinesText.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
+#include "text/LineIndex.h"
 #include "text/LogLines.h"
 
 #include <QTemporaryDir>
@@ -40,6 +41,30 @@ QList<QByteArray> splitCrLf(const QByteArray &text)
     if (pieces.last().isEmpty())
         pieces.removeLast();
     return pieces;
+}
+
+// The text as the document defines it: every CR LF, lone CR and lone LF becomes CR LF.
+QByteArray crLfText(const QByteArray &source)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i] == '\r' || source[i] == '\n') {
+            text += "\r\n";
+            if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
+                ++i;
+        } else {
+            text += source[i];
+        }
+    }
+    return text;
+}
+
+QByteArray widened(const QByteArray &eightBit)
+{
+    QByteArray wide;
+    for (char c : eightBit)
+        wide += QByteArray(1, c) + QByteArray(1, '\0');
+    return wide;
 }
 
 } // namespace
@@ -304,6 +329,181 @@ private slots:
         for (std::int64_t i = 0; i <= doc.Count(); ++i)
             if (doc.LineStart(i) != expected.LineStart(i))
                 QFAIL(qPrintable(QStringLiteral("line %1 starts elsewhere").arg(i)));
+    }
+
+    // Any slice of the text read from the file where it lies is that slice of the CR LF text,
+    // also one that starts on the LF of a lone break, which has no byte of its own there.
+    void readsEverySlice_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray mixed("a\nbb\r\rc\r\n\nd\re\r\nf\n");
+        QTest::newRow("mixed breaks") << mixed << crLfText(mixed);
+        QTest::newRow("16-bit, mixed breaks") << widened(mixed) << crLfText(mixed);
+        QTest::newRow("all CR LF") << QByteArray("ab\r\ncd\r\n\r\nefg") << QByteArray("ab\r\ncd\r\n\r\nefg");
+        QTest::newRow("lone CR last") << QByteArray("xy\r") << QByteArray("xy\r\n");
+        QTest::newRow("only lone LFs") << QByteArray("\n\n\n") << QByteArray("\r\n\r\n\r\n");
+    }
+    void readsEverySlice()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        LogLines doc;
+        doc.LoadFromFile(writeFile(file).toStdString());
+        QCOMPARE(doc.Size(), std::uint64_t(text.size()));
+        for (qsizetype t = 0; t <= text.size(); ++t) {
+            for (qsizetype n = 0; t + n <= text.size() + 2; ++n) {
+                std::string got(std::size_t(n), '?');
+                got.resize(doc.Read(std::uint64_t(t), got.data(), got.size()));
+                if (bytes(got) != text.mid(t, n))
+                    QFAIL(qPrintable(QStringLiteral("Read(%1, %2)").arg(t).arg(n)));
+            }
+        }
+        const QList<QByteArray> lines = splitCrLf(text);
+        QCOMPARE(doc.Count(), lines.size());
+        std::string buffer;
+        for (std::int64_t i = 0; i < doc.Count(); ++i) {
+            const QByteArray &line = lines[qsizetype(i)];
+            QCOMPARE(doc.LineLength(i), std::uint64_t(line.size()));
+            for (qsizetype from = 0; from <= line.size(); ++from)
+                QCOMPARE(bytes(doc.ReadLine(i, std::uint64_t(from), 2, buffer)), line.mid(from, 2));
+        }
+    }
+
+    // The pieces of a scan give the text; each repeats the overlap of the one before it;
+    // with whole lines, a piece ends right after a CR LF wherever it holds one.
+    void scanPieces_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("overlap");
+        QTest::addColumn<bool>("wholeLines");
+        QTest::addColumn<bool>("backward");
+        QTest::newRow("forward") << 7 << 0 << false << false;
+        QTest::newRow("forward, overlap") << 7 << 3 << false << false;
+        QTest::newRow("forward, whole lines") << 16 << 0 << true << false;
+        QTest::newRow("forward, whole lines, overlap") << 16 << 5 << true << false;
+        QTest::newRow("backward") << 7 << 0 << false << true;
+        QTest::newRow("backward, overlap") << 9 << 4 << false << true;
+        QTest::newRow("one byte pieces") << 1 << 0 << false << false;
+        QTest::newRow("overlap as big as the chunk") << 3 << 3 << false << false;
+    }
+    void scanPieces()
+    {
+        QFETCH(int, chunk);
+        QFETCH(int, overlap);
+        QFETCH(bool, wholeLines);
+        QFETCH(bool, backward);
+        QByteArray source;
+        std::mt19937 random(11);
+        for (int i = 0; i < 300; ++i)
+            source += "abcdefghijklmnopqrstuvwxyz\r\n\r\n"[random() % 30];
+        source += QByteArray(40, 'w');  // a line longer than a piece
+        const QByteArray text = crLfText(source);
+        LogLines doc;
+        doc.LoadFromFile(writeFile(source).toStdString());
+        for (const auto &[from, to] : {std::pair<qsizetype, qsizetype>{0, text.size()}, {5, text.size() - 3}, {10, 11}}) {
+            LogLines::ScanOptions options;
+            options.chunk = std::size_t(chunk);
+            options.overlap = std::size_t(overlap);
+            options.wholeLines = wholeLines;
+            options.backward = backward;
+            QList<std::pair<qsizetype, QByteArray>> pieces;
+            QVERIFY(doc.Scan(std::uint64_t(from), std::uint64_t(to), [&](std::uint64_t at, std::string_view piece) {
+                pieces.append({qsizetype(at), bytes(piece)});
+                return true;
+            }, options));
+            QVERIFY(!pieces.isEmpty());
+            for (const auto &[at, piece] : pieces)
+                QCOMPARE(piece, text.mid(at, piece.size()));
+            if (backward)
+                std::reverse(pieces.begin(), pieces.end());
+            QCOMPARE(pieces.first().first, from);
+            QCOMPARE(pieces.last().first + pieces.last().second.size(), to);
+            for (qsizetype k = 1; k < pieces.size(); ++k) {
+                const qsizetype end = pieces[k - 1].first + pieces[k - 1].second.size();
+                QCOMPARE(pieces[k].first, end - overlap);
+                const qsizetype lastBreak = pieces[k - 1].second.lastIndexOf("\r\n");
+                if (wholeLines && lastBreak >= 0 && lastBreak + 2 > overlap)
+                    QVERIFY(pieces[k - 1].second.endsWith("\r\n"));
+            }
+        }
+        // A piece that says stop ends the scan.
+        int calls = 0;
+        QVERIFY(!doc.Scan(0, doc.Size(), [&](std::uint64_t, std::string_view) { return ++calls < 2; },
+                          LogLines::ScanOptions{std::size_t(chunk), 0, false, backward}));
+        QCOMPARE(calls, 2);
+    }
+
+    // A log cut short by its server while open: reads give what is still there and say that
+    // the file changed; nothing is read outside the text.
+    void fileCutShortUnderTheIndex()
+    {
+        QByteArray source;
+        for (int i = 0; i < 2000; ++i)
+            source += "line " + QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
+        const QString path = writeFile(source);
+        LogLines doc;
+        doc.LoadFromFile(path.toStdString());
+        const std::int64_t count = doc.Count();
+        QVERIFY(!doc.Truncated());
+        QVERIFY(QFile::resize(path, source.size() / 2));
+        std::string text(std::size_t(doc.Size()), '\0');
+        const std::size_t got = doc.Read(0, text.data(), text.size());
+        QVERIFY(got < text.size());
+        QVERIFY(doc.Truncated());
+        text.resize(got);
+        QCOMPARE(bytes(text), crLfText(source).left(qsizetype(got)));
+        QCOMPARE(doc.Count(), count);
+        QVERIFY(doc.Line(count - 1).empty());
+        std::uint64_t scanned = 0;
+        doc.Scan(0, doc.Size(), [&](std::uint64_t, std::string_view piece) {
+            scanned += piece.size();
+            return true;
+        }, LogLines::ScanOptions{1000, 0, true, false});
+        QVERIFY(scanned < doc.Size());
+        QVERIFY(QFile::resize(path, 0));
+        QCOMPARE(doc.Read(0, text.data(), text.size()), std::size_t(0));
+    }
+
+    // Lines far apart: distances too wide for 16 or 32 bits are kept exactly.
+    void indexKeepsWideDistances()
+    {
+        LineIndex index;
+        std::vector<std::uint64_t> starts;
+        std::uint64_t at = 0;
+        for (int i = 0; i < 200; ++i) {
+            starts.push_back(at);
+            index.push(at);
+            if (i % 7 == 3)
+                index.markLastLone();
+            at += i % 50 == 10 ? (std::uint64_t(5) << 30) : i % 9 == 4 ? 70000 : std::uint64_t(i % 5);
+        }
+        QCOMPARE(index.entries(), starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            QCOMPARE(index.start(i), starts[i]);
+            QCOMPARE(index.lone(i), i % 7 == 3);
+            // The last piece that starts at or before a position.
+            const std::size_t last = std::size_t(std::upper_bound(starts.begin(), starts.end(), starts[i]) - starts.begin()) - 1;
+            QCOMPARE(index.pieceOf(starts[i]), last);
+        }
+    }
+
+    // Esc during a long open: the load stops and the text stays as it was.
+    void cancelledLoadChangesNothing()
+    {
+        LogLines doc;
+        doc.LoadFromFile(writeFile("before\r\n").toStdString());
+        int changes = 0;
+        doc.setChangeHandler([&] { ++changes; });
+        const std::string big = writeFile(QByteArray((qsizetype(9) << 20), 'q')).toStdString();
+        std::uint64_t seen = 0;
+        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.LoadFromFile(big, LogLines::Unlimited, [&](std::uint64_t done, std::uint64_t total) {
+            seen = done;
+            return done < total / 2;
+        }));
+        QVERIFY(seen > 0);
+        QCOMPARE(changes, 0);
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
     }
 
     void loadFromFileErrors()
