@@ -72,7 +72,17 @@ struct TMain::FileState : QObject {
         // Only the viewer's own file is checked; another file is replaced as it is.
         const auto known = opened.constFind(viewer);
         const bool own = known != opened.constEnd() && FileKey(path) == FileKey(viewer->FilePath);
-        remember(viewer, WriteDocumentFile(path, viewer->Memo1->lines(), own ? &*known : nullptr));
+        zarv::LogLines &lines = viewer->Memo1->lines();
+        const zarv::FileIdentity written = WriteDocumentFile(path, lines, own ? &*known : nullptr);
+        remember(viewer, written);
+        const zarv::FileIdentity &reading = lines.Identity();
+        if (written.device == reading.device && written.inode == reading.inode) {
+            // Written in place: the file the text is read from now holds the text itself, in
+            // other places than the index says. The same text, indexed anew.
+            zarv::LogLines again;
+            again.LoadFromFile(QFile::encodeName(path).toStdString());
+            lines.Take(again, true);
+        }
     }
 };
 

@@ -75,6 +75,8 @@ signals:
     void keyDown(QKeyEvent *event);      // before the key takes effect
     void keyUp(QKeyEvent *event);        // after it
     void mouseUp(QMouseEvent *event);    // a button released in the text
+    // A read found the file shorter than when it was opened (once per text).
+    void fileChangedOnDisk();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -154,8 +154,18 @@ std::uint64_t LogTextView::Impl::nearestIndex(LineReader &r, std::int64_t x) con
     return (x - bx) * 2 >= next - bx ? b + 1 : b;
 }
 
+void LogTextView::Impl::noticeFileChange()
+{
+    if (toldFileChanged || !lines.Truncated())
+        return;
+    toldFileChanged = true;
+    // Not from inside a paint: the listener may change what is shown.
+    QMetaObject::invokeMethod(q, [view = q] { emit view->fileChangedOnDisk(); }, Qt::QueuedConnection);
+}
+
 void LogTextView::Impl::textChanged()
 {
+    toldFileChanged = false;
     anchor = caret = 0;
     desiredX = -1;
     v.pos = h.pos = 0;

@@ -154,6 +154,7 @@ struct LogTextView::Impl {
     std::int64_t extent = 0;     // widest line known, in pixels
     bool extentExact = true;
     bool rangeUpdatePending = false;
+    bool toldFileChanged = false;
 
     // Metrics, per byte.
     QFont font;
@@ -215,6 +216,8 @@ struct LogTextView::Impl {
     std::uint64_t nearestIndex(LineReader &r, std::int64_t x) const;
 
     void textChanged();
+    // Says once, after the reads of an event, that the file came up short.
+    void noticeFileChange();
     void measureExtent();
     void growExtent(std::int64_t width);
     void updateRanges();

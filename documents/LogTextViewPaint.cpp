@@ -117,6 +117,7 @@ void LogTextView::paintEvent(QPaintEvent *event)
     for (const QRect &r : marks)
         p.drawRect(r.adjusted(0, 0, -1, -1));
 
+    d->noticeFileChange();
     if (hasFocus()) {
         const QRect caret = caretRect();
         if (caret.intersects(viewport()->rect()))

@@ -177,6 +177,7 @@ QString LogTextView::selectedText() const
         });
         // Bytes the file no longer has are not copied.
         out.truncate(qsizetype(to - reinterpret_cast<char16_t *>(out.data())));
+        d->noticeFileChange();
         return out;
     } catch (const std::bad_alloc &) {
         throw zarv::OutOfMemoryError();

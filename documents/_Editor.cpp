@@ -1,5 +1,6 @@
 #include "documents/_Editor.h"
 
+#include "documents/Guard.h"
 #include "documents/LogTextView.h"
 
 #include <QKeyEvent>
@@ -53,6 +54,11 @@ TEditor::TEditor(QWidget *parent) : ChildForm(parent)
     connect(Memo1, &LogTextView::keyDown, this, &TEditor::Memo1KeyDown);
     connect(Memo1, &LogTextView::keyUp, this, &TEditor::Memo1KeyUp);
     connect(Memo1, &LogTextView::mouseUp, this, &TEditor::Memo1MouseUp);
+    connect(Memo1, &LogTextView::fileChangedOnDisk, this, [this] {
+        Guard([&] {
+            panels_[3]->setText(QStringLiteral("Changed on disk since it was opened: %1").arg(FilePath));
+        });
+    });
 }
 
 TEditor::~TEditor() = default;

@@ -494,12 +494,12 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
     Take(loaded);
 }
 
-void LogLines::Take(LogLines &other)
+void LogLines::Take(LogLines &other, bool sameText)
 {
     if (this == &other)
         return;
-    bool same = Size() == other.Size();
-    if (same && Size() > 0) {
+    bool same = sameText || Size() == other.Size();
+    if (same && !sameText && Size() > 0) {
         // The same text again is no change.
         Scan(0, Size(), [&](std::uint64_t offset, std::string_view bytes) {
             std::string theirs(bytes.size(), '\0');

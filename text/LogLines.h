@@ -36,7 +36,8 @@ public:
     // Throws OpenCancelled when progress says so (nothing changes then).
     void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {});
     // Takes other's text (the change handler stays this one's); other is empty afterwards.
-    void Take(LogLines &other);
+    // sameText: the caller knows it is this one's text again (read anew), so no change.
+    void Take(LogLines &other, bool sameText = false);
 
     std::int64_t Count() const;
     // Line i cut to LineCut bytes; empty at or past Count.

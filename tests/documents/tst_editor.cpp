@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -65,6 +67,7 @@ private slots:
     void filePathSetsTheCaption();
     void layout();
     void activationAndCloseDriveTheFrame();
+    void fileCutShortIsNoticed();
 };
 
 void TestEditor::caretReadOutText_data()
@@ -252,3 +255,41 @@ void TestEditor::activationAndCloseDriveTheFrame()
 
 QTEST_MAIN(TestEditor)
 #include "tst_editor.moc"
+
+// A log cut short by its server under the open viewer: the view shows what is still there,
+// and the status bar says that the file changed.
+void TestEditor::fileCutShortIsNoticed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server.log"));
+    std::string text;
+    for (int i = 0; i < 20000; ++i)  // more than the view has read when it opens
+        text += "player " + std::to_string(i) + " joined\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text.data(), qint64(text.size())), qint64(text.size()));
+    file.close();
+
+    TEditor editor(nullptr);
+    editor.resize(TEditor::designSize());
+    editor.setFilePath(path);
+    zarv::LogLines loaded;
+    loaded.LoadFromFile(QFile::encodeName(path).toStdString());
+    editor.Memo1->takeLines(loaded);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QLabel *pathPanel = editor.StatusBar1->findChild<QLabel *>(QStringLiteral("Panel3"));
+    QCOMPARE(pathPanel->text(), path);
+
+    QVERIFY(QFile::resize(path, 10));
+    QSignalSpy noticed(editor.Memo1, &LogTextView::fileChangedOnDisk);
+    QTest::keyClick(editor.Memo1, Qt::Key_End, Qt::ControlModifier);
+    editor.Memo1->viewport()->repaint();
+    QVERIFY(editor.Memo1->lines().Truncated());
+    QVERIFY(noticed.wait(5000));
+    QTRY_VERIFY(pathPanel->text().startsWith(QStringLiteral("Changed on disk")));
+    QVERIFY(pathPanel->text().endsWith(path));
+    editor.Memo1->viewport()->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(noticed.count(), 1);  // said once
+}

@@ -328,6 +328,8 @@ private slots:
 
         QCOMPARE(*message, expected);
         QCOMPARE(readBytes(file), expected.isEmpty() ? QByteArray("old\r\nbytes\r\n") : onDisk);
+        // The viewer reads the file it wrote over as what it now is: the same text.
+        QCOMPARE(TextOf(f.activeViewer()->Memo1->lines()), std::string("old\r\nbytes\r\n"));
         QCOMPARE(entries(folder), QStringList({"server.log"}));
         struct stat after {};
         QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
