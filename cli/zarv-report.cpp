@@ -1,7 +1,7 @@
 // zarv-report: the player or cheater report of one log, as csv or json, for scripts.
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
-#include "cli/ReportOutput.h"
+#include "analysis/ReportFormat.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
 

@@ -1,5 +1,5 @@
 // zarv-report as a script sees it: output, messages and exit codes of the built program.
-#include "cli/ReportOutput.h"
+#include "analysis/ReportFormat.h"
 
 #include <QFile>
 #include <QProcess>
@@ -239,6 +239,27 @@ private slots:
         zarv::ReportTable table{"t", {"A", "B"}, {{"one\rtwo", "three\nfour"}, {"", "plain"}}};
         QCOMPARE(QByteArray::fromStdString(zarv::ToCsv(table)),
                  QByteArray("A,B\n\"one\rtwo\",\"three\nfour\"\n,plain\n"));
+    }
+
+    void rowsOneAtATime()
+    {
+        // The export of the result window writes row by row; it must give the whole table's bytes.
+        const zarv::ReportTable table{"Cheaters - x.log", {"A", "B"}, {{"a,\"b", "J\xfcrg\t"}, {"", "plain"}, {"\x80", "@"}}};
+        const std::string_view columns[] = {"A", "B"};
+        std::string csv, json;
+        zarv::AppendCsvHeader(csv, columns, 2);
+        zarv::AppendJsonBegin(json, table.caption, columns, 2);
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            const std::string_view cells[] = {table.rows[r][0], table.rows[r][1]};
+            zarv::AppendCsvRow(csv, cells, 2);
+            zarv::AppendJsonRow(json, cells, 2, r);
+        }
+        zarv::AppendJsonEnd(json);
+        QCOMPARE(QByteArray::fromStdString(csv), QByteArray::fromStdString(zarv::ToCsv(table)));
+        QCOMPARE(QByteArray::fromStdString(json), QByteArray::fromStdString(zarv::ToJson(table)));
+        QCOMPARE(QByteArray::fromStdString(json),
+                 QByteArray("{\"caption\": \"Cheaters - x.log\", \"columns\": [\"A\", \"B\"], \"rows\": "
+                            "[[\"a,\\\"b\", \"J\xc3\xbcrg\\t\"], [\"\", \"plain\"], [\"\xe2\x82\xac\", \"@\"]]}\n"));
     }
 };
 

@@ -1,10 +1,31 @@
-#include "cli/ReportOutput.h"
+#include "analysis/ReportFormat.h"
 
 #include "text/AnsiCodePage.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace zarv {
 
 namespace {
+
+void AppendJsonArray(std::string &out, const std::string_view *cells, std::size_t n, bool utf8)
+{
+    out += '[';
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            out += ", ";
+        AppendJsonString(out, cells[i], utf8);
+    }
+    out += ']';
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string> &cells)
+{
+    return std::vector<std::string_view>(cells.begin(), cells.end());
+}
+
+} // namespace
 
 void AppendCsvField(std::string &out, std::string_view field)
 {
@@ -21,9 +42,9 @@ void AppendCsvField(std::string &out, std::string_view field)
     out += '"';
 }
 
-void AppendCsvRow(std::string &out, const std::vector<std::string> &cells)
+void AppendCsvRow(std::string &out, const std::string_view *cells, std::size_t n)
 {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             out += ',';
         AppendCsvField(out, cells[i]);
@@ -31,18 +52,29 @@ void AppendCsvRow(std::string &out, const std::vector<std::string> &cells)
     out += '\n';
 }
 
-void AppendJsonArray(std::string &out, const std::vector<std::string> &cells, bool utf8)
+void AppendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
+                     std::string_view extra)
 {
-    out += '[';
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        out += JsonString(cells[i], utf8);
-    }
-    out += ']';
+    out += '{';
+    out += extra;
+    out += "\"caption\": ";
+    AppendJsonString(out, caption, IsValidUtf8(caption));
+    out += ", \"columns\": ";
+    AppendJsonArray(out, columns, n, true);
+    out += ", \"rows\": [";
 }
 
-} // namespace
+void AppendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index)
+{
+    if (index > 0)
+        out += ", ";
+    AppendJsonArray(out, cells, n, false);
+}
+
+void AppendJsonClose(std::string &out)
+{
+    out += "]}";
+}
 
 bool IsValidUtf8(std::string_view bytes)
 {
@@ -82,13 +114,16 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-std::string JsonString(std::string_view text, bool utf8)
+void AppendJsonString(std::string &out, std::string_view text, bool utf8)
 {
-    const std::string decoded = utf8 ? std::string(text) : Cp1252ToUtf8(text);
-    std::string out;
-    out.reserve(decoded.size() + 2);
+    // Most cells are ASCII, and those need no decoding (nor a copy).
+    std::string decoded;
+    if (!utf8 && std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        decoded = Cp1252ToUtf8(text);
+        text = decoded;
+    }
     out += '"';
-    for (char ch : decoded) {
+    for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
         case '"': out += "\\\""; break;
@@ -110,31 +145,38 @@ std::string JsonString(std::string_view text, bool utf8)
         }
     }
     out += '"';
+}
+
+std::string JsonString(std::string_view text, bool utf8)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    AppendJsonString(out, text, utf8);
     return out;
 }
 
 std::string ToCsv(const ReportTable &table)
 {
     std::string out;
-    AppendCsvRow(out, table.columns);
-    for (const auto &row : table.rows)
-        AppendCsvRow(out, row);
+    const auto columns = Views(table.columns);
+    AppendCsvHeader(out, columns.data(), columns.size());
+    for (const auto &row : table.rows) {
+        const auto cells = Views(row);
+        AppendCsvRow(out, cells.data(), cells.size());
+    }
     return out;
 }
 
 std::string ToJson(const ReportTable &table)
 {
-    std::string out = "{\"caption\": ";
-    out += JsonString(table.caption, IsValidUtf8(table.caption));
-    out += ", \"columns\": ";
-    AppendJsonArray(out, table.columns, true);
-    out += ", \"rows\": [";
+    std::string out;
+    const auto columns = Views(table.columns);
+    AppendJsonBegin(out, table.caption, columns.data(), columns.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        if (r > 0)
-            out += ", ";
-        AppendJsonArray(out, table.rows[r], false);
+        const auto cells = Views(table.rows[r]);
+        AppendJsonRow(out, cells.data(), cells.size(), r);
     }
-    out += "]}\n";
+    AppendJsonEnd(out);
     return out;
 }
 

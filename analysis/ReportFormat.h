@@ -1,0 +1,50 @@
+#pragma once
+// The report tables as csv and json: one implementation of the format for zarv-report and the
+// result window's export. Rows are appended one at a time, so a table need never be held whole.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarv {
+
+// csv: a header row, then one line per row; "," separated, LF after every row; a field with a
+// comma, double quote, CR or LF is quoted with its quotes doubled. Cell bytes as in the log.
+void AppendCsvField(std::string &out, std::string_view field);
+void AppendCsvRow(std::string &out, const std::string_view *cells, std::size_t n);
+inline void AppendCsvHeader(std::string &out, const std::string_view *columns, std::size_t n)
+{
+    AppendCsvRow(out, columns, n);
+}
+
+// json: {"caption": ..., "columns": [...], "rows": [[...], ...]} and a LF, cells decoded through
+// Windows-1252. Written as AppendJsonBegin, AppendJsonRow for each row (index counting from 0),
+// AppendJsonEnd. Fields of their own (before "caption") go in as extra: `"key": value, ` pieces.
+void AppendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
+                     std::string_view extra = {});
+void AppendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index);
+// Closes the rows and the object; no LF (for objects inside an array).
+void AppendJsonClose(std::string &out);
+inline void AppendJsonEnd(std::string &out)
+{
+    AppendJsonClose(out);
+    out += '\n';
+}
+
+// Bytes as a JSON string literal; valid UTF-8 is kept, anything else is decoded as Windows-1252.
+void AppendJsonString(std::string &out, std::string_view text, bool utf8);
+std::string JsonString(std::string_view text, bool utf8);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// A whole table, for callers that have one.
+struct ReportTable {
+    std::string caption;                        // UTF-8
+    std::vector<std::string> columns;           // ASCII
+    std::vector<std::vector<std::string>> rows; // log bytes
+};
+
+std::string ToCsv(const ReportTable &table);
+std::string ToJson(const ReportTable &table);
+
+} // namespace zarv
