@@ -64,23 +64,24 @@ echo "| work | file | ours | reference | ratio | target | peak memory / file | t
 echo "|---|---|---|---|---|---|---|---|"
 crlf="$data/crlf-$size.log" lf="$data/lf-$size.log" u16="$data/utf16-$size.log"
 
-row "load vs wc -l" "$crlf" "$load $crlf" "wc -l $crlf" 2 1.2
-row "load vs wc -l" "$lf" "$load $lf" "wc -l $lf" 3 2.2
-row "load vs wc -l" "$u16" "$load $u16" "wc -l $u16"
+row "load vs wc -l" "$crlf" "$load $crlf" "wc -l $crlf" 1.5 0.12
+row "load vs wc -l" "$lf" "$load $lf" "wc -l $lf" 1.5 0.12
+row "load vs wc -l" "$u16" "$load $u16" "wc -l $u16" 1.5 0.12
 
 # Opening in the viewer: the real open sequence in a headless main frame, until the first
 # screen of text is painted.
 open_=$build/bench/bench_open
-row "open to first paint vs wc -l" "$crlf" "QT_QPA_PLATFORM=offscreen $open_ $crlf" "wc -l $crlf" 2 1.2
-row "open to first paint vs wc -l" "$lf" "QT_QPA_PLATFORM=offscreen $open_ $lf" "wc -l $lf" 3 2.2
+row "open to first paint vs wc -l" "$crlf" "QT_QPA_PLATFORM=offscreen $open_ $crlf" "wc -l $crlf" 1.5 0.12
+row "open to first paint vs wc -l" "$lf" "QT_QPA_PLATFORM=offscreen $open_ $lf" "wc -l $lf" 1.5 0.12
+row "open to first paint vs wc -l" "$u16" "QT_QPA_PLATFORM=offscreen $open_ $u16" "wc -l $u16" 1.5 0.12
 
 # The reports on a log with 10,000 players (grep's output must go through a pipe: with
 # /dev/null as output, grep -c stops at the first match).
 players=$data/players-$size.log
 [ -f "$players" ] || "$here/gen_players.sh" "$players" >/dev/null
 report=$build/cli/zarv-report
-row "player report vs grep -c" "$players" "$report players $players" "grep -c 'Spawning ZARV' $players" 3
-row "cheater report vs grep -c" "$players" "$report cheaters $players" "grep -c 'Spawning ZARV' $players" 3
+row "player report vs grep -c" "$players" "$report players $players" "grep -c 'Spawning ZARV' $players" 2 0.12
+row "cheater report vs grep -c" "$players" "$report cheaters $players" "grep -c 'Spawning ZARV' $players" 1.5 0.12
 
 # Find: a text that occurs only on the last line.
 findlog=$data/find-$size.log
@@ -89,9 +90,10 @@ if [ ! -f "$findlog" ]; then
   printf '23:59:59 server closed by admin\r\n' >> "$findlog"
 fi
 find_=$build/bench/zarv-find
-row "find, match case vs grep -F -m1" "$findlog" "$find_ $findlog 'closed by admin'" "grep -F -m1 'closed by admin' $findlog" 1.5
-row "find, any case vs grep -F -i -m1" "$findlog" "$find_ $findlog 'CLOSED BY ADMIN' -i" "grep -F -i -m1 'CLOSED BY ADMIN' $findlog" 1.5
-row "find, whole word vs grep -F -w -m1" "$findlog" "$find_ $findlog admin -w" "grep -F -w -m1 admin $findlog" 3
+# Through the line model, as the viewer finds: the index first, then the text read in pieces.
+row "find, match case vs grep -F -m1" "$findlog" "$find_ $findlog 'closed by admin' --lines" "grep -F -m1 'closed by admin' $findlog" 1.0
+row "find, any case vs grep -F -i -m1" "$findlog" "$find_ $findlog 'CLOSED BY ADMIN' -i --lines" "grep -F -i -m1 'CLOSED BY ADMIN' $findlog" 0.5
+row "find, whole word vs grep -F -w -m1" "$findlog" "$find_ $findlog admin -w --lines" "grep -F -w -m1 admin $findlog" 0.6
 
 # The file list on a folder of 20,000 files.
 folder=$data/folder-20k

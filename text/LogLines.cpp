@@ -465,7 +465,16 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
     try {
         BreakScan scan(model.index);
         std::uint64_t done = 0;
-        if (model.sourceSize > 0) {
+        if (model.sourceSize > 0 && model.sourceSize <= LoadPiece) {
+            // One piece: no second thread, no ring.
+            const auto n = static_cast<std::size_t>(model.sourceSize);
+            ByteBuffer piece(model.wide ? 2 * n : n);
+            readOn(fd, piece.data(), piece.size());
+            if (model.wide)
+                NarrowBytes(piece.data(), piece.data(), n);
+            scan.feed(piece.data(), n);
+            done = n;
+        } else if (model.sourceSize > 0) {
             PieceReader reader(fd, model.wide, model.sourceSize);
             for (std::string_view piece = reader.next(); !piece.empty(); piece = reader.next()) {
                 scan.feed(piece.data(), piece.size());

@@ -1,0 +1,128 @@
+// A log indexed where it lies, then cut short, grown and overwritten between reads, as a
+// server may do to it while it is open: no read may crash, run outside the text, or hand
+// out more than was asked; while the indexed part is untouched, reads give the text.
+#include "FuzzSupport.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string crLfText(const std::string &source)
+{
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\r' || source[i] == '\n') {
+            text += "\r\n";
+            if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
+                ++i;
+        } else {
+            text += source[i];
+        }
+    }
+    return text;
+}
+
+struct Input {
+    const std::uint8_t *p;
+    std::size_t n;
+    std::uint32_t take(std::uint32_t below)
+    {
+        std::uint32_t v = 0;
+        for (int k = 0; k < 3 && n; ++k, ++p, --n)
+            v = v << 8 | *p;
+        return below ? v % below : 0;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    // The first byte says how much of the input is the file; the rest drives the changes.
+    const std::size_t fileBytes = std::min<std::size_t>(size - 1, std::size_t(data[0]) * (size - 1) / 255);
+    std::string source(reinterpret_cast<const char *>(data + 1), fileBytes);
+    Input steps{data + 1 + fileBytes, size - 1 - fileBytes};
+
+    const int fd = ::memfd_create("log", 0);
+    if (fd < 0)
+        return 0;
+    if (::write(fd, source.data(), source.size()) != static_cast<ssize_t>(source.size())) {
+        ::close(fd);
+        return 0;
+    }
+    zarv::LogLines lines;
+    lines.LoadFromFile("/proc/self/fd/" + std::to_string(fd));
+    const bool wide = source.size() >= 4 && source[3] == 0;
+    std::string expected;
+    if (!wide)
+        expected = crLfText(source);
+    const std::uint64_t size64 = lines.Size();
+    if (!wide)
+        FUZZ_CHECK(size64 == expected.size());
+    bool intact = true;  // the indexed bytes are still as they were
+
+    std::string buffer;
+    while (steps.n) {
+        const std::uint32_t what = steps.take(8);
+        if (what == 0) {  // cut short
+            const off_t to = steps.take(std::uint32_t(source.size() + 1));
+            if (::ftruncate(fd, to) == 0 && std::size_t(to) < source.size()) {
+                source.resize(std::size_t(to));
+                intact = false;
+            }
+        } else if (what == 1) {  // grows
+            const std::string more(steps.take(300), "ab\r\n"[steps.take(4)]);
+            if (::pwrite(fd, more.data(), more.size(), off_t(source.size())) == ssize_t(more.size()))
+                source += more;
+        } else if (what == 2 && !source.empty()) {  // overwritten in place
+            const std::size_t at = steps.take(std::uint32_t(source.size()));
+            const char c = char(steps.take(256));
+            if (::pwrite(fd, &c, 1, off_t(at)) == 1 && source[at] != c) {
+                source[at] = c;
+                intact = false;
+            }
+        } else if (what <= 4) {
+            const std::uint64_t at = steps.take(std::uint32_t(size64 + 3));
+            const std::size_t n = steps.take(5000);
+            buffer.assign(n, '\x7f');
+            const std::size_t got = lines.Read(at, buffer.data(), n);
+            FUZZ_CHECK(got <= n);
+            FUZZ_CHECK(got == 0 || at + got <= size64);
+            if (intact && !wide && at <= size64)
+                FUZZ_CHECK(buffer.compare(0, got, expected, std::size_t(at), got) == 0
+                           && got == std::min<std::uint64_t>(n, size64 - at));
+        } else if (what == 5) {
+            const std::int64_t i = std::int64_t(steps.take(std::uint32_t(lines.Count() + 2)));
+            const std::string line = lines.Line(i);
+            FUZZ_CHECK(line.size() <= std::min<std::uint64_t>(lines.LineLength(i), zarv::LogLines::LineCut));
+            const std::uint64_t from = steps.take(100);
+            lines.ReadLine(i, from, steps.take(200), buffer);
+            FUZZ_CHECK(buffer.size() <= lines.LineLength(i));
+        } else {
+            zarv::LogLines::ScanOptions options;
+            options.chunk = 1 + steps.take(700);
+            options.overlap = steps.take(std::uint32_t(options.chunk + 1));
+            options.wholeLines = steps.take(2);
+            options.backward = steps.take(2);
+            const std::uint64_t from = steps.take(std::uint32_t(size64 + 1));
+            const std::uint64_t to = from + steps.take(std::uint32_t(size64 + 2));
+            std::size_t pieces = 0;
+            lines.Scan(from, to, [&](std::uint64_t at, std::string_view piece) {
+                FUZZ_CHECK(at >= from && at + piece.size() <= std::min(to, size64));
+                FUZZ_CHECK(piece.size() <= std::max(options.chunk, options.overlap + 1));
+                if (intact && !wide)
+                    FUZZ_CHECK(piece == std::string_view(expected).substr(std::size_t(at), piece.size()));
+                return ++pieces < 10000;
+            }, options);
+        }
+    }
+    FUZZ_CHECK(lines.Size() == size64);
+    ::close(fd);
+    return 0;
+}
