@@ -562,6 +562,19 @@ std::size_t LogLines::Read(std::uint64_t offset, char *dst, std::size_t n) const
     return d->readText(offset, dst, n);
 }
 
+namespace {
+
+// One piece of a scan and the buffers it was read into.
+struct ScanSlot {
+    ByteBuffer bytes;
+    ByteBuffer scratch;
+    std::uint64_t at = 0;
+    std::size_t length = 0;
+    bool last = false;
+};
+
+} // namespace
+
 bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const
 {
     to = std::min<std::uint64_t>(to, d->m.size);
@@ -569,37 +582,107 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
         return true;
     const std::size_t chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(std::max(options.chunk, options.overlap + 1), to - from));
-    ByteBuffer buffer(chunk);
-    ByteBuffer scratch(d->m.index.loneTotal() ? chunk : 0);
-    char *buf = buffer.data();
-    const auto read = [&](std::uint64_t at, std::size_t n) { return d->readText(at, buf, n, scratch.data()); };
+    const bool lone = d->m.index.loneTotal() != 0;
+    std::uint64_t cursor = options.backward ? to : from;  // where the next piece starts (ends, backward)
 
-    if (!options.backward) {
-        for (std::uint64_t at = from;;) {
+    // Reads the next piece into slot.
+    const auto fill = [&](ScanSlot &slot) {
+        char *buf = slot.bytes.data();
+        if (!options.backward) {
+            const std::uint64_t at = cursor;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, chunk));
-            const std::size_t got = read(at, want);
+            const std::size_t got = d->readText(at, buf, want, slot.scratch.data());
             std::uint64_t end = at + got;
             if (options.wholeLines && got == want && end < to) {
                 const std::size_t brk = std::string_view(buf, got).rfind("\r\n");
                 if (brk != std::string_view::npos && brk + 2 > options.overlap)
                     end = at + brk + 2;
             }
-            if (!piece(at, {buf, static_cast<std::size_t>(end - at)}))
+            slot.at = at;
+            slot.length = static_cast<std::size_t>(end - at);
+            slot.last = end >= to || got < want;
+            cursor = end - options.overlap;
+        } else {
+            const std::uint64_t end = cursor;
+            const std::uint64_t at = end - std::min<std::uint64_t>(end - from, chunk);
+            const std::size_t want = static_cast<std::size_t>(end - at);
+            const std::size_t got = d->readText(at, buf, want, slot.scratch.data());
+            slot.at = at;
+            slot.length = got;
+            slot.last = at <= from || got < want;
+            cursor = at + options.overlap;
+        }
+    };
+    const auto makeSlot = [&](ScanSlot &slot) {
+        slot.bytes = ByteBuffer(chunk);
+        slot.scratch = ByteBuffer(lone ? chunk : 0);
+    };
+
+    if (to - from <= 2 * std::uint64_t(chunk)) {
+        ScanSlot slot;
+        makeSlot(slot);
+        for (;;) {
+            fill(slot);
+            if (!piece(slot.at, {slot.bytes.data(), slot.length}))
                 return false;
-            if (end >= to || got < want)
+            if (slot.last)
                 return true;
-            at = end - options.overlap;
         }
     }
-    for (std::uint64_t end = to;;) {
-        const std::uint64_t at = end - std::min<std::uint64_t>(end - from, chunk);
-        const std::size_t want = static_cast<std::size_t>(end - at);
-        const std::size_t got = read(at, want);
-        if (!piece(at, {buf, got}))
+
+    // Long scans read ahead on a second thread while this one works on the piece before.
+    std::array<ScanSlot, 3> ring;
+    for (ScanSlot &slot : ring)
+        makeSlot(slot);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t filled = 0, freed = 0;
+    bool stop = false;
+    std::thread reader([&] {
+        for (std::size_t k = 0;; ++k) {
+            {
+                std::unique_lock held(lock);
+                changed.wait(held, [&] { return stop || filled - freed < ring.size(); });
+                if (stop)
+                    return;
+            }
+            ScanSlot &slot = ring[k % ring.size()];
+            fill(slot);
+            const std::lock_guard held(lock);
+            ++filled;
+            changed.notify_all();
+            if (slot.last)
+                return;
+        }
+    });
+    struct Join {
+        std::thread &thread;
+        std::mutex &lock;
+        std::condition_variable &changed;
+        bool &stop;
+        ~Join()
+        {
+            {
+                const std::lock_guard held(lock);
+                stop = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+    } join{reader, lock, changed, stop};
+    for (std::size_t k = 0;; ++k) {
+        {
+            std::unique_lock held(lock);
+            changed.wait(held, [&] { return filled > k; });
+        }
+        ScanSlot &slot = ring[k % ring.size()];
+        if (!piece(slot.at, {slot.bytes.data(), slot.length}))
             return false;
-        if (at <= from || got < want)
+        if (slot.last)
             return true;
-        end = at + options.overlap;
+        const std::lock_guard held(lock);
+        ++freed;
+        changed.notify_all();
     }
 }
 
