@@ -1,12 +1,16 @@
 // Painting one screen of a big log: at its start, its middle and its end, and a jump to
 // the end followed by a paint. The log is ZARV_BENCH_FILE (default
 // /tmp/zarv-bench/crlf-1G.log, made by gen_logs.sh); it is loaded once. Runs offscreen.
+// Then one line of gigabytes (ZARV_BENCH_LINE, default /tmp/zarv-bench/line-2G.log, made by
+// gen_logs.sh line): End on it in a fresh view, and a page's scroll sideways after that.
 #include "documents/LogTextView.h"
 #include "text/FileImage.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +78,67 @@ void paintAt(benchmark::State &state, double where, bool jumpEachTime)
     state.counters["lines_shown"] = view->visibleLineCount();
 }
 
+std::string lineFile()
+{
+    const char *env = std::getenv("ZARV_BENCH_LINE");
+    return env && *env ? env : "/tmp/zarv-bench/line-2G.log";
+}
+
+// A fresh view of the long line (no x positions known along it yet).
+std::unique_ptr<LogTextView> longLineView(benchmark::State &state)
+{
+    if (!std::ifstream(lineFile())) {
+        state.SkipWithError(("missing " + lineFile() + " (run bench/gen_logs.sh line)").c_str());
+        return nullptr;
+    }
+    zarv::LogLines loaded;
+    loaded.LoadFromFile(lineFile());
+    auto v = std::make_unique<LogTextView>();
+    v->resize(1900, 1000);
+    v->show();
+    v->setFocus();
+    v->takeLines(loaded);
+    return v;
+}
+
+void pressEnd(LogTextView *v)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(v, &press);
+}
+
+void BM_LongLineEnd(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto v = longLineView(state);
+        if (!v)
+            return;
+        QImage image(v->viewport()->size(), QImage::Format_RGB32);
+        state.ResumeTiming();
+        pressEnd(v.get());
+        v->viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_LongLineScrollSideways(benchmark::State &state)
+{
+    auto v = longLineView(state);
+    if (!v)
+        return;
+    pressEnd(v.get());
+    QImage image(v->viewport()->size(), QImage::Format_RGB32);
+    bool left = true;
+    for (auto _ : state) {
+        v->horizontalScrollBar()->triggerAction(left ? QAbstractSlider::SliderPageStepSub
+                                                     : QAbstractSlider::SliderPageStepAdd);
+        left = !left;
+        v->viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 void BM_PaintStart(benchmark::State &state) { paintAt(state, 0.0, false); }
 void BM_PaintMiddle(benchmark::State &state) { paintAt(state, 0.5, false); }
 void BM_PaintEnd(benchmark::State &state) { paintAt(state, 1.0, false); }
@@ -85,6 +150,8 @@ BENCHMARK(BM_PaintStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JumpToEndAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineEnd)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LongLineScrollSideways)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -3,6 +3,7 @@
 #   lf-SIZE.log     LF breaks
 #   crlf-SIZE.log   the same text with CR LF breaks
 #   utf16-SIZE.log  16-bit little-endian with a byte-order mark, SIZE bytes on disk
+#   line-2G.log     one line of 2 GiB without a break (for "line" instead of a SIZE)
 # Usage: bench/gen_logs.sh [SIZE...]   SIZE like 100M or 1G; default: 100M 1G
 set -euo pipefail
 
@@ -48,6 +49,14 @@ gen_lf() { # $1 = bytes wanted
 }
 
 for size in "${sizes[@]}"; do
+  if [ "$size" = line ]; then
+    line="$out/line-2G.log"
+    if [ ! -s "$line" ]; then
+      echo "writing $line" >&2
+      head -c 2G /dev/zero | tr '\0' 'x' > "$line.tmp" && mv "$line.tmp" "$line"
+    fi
+    continue
+  fi
   want=$(bytes_of "$size")
   lf="$out/lf-$size.log"
   if [ ! -s "$lf" ]; then
