@@ -4,23 +4,26 @@
 #include "analysis/MarkerSearch.h"
 #include "analysis/ReportText.h"
 
-
 namespace zarv {
 
-std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk)
+std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
+                           std::size_t chunk)
 {
-    std::vector<CheaterEntry> cheaters;
     const std::int64_t count = lines.Count();
     if (count <= 1)
-        return cheaters;  // line 0 is never examined
+        return 0;  // line 0 is never examined
 
     const std::uint64_t from = lines.LineStart(1);
     std::uint64_t next = from;  // where the next line with a marker may start
+    std::size_t found = 0;
     LineWalker walker(lines, 1);
     static const MarkerSearch search(WarningMarker);
+    CheaterRow fields;
+    std::array<std::string, 8> owned;  // lines that do not lie whole in the piece
     ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
         const char *end = bytes.data() + bytes.size();
-        while (next < offset + bytes.size()) {
+        const std::uint64_t pieceEnd = offset + bytes.size();
+        while (next < pieceEnd) {
             const char *hit = search.find(bytes.data() + (next > offset ? next - offset : 0), end);
             if (!hit)
                 return true;
@@ -29,19 +32,43 @@ std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chu
             next = lines.LineStart(a + 1);  // the block's own lines are scanned for markers too
             if (at - lines.LineStart(a) + WarningMarker.size() > LogLines::LineCut)
                 continue;
-            CheaterEntry entry;
-            for (std::size_t k = 0; k < entry.fields.size(); ++k) {
+            for (std::size_t k = 0; k < fields.size(); ++k) {
                 // Key, colon, one separating character, value; past the end the line is empty.
-                const std::string line = lines.Line(a + 2 + std::int64_t(k));
+                const std::int64_t i = a + 2 + std::int64_t(k);
+                std::string_view line;
+                if (i < count) {
+                    // Most blocks lie in the piece that holds their marker: read from it, not anew.
+                    const std::uint64_t start = lines.LineStart(i);
+                    const std::uint64_t length = std::min<std::uint64_t>(lines.LineLength(i), LogLines::LineCut);
+                    if (start >= offset && start + length <= pieceEnd)
+                        line = bytes.substr(std::size_t(start - offset), std::size_t(length));
+                    else
+                        line = owned[k] = lines.Line(i);
+                }
                 const std::int64_t colon = Position(":", line);
-                entry.fields[k].assign(Slice(line, colon + 2, 50));
+                fields[k] = Slice(line, colon + 2, 50);
             }
-            if (entry.fields[0].empty())
+            if (fields[0].empty())
                 return false;  // the table ends here: nothing after it is used
-            cheaters.push_back(std::move(entry));
+            row(fields);
+            ++found;
         }
         return true;
     });
+    return found;
+}
+
+std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk)
+{
+    std::vector<CheaterEntry> cheaters;
+    ForEachCheater(
+        lines,
+        [&](const CheaterRow &fields) {
+            CheaterEntry &entry = cheaters.emplace_back();
+            for (std::size_t k = 0; k < fields.size(); ++k)
+                entry.fields[k].assign(fields[k]);
+        },
+        chunk);
     return cheaters;
 }
 

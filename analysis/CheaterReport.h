@@ -4,6 +4,7 @@
 #include "text/LogLines.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ inline constexpr std::array<const char *, 8> CheaterColumns = {
 // The cheater table: one entry per marker line after line 0, in order (blocks may
 // overlap), ending right before the first entry with an empty player name. Reads the
 // text in pieces of chunk bytes; the result is the same for any chunk.
+// The rows are handed to row as they are found, the views valid only during the call;
+// returns how many there were.
+using CheaterRow = std::array<std::string_view, 8>;
+std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
+                           std::size_t chunk = ReportChunk);
 std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
 
 } // namespace zarv

@@ -3,8 +3,12 @@
 #include "analysis/LineWalker.h"
 #include "analysis/MarkerSearch.h"
 #include "analysis/ReportText.h"
+#include "text/FileImage.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <cstring>
 #include <string.h>
 #include <unordered_map>
 
@@ -53,37 +57,6 @@ bool ForEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsL
             return false;
     }
 }
-
-// The candidates after the first spawn line, kept by the first pass so that the second
-// need not read the text again. Complete for lines starting below done; past it the second
-// pass reads the text itself (the store stops growing so that a text full of "@" cannot
-// fill the memory).
-struct Candidates {
-    static constexpr std::size_t ByteLimit = std::size_t(32) << 20;  // lines and their records
-    static constexpr std::size_t RecordBytes = sizeof(std::uint64_t) + sizeof(std::uint32_t);
-    std::string bytes;                   // the cut lines one after another
-    std::vector<std::uint64_t> offsets;  // where each starts in the text
-    std::vector<std::uint32_t> ends;     // where each ends in bytes
-    std::uint64_t done = 0;
-    bool full = false;
-
-    // Keeps line unless the store is full; returns whether it was kept.
-    bool keep(std::uint64_t offset, std::string_view line)
-    {
-        if (bytes.size() + line.size() + (offsets.size() + 1) * RecordBytes > ByteLimit) {
-            full = true;
-            done = offset;
-            return false;
-        }
-        bytes.append(line);
-        offsets.push_back(offset);
-        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
-        return true;
-    }
-};
-
-void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
-                        std::size_t chunk, const Candidates *kept);
 
 // Every player whose name occurs in a line, all names at once (Aho-Corasick over a
 // dense transition table; bytes that occur in no name share one class).
@@ -178,24 +151,275 @@ private:
 
 } // namespace
 
-std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk)
+namespace {
+
+// Up to a known bound, grown in place in memory advised for huge pages: a million entries
+// never stand twice in memory, and random reads into them miss the address cache less.
+template <typename T>
+class HugeArray {
+public:
+    explicit HugeArray(std::size_t bound) : buffer_(0, std::max<std::size_t>(bound, 1) * sizeof(T)) {}
+    std::size_t size() const { return size_; }
+    T *data() { return reinterpret_cast<T *>(buffer_.data()); }
+    const T *data() const { return reinterpret_cast<const T *>(buffer_.data()); }
+    T &operator[](std::size_t i) { return data()[i]; }
+    const T &operator[](std::size_t i) const { return data()[i]; }
+    // Room for n more; returns the first of them.
+    T *extend(std::size_t n)
+    {
+        if ((size_ + n) * sizeof(T) > buffer_.size())
+            buffer_.resize(std::max((size_ + n) * sizeof(T), std::max<std::size_t>(2 * buffer_.size(), 4096)));
+        T *at = data() + size_;
+        size_ += n;
+        return at;
+    }
+    void push_back(const T &value) { *extend(1) = value; }
+
+private:
+    ByteBuffer buffer_;
+    std::size_t size_ = 0;
+};
+
+constexpr std::uint32_t None = 0xFFFFFFFF;
+
+// The players found so far, compact: each distinct name once in a byte arena, each player
+// its name's number, its spawn line and its connect text in place (19 bytes at most).
+// Players not yet resolved hang in a list per name; a connect line resolves them all.
+class PlayerTable {
+public:
+    // At most players players and arenaBytes bytes of names.
+    PlayerTable(std::size_t players, std::size_t arenaBytes) : players_(players), names_(players), arena_(arenaBytes) {}
+
+    std::size_t size() const { return players_.size(); }
+    std::size_t pending() const { return pending_; }
+
+    void add(std::string_view name, std::int64_t spawnLine)
+    {
+        const std::uint32_t id = nameId(name);
+        Player p;
+        p.name = id;
+        p.next = names_[id].head;
+        p.lineLow = static_cast<std::uint32_t>(spawnLine);
+        p.lineHigh = static_cast<std::uint16_t>(std::uint64_t(spawnLine) >> 32);
+        p.connectSize = 0;
+        names_[id].head = static_cast<std::uint32_t>(players_.size());
+        players_.push_back(p);
+        ++pending_;
+    }
+
+    // Every waiting player whose name occurs in line takes connect.
+    void resolve(std::string_view line, std::string_view connect)
+    {
+        const auto *data = reinterpret_cast<const unsigned char *>(line.data());
+        const std::size_t size = line.size();
+        const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
+            if (!seen(head, length))
+                return;
+            const std::uint32_t id = find(std::string_view(line.data() + i, length));
+            if (id != None)
+                take(id, connect);
+        };
+        for (std::size_t i = 0; i < size && pending_ > 0; ++i) {
+            // Names shorter than the filter's bytes are few, if there are any.
+            std::size_t k = 0;
+            for (; k < lengths_.size() && lengths_[k] < PrefixBytes && i + lengths_[k] <= size; ++k)
+                probe(i, Head(data + i, lengths_[k]), lengths_[k]);
+            if (i + PrefixBytes > size)
+                continue;
+            std::uint32_t head;
+            std::memcpy(&head, data + i, PrefixBytes);
+            if (!seen(head, 0))
+                continue;
+            for (k = shortNames_; k < lengths_.size() && i + lengths_[k] <= size; ++k)
+                probe(i, head, lengths_[k]);
+        }
+    }
+
+    PlayerRow row(std::size_t n) const
+    {
+        const Player &p = players_[n];
+        return PlayerRow{nameOf(p.name), std::string_view(p.connect, p.connectSize),
+                         std::int64_t(std::uint64_t(p.lineHigh) << 32 | p.lineLow)};
+    }
+
+private:
+    struct [[gnu::packed]] Player {
+        std::uint32_t name;
+        std::uint32_t next;  // the next waiting player of the same name
+        std::uint32_t lineLow;
+        std::uint16_t lineHigh;
+        std::uint8_t connectSize;
+        char connect[19];
+    };
+    struct Name {
+        std::uint32_t atLow;  // in the arena
+        std::uint32_t atHighAndSize;
+        std::uint32_t head;   // the first waiting player
+    };
+    static constexpr unsigned SizeBits = 12;  // a name ends before the line cut
+    static_assert(LogLines::LineCut <= (1u << SizeBits));
+    static constexpr unsigned PrefixBytes = 4;
+    static constexpr unsigned FilterBits = 18;
+
+    static std::uint64_t Hash(const unsigned char *p, std::size_t n)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xff51afd7ed558ccdull);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+            h ^= h >> 32;
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, n - i);
+            h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+        }
+        return h ^ (h >> 29);
+    }
+
+    // The first bytes of a name (at most PrefixBytes of them, n given).
+    static std::uint32_t Head(const unsigned char *p, std::size_t n)
+    {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, n);
+        return v;
+    }
+    // A filter of the names' first bytes and lengths (and of the first bytes alone, as length
+    // 0), small enough to stay in the processor's cache: most places in a line start no name
+    // and are passed over by it alone.
+    static std::size_t FilterBit(std::uint32_t head, std::size_t length)
+    {
+        if (length > 0 && length < PrefixBytes)
+            head &= (std::uint32_t(1) << (8 * length)) - 1;
+        const std::uint64_t v = (std::uint64_t(length) << 32 | head) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(v >> (64 - FilterBits));
+    }
+    bool seen(std::uint32_t head, std::size_t length) const
+    {
+        const std::size_t bit = FilterBit(head, length);
+        return filter_[bit >> 6] >> (bit & 63) & 1;
+    }
+
+    std::string_view nameOf(std::uint32_t id) const
+    {
+        const Name &n = names_[id];
+        const std::uint64_t at = std::uint64_t(n.atHighAndSize >> SizeBits) << 32 | n.atLow;
+        return std::string_view(arena_.data() + at, n.atHighAndSize & ((1u << SizeBits) - 1));
+    }
+
+    std::uint32_t find(std::string_view name) const
+    {
+        if (slotCount_ == 0)
+            return None;
+        const auto *slots = reinterpret_cast<const std::uint32_t *>(slots_.data());
+        const std::size_t mask = slotCount_ - 1;
+        for (std::size_t s = Hash(reinterpret_cast<const unsigned char *>(name.data()), name.size()) & mask;;
+             s = (s + 1) & mask) {
+            const std::uint32_t id = slots[s];
+            if (id == None || nameOf(id) == name)
+                return id;
+        }
+    }
+
+    std::uint32_t nameId(std::string_view name)
+    {
+        const std::uint32_t known = find(name);
+        if (known != None)
+            return known;
+        if ((names_.size() + 1) * 2 > slotCount_)
+            rehash(std::max<std::size_t>(1024, slotCount_ * 2));
+        const std::uint64_t at = arena_.size();
+        std::copy(name.begin(), name.end(), arena_.extend(name.size()));
+        const auto id = static_cast<std::uint32_t>(names_.size());
+        names_.push_back(Name{static_cast<std::uint32_t>(at),
+                              static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size()), None});
+        place(id);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
+        const std::uint32_t head = Head(bytes, std::min<std::size_t>(name.size(), PrefixBytes));
+        for (std::size_t length : {name.size(), name.size() < PrefixBytes ? name.size() : 0}) {
+            const std::size_t bit = FilterBit(head, length);
+            filter_[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+        }
+        shortNames_ += name.size() < PrefixBytes && lengthCount_[name.size()] == 0;
+        if (lengthCount_[name.size()]++ == 0) {
+            lengths_.push_back(static_cast<std::uint16_t>(name.size()));
+            std::sort(lengths_.begin(), lengths_.end());
+        }
+        return id;
+    }
+
+    void place(std::uint32_t id)
+    {
+        const std::string_view name = nameOf(id);
+        const std::size_t mask = slotCount_ - 1;
+        auto *slots = reinterpret_cast<std::uint32_t *>(slots_.data());
+        std::size_t s = Hash(reinterpret_cast<const unsigned char *>(name.data()), name.size()) & mask;
+        while (slots[s] != None)
+            s = (s + 1) & mask;
+        slots[s] = id;
+    }
+
+    void rehash(std::size_t count)
+    {
+        slots_ = ByteBuffer();  // the old table goes before the new one comes
+        slots_ = ByteBuffer(count * sizeof(std::uint32_t));
+        slotCount_ = count;
+        std::fill_n(reinterpret_cast<std::uint32_t *>(slots_.data()), count, None);
+        for (std::uint32_t id = 0; id < names_.size(); ++id)
+            place(id);
+    }
+
+    void take(std::uint32_t id, std::string_view connect)
+    {
+        for (std::uint32_t n = names_[id].head; n != None;) {
+            Player &p = players_[n];
+            std::copy(connect.begin(), connect.end(), p.connect);
+            p.connectSize = static_cast<std::uint8_t>(connect.size());
+            n = p.next;
+            --pending_;
+        }
+        names_[id].head = None;
+    }
+
+    HugeArray<Player> players_;
+    HugeArray<Name> names_;
+    HugeArray<char> arena_;
+    ByteBuffer slots_;  // name numbers by hash, None where free
+    std::size_t slotCount_ = 0;
+    std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>((std::size_t(1) << FilterBits) / 64);
+    std::vector<std::uint16_t> lengths_;  // of the names, shortest first
+    std::size_t shortNames_ = 0;          // of those lengths below PrefixBytes
+    std::vector<std::uint32_t> lengthCount_ = std::vector<std::uint32_t>(LogLines::LineCut + 1);
+    std::size_t pending_ = 0;
+};
+
+// A spawn line of the piece at hand, entered into the table once the candidates before it are done.
+struct SpawnHit {
+    std::uint64_t start;
+    std::int64_t line;
+    std::string_view name;
+};
+
+} // namespace
+
+std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
+                          std::size_t chunk)
 {
-    std::vector<PlayerEntry> players;
-    const std::int64_t count = lines.Count();
-    if (count <= 1)
-        return players;  // line 0 is never examined
+    if (lines.Count() <= 1)
+        return 0;  // line 0 is never examined
 
     // One pass: the spawn lines until the table ends, and the connect line candidates after
-    // the first spawn line while there is room for them.
+    // them, in the order of the text, until every player has its connect text or the text ends.
     const std::uint64_t from = lines.LineStart(1);
     constexpr std::size_t PieceAts = std::size_t(1) << 16;
     std::vector<const char *> markers;
     std::vector<const char *> ats;
+    std::vector<SpawnHit> hits;
     std::uint64_t next = from;  // where the next line with a marker may start
     bool open = true;           // the table goes on
-    std::uint64_t firstSpawn = 0;
-    Candidates kept;
-    kept.done = from;
+    PlayerTable table(std::size_t(lines.Count()), std::size_t(lines.Size()));
     LineWalker walker(lines, 1);
     std::string owned;
     ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
@@ -203,9 +427,10 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk
         const char *end = data + bytes.size();
         markers.clear();
         ats.clear();
+        hits.clear();
         const char *rest = data;  // both lists are complete before it
         if (open)
-            rest = SpawnSearch().findAll(data, end, '@', markers, ats, kept.full ? 0 : PieceAts);
+            rest = SpawnSearch().findAll(data, end, '@', markers, ats, PieceAts);
         for (std::size_t k = 0; open; ++k) {
             const char *hit = nullptr;
             if (k < markers.size()) {
@@ -237,41 +462,50 @@ std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk
                 open = false;  // the table ends here: nothing after it is used
                 break;
             }
-            if (players.empty())
-                firstSpawn = start;
-            players.push_back(PlayerEntry{std::string(name), {}, i});
+            hits.push_back(SpawnHit{start, i, name});
         }
-        if (players.empty() || kept.full)
-            return open;
-        std::size_t j = 0;
-        const auto nextAt = [&](std::size_t pos) {
-            while (j < ats.size() && std::size_t(ats[j] - data) < pos)
-                ++j;
-            if (j < ats.size())
-                return std::size_t(ats[j] - data);
-            return bytes.find('@', std::max(pos, std::size_t(rest - data)));
+        std::size_t h = 0;
+        const auto enterUpTo = [&](std::uint64_t lineOffset) {
+            for (; h < hits.size() && hits[h].start < lineOffset; ++h)
+                table.add(hits[h].name, hits[h].line);
         };
-        ForEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
-            return lineOffset <= firstSpawn || kept.keep(lineOffset, line);
-        });
-        if (!kept.full)
-            kept.done = offset + bytes.size();
-        return open || !kept.full;
+        if (table.pending() > 0 || !hits.empty()) {
+            std::size_t j = 0;
+            const auto nextAt = [&](std::size_t pos) {
+                while (j < ats.size() && std::size_t(ats[j] - data) < pos)
+                    ++j;
+                if (j < ats.size())
+                    return std::size_t(ats[j] - data);
+                return bytes.find('@', std::max(pos, std::size_t(rest - data)));
+            };
+            ForEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
+                enterUpTo(lineOffset);
+                if (table.pending() > 0) {
+                    const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
+                    table.resolve(line, Slice(line, lastAt - line.data() + 1, 19));
+                }
+                return true;
+            });
+        }
+        enterUpTo(std::numeric_limits<std::uint64_t>::max());
+        return open || table.pending() > 0;
     });
-    FindConnectTextsIn(lines, players, MatcherTableLimit, chunk, &kept);
+    for (std::size_t n = 0; n < table.size(); ++n)
+        row(table.row(n));
+    return table.size();
+}
+
+std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk)
+{
+    std::vector<PlayerEntry> players;
+    ForEachPlayer(
+        lines,
+        [&](const PlayerRow &r) { players.push_back(PlayerEntry{std::string(r.name), std::string(r.connect), r.spawnLine}); },
+        chunk);
     return players;
 }
-
 void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
                       std::size_t tableLimit, std::size_t chunk)
-{
-    FindConnectTextsIn(lines, players, tableLimit, chunk, nullptr);
-}
-
-namespace {
-
-void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players, std::size_t tableLimit,
-                        std::size_t chunk, const Candidates *kept)
 {
     std::size_t used = 0;
     while (used < players.size() && !players[used].name.empty())
@@ -347,16 +581,7 @@ void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players
             });
             return pending > 0;
         };
-        std::uint64_t from = lines.LineStart(start + 1);
-        if (kept) {
-            const auto &offsets = kept->offsets;
-            std::size_t k = std::size_t(std::lower_bound(offsets.begin(), offsets.end(), from) - offsets.begin());
-            for (; k < offsets.size() && pending > 0; ++k) {
-                const std::size_t begin = k == 0 ? 0 : kept->ends[k - 1];
-                take(offsets[k], std::string_view(kept->bytes).substr(begin, kept->ends[k] - begin));
-            }
-            from = std::max(from, kept->done);
-        }
+        const std::uint64_t from = lines.LineStart(start + 1);
         if (pending > 0)
             ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
                 const auto nextAt = [&](std::size_t at) { return bytes.find('@', at); };
@@ -365,7 +590,5 @@ void FindConnectTextsIn(const LogLines &lines, std::vector<PlayerEntry> &players
         first = last;
     }
 }
-
-} // namespace
 
 } // namespace zarv

@@ -4,6 +4,7 @@
 #include "text/LogLines.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,23 +19,39 @@ struct PlayerEntry {
     std::int64_t spawnLine = 0;
 };
 
+// One row of the player table; the views hold only during the call that hands it out.
+struct PlayerRow {
+    std::string_view name;
+    std::string_view connect;
+    std::int64_t spawnLine = 0;
+};
+
 // The player table: one entry per spawn line after line 0, in order, ending right
 // before the first entry with an empty name (so every returned entry has a name).
-// Reads the text in pieces of chunk bytes; the result is the same for any chunk.
+// Reads the text once, in pieces of chunk bytes; the result is the same for any chunk.
+// The rows are handed to row once the text is read (a connect line may stand anywhere
+// after its spawn line); returns how many there were.
+std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
+                          std::size_t chunk = ReportChunk);
 std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
 
 // Entries of the name matcher's table per round; more names take more rounds.
 inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
 
-// Pass 2 alone, for the entries before the first one without a name (each entry's
-// name and spawnLine are read, its connect text written).
+// The connect texts alone, all names matched at once in rounds of tableLimit (the table
+// from the spawn lines, as a check on ForEachPlayer): for the entries before the first one
+// without a name, each entry's name and spawnLine are read, its connect text written.
 void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
                       std::size_t tableLimit = MatcherTableLimit, std::size_t chunk = ReportChunk);
 
 // The cells of the "Verified" column.
+inline const char *VerifiedText(std::string_view connect)
+{
+    return connect.empty() ? "---" : "yes";
+}
 inline const char *VerifiedText(const PlayerEntry &entry)
 {
-    return entry.connect.empty() ? "---" : "yes";
+    return VerifiedText(entry.connect);
 }
 
 } // namespace zarv

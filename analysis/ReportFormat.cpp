@@ -29,7 +29,8 @@ std::vector<std::string_view> Views(const std::vector<std::string> &cells)
 
 void AppendCsvField(std::string &out, std::string_view field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // A plain loop: find_first_of calls memchr over the set once per byte of the field.
+    if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
         out += field;
         return;
     }
