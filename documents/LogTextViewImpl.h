@@ -117,11 +117,11 @@ public:
     // Bytes [i, i + n) in one piece (n at most half a window); nullptr when they are not all there.
     const unsigned char *span(std::uint64_t i, std::size_t n)
     {
-        if (!has(i) || i + n > from_ + buf_.size()) {
+        // Spans are walked forward: the next window starts here.
+        if (i < from_ || i + n > from_ + buf_.size())
             load(i);
-            if (i + n > from_ + buf_.size())
-                return nullptr;
-        }
+        if (i < from_ || i + n > from_ + buf_.size())
+            return nullptr;
         return reinterpret_cast<const unsigned char *>(buf_.data()) + (i - from_);
     }
 
