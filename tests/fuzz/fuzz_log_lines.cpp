@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     lines.setChangeHandler([&] { ++changes; });
     LoadBytes(lines, data, size);
 
-    const std::string text = TextOf(lines);
+    const std::string whole = TextOf(lines);
+    const std::string_view text = whole;
     const std::string expected = Normalised(Decoded(data, size));
     FUZZ_CHECK(text == expected);
     FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
