@@ -3,10 +3,13 @@
 // /tmp/zarv-bench/crlf-1G.log, made by gen_logs.sh); it is loaded once. Runs offscreen.
 // Then one line of gigabytes (ZARV_BENCH_LINE, default /tmp/zarv-bench/line-2G.log, made by
 // gen_logs.sh line): End on it in a fresh view, and a page's scroll sideways after that.
+// With ZARV_BENCH_COLD set (as root), the first paint of each place follows a drop of the
+// page cache and is reported as cold_ms.
 #include "documents/LogTextView.h"
 #include "text/FileImage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -62,6 +65,16 @@ void paintAt(benchmark::State &state, double where, bool jumpEachTime)
     const std::uint64_t offset = std::uint64_t(double(size) * where);
     QImage image(view->viewport()->size(), QImage::Format_RGB32);
     view->setSelection(0, 0);
+    if (qEnvironmentVariableIsSet("ZARV_BENCH_COLD")) {
+        // The first paint there with the file's pages gone from the page cache (root only).
+        std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+        QElapsedTimer clock;
+        clock.start();
+        view->setSelection(offset, 0);
+        view->viewport()->render(&image);
+        state.counters["cold_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        view->setSelection(0, 0);
+    }
     if (!jumpEachTime)
         view->setSelection(offset, 0);
     for (auto _ : state) {
