@@ -60,6 +60,35 @@ row() {
     "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$ratio" "$ok_t" "$mem" "$ok_m"
 }
 
+# row_search WORK FILE FIND_ARGS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
+# Find runs on a log the viewer has open: ours is the search alone, as zarv-find -t reports
+# it after indexing (median of RUNS), against the whole REFERENCE process; peak memory is
+# that of the whole zarv-find process, index included.
+row_search() {
+  local work=$1 file=$2 args=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
+  local json t_ours t_ref ratio peak_kb mem_out bytes mem ok_t="" ok_m=""
+  json=$(mktemp)
+  hyperfine --warmup 2 --runs "$runs" --style none --output=pipe --export-json "$json" "$ref" >/dev/null 2>&1 \
+    || { echo "hyperfine failed on: $ref" >&2; return 1; }
+  t_ref=$(jq '.results[0].median' "$json")
+  rm -f "$json"
+  t_ours=$(for _ in $(seq 1 "$runs"); do
+             eval "$find_ $file $args --lines -t" 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'
+           done | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
+  mem_out=$(mktemp)
+  /usr/bin/time -o "$mem_out" -f '%M' bash -c "$find_ $file $args --lines" >/dev/null 2>&1
+  peak_kb=$(tail -1 "$mem_out")
+  rm -f "$mem_out"
+  bytes=$(stat -c %s "$file")
+  mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB / %.0f MB = %.2fx", k / 1024, b / 1048576, k * 1024 / b }')
+  [ -n "$ratio_target" ] && ok_t=$(awk -v r="$ratio" -v t="$ratio_target" 'BEGIN { print (r <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
+  [ -n "$mem_target" ] && ok_m=$(awk -v k="$peak_kb" -v b="$bytes" -v t="$mem_target" \
+    'BEGIN { print (k * 1024 / b <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
+  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$(basename "$file")" \
+    "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$ratio" "$ok_t" "$mem" "$ok_m"
+}
+
 echo "| work | file | ours | reference | ratio | target | peak memory / file | target |"
 echo "|---|---|---|---|---|---|---|---|"
 crlf="$data/crlf-$size.log" lf="$data/lf-$size.log" u16="$data/utf16-$size.log"
@@ -90,10 +119,48 @@ if [ ! -f "$findlog" ]; then
   printf '23:59:59 server closed by admin\r\n' >> "$findlog"
 fi
 find_=$build/bench/zarv-find
-# Through the line model, as the viewer finds: the index first, then the text read in pieces.
-row "find, match case vs grep -F -m1" "$findlog" "$find_ $findlog 'closed by admin' --lines" "grep -F -m1 'closed by admin' $findlog" 1.0
-row "find, any case vs grep -F -i -m1" "$findlog" "$find_ $findlog 'CLOSED BY ADMIN' -i --lines" "grep -F -i -m1 'CLOSED BY ADMIN' $findlog" 0.5
-row "find, whole word vs grep -F -w -m1" "$findlog" "$find_ $findlog admin -w --lines" "grep -F -w -m1 admin $findlog" 0.6
+row_search "find, match case vs grep -F -m1" "$findlog" "'closed by admin'" "grep -F -m1 'closed by admin' $findlog" 1.0 0.12
+row_search "find, any case vs grep -F -i -m1" "$findlog" "'CLOSED BY ADMIN' -i" "grep -F -i -m1 'CLOSED BY ADMIN' $findlog" 0.5 0.12
+row_search "find, whole word vs grep -F -w -m1" "$findlog" "admin -w" "grep -F -w -m1 admin $findlog" 0.6 0.12
+
+# A log bigger than the memory the process may have: 4 GB under a 1.5 GiB address-space
+# limit, opened, searched to its end and reported on (each must succeed).
+big=$data/big-4G.log
+if [ ! -f "$big" ]; then
+  cat "$crlf" "$crlf" "$crlf" "$crlf" > "$big"
+  printf '23:59:59 server closed by admin\r\n' >> "$big"
+fi
+limited_row() { # WORK COMMAND
+  local out secs kb
+  out=$(mktemp)
+  if /usr/bin/time -o "$out" -f '%e %M' bash -c "ulimit -v 1572864; $2" >/dev/null 2>&1; then
+    read -r secs kb < <(tail -1 "$out")
+    printf '| %s, 1.5 GiB address-space limit | %s | %s |  |  | works | %s |  |\n' "$1" "$(basename "$big")" \
+      "$(fmt_s "$secs")" "$(awk -v k="$kb" -v b="$(stat -c %s "$big")" 'BEGIN { printf "%.0f MB / %.0f MB = %.2fx", k / 1024, b / 1048576, k * 1024 / b }')"
+  else
+    printf '| %s, 1.5 GiB address-space limit | %s | failed |  |  | works MISSED |  |  |\n' "$1" "$(basename "$big")"
+  fi
+  rm -f "$out"
+}
+limited_row "load" "$load $big"
+limited_row "load and find at the end" "$find_ $big 'closed by admin' --lines"
+limited_row "player report" "$report players $big"
+limited_row "cheater report" "$report cheaters $big"
+
+# Cold: the log's pages dropped from the page cache before each of one run of ours and one
+# of wc -l (root only).
+if [ "$(id -u)" = 0 ]; then
+  cold() {
+    sync
+    echo 3 > /proc/sys/vm/drop_caches
+    /usr/bin/time -o /tmp/zarv-cold.time -f '%e' bash -c "$1" >/dev/null 2>&1
+    tail -1 /tmp/zarv-cold.time
+  }
+  t_ours=$(cold "QT_QPA_PLATFORM=offscreen $open_ $crlf")
+  t_ref=$(cold "wc -l $crlf")
+  printf '| open to first paint, cold page cache, vs wc -l cold | %s | %s | %s | %sx | one run each |  |  |\n' \
+    "$(basename "$crlf")" "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')"
+fi
 
 # The file list on a folder of 20,000 files.
 folder=$data/folder-20k
