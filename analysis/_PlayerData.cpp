@@ -1,13 +1,22 @@
 #include "analysis/_PlayerData.h"
 
+#include "analysis/ReportFormat.h"
 #include "documents/Guard.h"
 #include "documents/ViewerStyle.h"
 #include "text/AnsiCodePage.h"
+#include "text/Errors.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -15,6 +24,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -33,17 +49,171 @@ QString FromAnsi(std::string_view bytes)
     return text;
 }
 
+unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Byte order ignoring ASCII case.
+int CompareFolded(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = Fold(a[i]), y = Fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Eight folded bytes of s from depth on, zero-padded, and how much of s is left there (9:
+// more than eight bytes). Ordering by both orders as CompareFolded, except that strings
+// equal in the key and longer than depth + 8 need the next eight bytes.
+struct TextKey {
+    std::uint64_t prefix;
+    std::uint32_t row;
+    std::uint32_t left;
+    bool operator<(const TextKey &other) const
+    {
+        return prefix != other.prefix ? prefix < other.prefix : left < other.left;
+    }
+    bool operator==(const TextKey &other) const { return prefix == other.prefix && left == other.left; }
+};
+
+TextKey FoldedKey(std::string_view s, std::size_t depth, std::uint32_t row)
+{
+    const std::string_view rest = depth < s.size() ? s.substr(depth) : std::string_view();
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < rest.size() ? Fold(rest[i]) : 0);
+    return {key, row, std::uint32_t(std::min<std::size_t>(rest.size(), 9))};
+}
+
+// The number a cell starts with (blanks before it skipped), if any.
+bool LeadingNumber(std::string_view s, double &value)
+{
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (i >= s.size() || !((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
+        return false;
+    const auto [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), value, std::chars_format::fixed);
+    if (error != std::errc())
+        return false;
+    if (negative)
+        value = -value;
+    return true;
+}
+
+struct NumberKey {
+    double value;
+    std::uint32_t row;
+    bool number;
+};
+
+template <class Key>
+std::vector<std::uint32_t> RowsOf(const std::vector<Key> &keys)
+{
+    std::vector<std::uint32_t> rows(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r)
+        rows[r] = keys[r].row;
+    return rows;
+}
+
 } // namespace
 
-// The cells: row 0 is the header, model row r is grid row r+1.
+// --- ResultTable ------------------------------------------------------------------------
+
+ResultTable::ResultTable(int columns) : columns_(std::max(columns, 1)) {}
+
+char *ResultTable::grow(zarv::ByteBuffer &buffer, std::size_t size)
+{
+    // Doubling within one mapping: a move is a remap, never a copy of the bytes.
+    if (size > buffer.size()) {
+        const std::size_t wanted = std::max({size, buffer.size() * 2, std::size_t(64) << 10});
+        if (buffer.size() == 0)
+            buffer = zarv::ByteBuffer(wanted);
+        else
+            buffer.resize(wanted);
+    }
+    return buffer.data();
+}
+
+std::string_view ResultTable::cell(std::size_t row, int col) const
+{
+    if (row >= rows_ || col < 0 || col >= columns_)
+        return {};
+    const std::uint32_t *end = ends(row);
+    const std::uint32_t from = col == 0 ? 0 : end[col - 1];
+    const std::uint64_t start = reinterpret_cast<const std::uint64_t *>(starts_.data())[row];
+    return {arena_.data() + start + from, std::size_t(end[col] - from)};
+}
+
+void ResultTable::appendRow(const std::string_view *cells, int n)
+{
+    n = std::clamp(n, 0, columns_);
+    std::size_t total = 0;
+    for (int k = 0; k < n; ++k)
+        total += cells[k].size();
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("result row too long");
+    char *arena = grow(arena_, used_ + total) + used_;
+    auto *start = reinterpret_cast<std::uint64_t *>(grow(starts_, (rows_ + 1) * sizeof(std::uint64_t)));
+    auto *end = reinterpret_cast<std::uint32_t *>(
+                    grow(ends_, (rows_ + 1) * std::size_t(columns_) * sizeof(std::uint32_t)))
+                + rows_ * std::size_t(columns_);
+    std::uint32_t at = 0;
+    for (int k = 0; k < columns_; ++k) {
+        if (k < n && !cells[k].empty()) {
+            std::memcpy(arena + at, cells[k].data(), cells[k].size());
+            at += std::uint32_t(cells[k].size());
+        }
+        end[k] = at;
+    }
+    start[rows_] = used_;
+    used_ += total;
+    ++rows_;
+}
+
+void ResultTable::setCell(std::size_t row, int col, std::string_view bytes)
+{
+    if (col < 0)
+        return;
+    if (col >= columns_) {
+        ResultTable wider(col + 1);
+        std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
+        for (std::size_t r = 0; r < rows_; ++r) {
+            for (int k = 0; k < columns_; ++k)
+                cells[std::size_t(k)] = cell(r, k);
+            wider.appendRow(cells.data(), columns_);
+        }
+        *this = std::move(wider);
+    }
+    while (rows_ <= row)
+        appendRow(nullptr, 0);
+    // The new row goes to the arena's end; copied first, since the arena may move.
+    std::vector<std::string> cells(static_cast<std::size_t>(columns_));
+    for (int k = 0; k < columns_; ++k)
+        cells[std::size_t(k)] = k == col ? std::string(bytes) : std::string(cell(row, k));
+    std::vector<std::string_view> views(cells.begin(), cells.end());
+    appendRow(views.data(), columns_);
+    --rows_;
+    auto *start = reinterpret_cast<std::uint64_t *>(starts_.data());
+    auto *end = reinterpret_cast<std::uint32_t *>(ends_.data());
+    start[row] = start[rows_];
+    std::memcpy(end + row * std::size_t(columns_), end + rows_ * std::size_t(columns_),
+                std::size_t(columns_) * sizeof(std::uint32_t));
+}
+
+// --- the model --------------------------------------------------------------------------
+
+// The cells: row 0 is the header, model row r is grid row r+1. While sorted, model row r
+// shows table row order_[r]; rows past the table are empty.
 class ResultCells : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(rows_.size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : shown_; }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : ResultGrid::ColCount;
@@ -52,7 +222,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return FromAnsi(rows_[index.row()][index.column()]);
+        return FromAnsi(at(index.row(), index.column()));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -66,12 +236,22 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
+    const ResultTable &table() const { return table_; }
+    std::string_view header(int col) const { return header_[col]; }
+
+    // The bytes of model row r.
+    std::string_view at(int row, int col) const { return table_.cell(tableRow(row), col); }
+    std::size_t tableRow(int row) const
+    {
+        return std::size_t(row) < order_.size() ? order_[std::size_t(row)] : std::size_t(row);
+    }
+
     void grow(int dataRows)
     {
-        if (dataRows <= int(rows_.size()))
+        if (dataRows <= shown_)
             return;
-        beginInsertRows({}, int(rows_.size()), dataRows - 1);
-        rows_.resize(dataRows);
+        beginInsertRows({}, shown_, dataRows - 1);
+        shown_ = dataRows;
         endInsertRows();
     }
     void set(int col, int row, std::string_view bytes)
@@ -81,23 +261,107 @@ public:
             emit headerDataChanged(Qt::Horizontal, col, col);
             return;
         }
-        grow(row);
-        rows_[row - 1][col].assign(bytes);
+        table_.setCell(tableRow(row - 1), col, bytes);
+        grow(std::max(row, int(table_.rows())));
         const QModelIndex at = index(row - 1, col);
         emit dataChanged(at, at, {Qt::DisplayRole});
     }
-    const std::string &get(int col, int row) const
+    void setTable(ResultTable rows)
     {
-        static const std::string none;
-        if (row == 0)
-            return header_[col];
-        return row - 1 < int(rows_.size()) ? rows_[row - 1][col] : none;
+        if (rows.rows() > std::size_t(std::numeric_limits<int>::max()) - 1)
+            throw zarv::CapacityError();
+        const int before = int(table_.rows());
+        order_ = {};
+        table_ = std::move(rows);
+        const int now = int(table_.rows());
+        const int changed = std::min(std::max(before, now), shown_);
+        if (changed > 0)
+            emit dataChanged(index(0, 0), index(changed - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
+        grow(now);
+    }
+
+    std::bitset<ResultGrid::ColCount> numeric;
+
+    // Sorts a permutation of the table's rows (stable); the cells stay where they are.
+    void sort(int col, ResultGrid::Order order)
+    {
+        std::vector<std::uint32_t> next;
+        if (order != ResultGrid::Order::Log)
+            next = sortedRows(col, order == ResultGrid::Order::Descending);
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList persistent = persistentIndexList();
+        std::vector<std::uint32_t> shownAt;  // table row -> model row in the new order
+        if (!persistent.isEmpty() && !next.empty()) {
+            shownAt.resize(next.size());
+            for (std::size_t r = 0; r < next.size(); ++r)
+                shownAt[next[r]] = std::uint32_t(r);
+        }
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &p : persistent) {
+            const std::size_t t = tableRow(p.row());
+            const int row = t >= table_.rows() ? p.row() : shownAt.empty() ? int(t) : int(shownAt[t]);
+            moved.append(index(row, p.column()));
+        }
+        order_ = std::move(next);
+        changePersistentIndexList(persistent, moved);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
 private:
+    std::vector<std::uint32_t> sortedRows(int col, bool descending) const
+    {
+        const std::size_t n = table_.rows();
+        if (numeric[std::size_t(col)]) {
+            // Cells without a number come first, among themselves in text order.
+            std::vector<NumberKey> keys(n);
+            for (std::size_t r = 0; r < n; ++r) {
+                keys[r].row = std::uint32_t(r);
+                keys[r].number = LeadingNumber(table_.cell(r, col), keys[r].value);
+            }
+            auto less = [&](const NumberKey &a, const NumberKey &b) {
+                if (a.number != b.number)
+                    return !a.number;
+                if (a.number)
+                    return a.value < b.value;
+                return CompareFolded(table_.cell(a.row, col), table_.cell(b.row, col)) < 0;
+            };
+            // Equal keys keep the log's order in both directions.
+            if (descending)
+                std::stable_sort(keys.begin(), keys.end(), [&](const NumberKey &a, const NumberKey &b) { return less(b, a); });
+            else
+                std::stable_sort(keys.begin(), keys.end(), less);
+            return RowsOf(keys);
+        }
+        // Eight bytes at a time: the keys sort in memory, and only rows still equal read on.
+        std::vector<TextKey> keys(n);
+        for (std::size_t r = 0; r < n; ++r)
+            keys[r].row = std::uint32_t(r);
+        sortText(keys.begin(), keys.end(), col, 0, descending);
+        return RowsOf(keys);
+    }
+
+    using TextKeys = std::vector<TextKey>::iterator;
+    void sortText(TextKeys begin, TextKeys end, int col, std::size_t depth, bool descending) const
+    {
+        for (TextKeys k = begin; k != end; ++k)
+            *k = FoldedKey(table_.cell(k->row, col), depth, k->row);
+        if (descending)
+            std::stable_sort(begin, end, [](const TextKey &a, const TextKey &b) { return b < a; });
+        else
+            std::stable_sort(begin, end);
+        for (TextKeys run = begin; run != end;) {
+            TextKeys next = std::find_if(run + 1, end, [&](const TextKey &k) { return !(k == *run); });
+            if (next - run > 1 && run->left > 8)
+                sortText(run, next, col, depth + 8, descending);
+            run = next;
+        }
+    }
+
+    ResultTable table_;
     std::array<std::string, ResultGrid::ColCount> header_;
-    std::vector<std::array<std::string, ResultGrid::ColCount>> rows_ =
-        std::vector<std::array<std::string, ResultGrid::ColCount>>(ResultGrid::DataRows);
+    int shown_ = ResultGrid::DataRows;
+    std::vector<std::uint32_t> order_;
 };
 
 namespace {
@@ -171,7 +435,19 @@ protected:
         p->setPen(Qt::black);
         p->drawLine(r.topRight(), r.bottomRight());
         p->drawLine(r.bottomLeft(), r.bottomRight());
-        const QRect textRect = r.adjusted(TextInset, TextInset, -1, -1);
+        QRect textRect = r.adjusted(TextInset, TextInset, -1, -1);
+        if (sortIndicatorSection() == logicalIndex) {
+            // The sort direction: a small black triangle at the right, pointing up for ascending.
+            const int w = 7, h = 4;
+            const int x = r.right() - w - 4, y = r.top() + (r.height() - h) / 2;
+            const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
+            const QPoint tip(x + w / 2, up ? y : y + h);
+            const QPoint base1(x, up ? y + h : y), base2(x + w - 1, up ? y + h : y);
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::black);
+            p->drawPolygon(QPolygon({tip, base1, base2}));
+            textRect.setRight(std::max(textRect.left(), x - 3));
+        }
         p->setClipRect(textRect);
         p->setFont(font());
         p->setPen(DataText);
@@ -179,6 +455,26 @@ protected:
                     model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString());
     }
 };
+
+ExportFileChooser &exportFileChooser()
+{
+    static ExportFileChooser chooser;
+    return chooser;
+}
+
+std::string LocalPath(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+// Big exports go out in pieces of this size.
+constexpr std::size_t ExportPiece = std::size_t(1) << 20;
+
+void WritePiece(QSaveFile &file, std::string &piece)
+{
+    if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
+        file.cancelWriting();
+        throw zarv::WriteError();
+    }
+    piece.clear();
+}
 
 } // namespace
 
@@ -199,7 +495,12 @@ ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultC
     setItemDelegate(new CellPainter(this));
     setShowGrid(false);  // the cells draw their own lines
 
-    header->setSectionsClickable(false);  // the header row is never selected
+    // A click on a header cell sorts; it never selects the column below it.
+    header->setSectionsClickable(true);
+    disconnect(header, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(header, &QHeaderView::sectionEntered, this, nullptr);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int col) { Guard([&] { headerClicked(col); }); });
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
@@ -235,7 +536,7 @@ std::string ResultGrid::cellBytes(int col, int row) const
 {
     if (col < 0 || col >= ColCount || row < 0)
         return {};
-    return cells_->get(col, row);
+    return std::string(row == 0 ? cells_->header(col) : cells_->at(row - 1, col));
 }
 
 QString ResultGrid::cell(int col, int row) const
@@ -247,10 +548,186 @@ int ResultGrid::rowCount() const { return cells_->rowCount() + 1; }
 
 void ResultGrid::reserveRows(int rows) { cells_->grow(rows - 1); }
 
+void ResultGrid::setRows(ResultTable rows)
+{
+    const QModelIndex current = currentIndex();
+    cells_->setTable(std::move(rows));
+    if (!current.isValid())
+        selectionModel()->setCurrentIndex(cells_->index(0, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+const ResultTable &ResultGrid::rows() const { return cells_->table(); }
+
 void ResultGrid::setHeaderColor(const QColor &color)
 {
     static_cast<HeaderRow *>(horizontalHeader())->color = color;
     horizontalHeader()->viewport()->update();
+}
+
+void ResultGrid::setNumericColumn(int col, bool numeric)
+{
+    if (col >= 0 && col < ColCount)
+        cells_->numeric[std::size_t(col)] = numeric;
+}
+
+int ResultGrid::sortColumn() const { return sortColumn_; }
+
+ResultGrid::Order ResultGrid::sortOrder() const { return sortOrder_; }
+
+void ResultGrid::sortRows(int col, Order order)
+{
+    if (col < 0 || col >= ColCount)
+        order = Order::Log;
+    // A selection of many rows would be carried through the sort row by row; the new order
+    // starts with the first row current instead.
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    selectionModel()->clearSelection();
+    cells_->sort(col, order);
+    sortOrder_ = order;
+    sortColumn_ = order == Order::Log ? -1 : col;
+    horizontalHeader()->setSortIndicator(sortColumn_,
+                                         order == Order::Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const QModelIndex first = cells_->index(0, column);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+    scrollTo(first);
+    viewport()->update();
+}
+
+void ResultGrid::headerClicked(int col)
+{
+    if (col < 0 || col >= ColCount)
+        return;
+    Order next = Order::Ascending;
+    if (sortColumn_ == col)
+        next = sortOrder_ == Order::Ascending ? Order::Descending : Order::Log;
+    sortRows(col, next);
+}
+
+bool ResultGrid::hasSelectedCells() const { return selectionModel()->hasSelection(); }
+
+QString ResultGrid::selectedText() const
+{
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty())
+        return {};
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (const QItemSelectionRange &range : selection) {
+        top = std::min(top, range.top());
+        bottom = std::max(bottom, range.bottom());
+        left = std::min(left, range.left());
+        right = std::max(right, range.right());
+    }
+    // One cell alone pastes into a command line without a line break that would run it.
+    if (top == bottom && left == right)
+        return FromAnsi(cells_->at(top, left));
+    const bool whole = selection.size() == 1;
+    QString text;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            if (c > left)
+                text += u'\t';
+            if (whole || selectionModel()->isSelected(cells_->index(r, c)))
+                text += FromAnsi(cells_->at(r, c));
+        }
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+void ResultGrid::copy()
+{
+    if (hasSelectedCells())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void ResultGrid::exportCsv(const QString &path) const
+{
+    const ResultTable &table = cells_->table();
+    const int columns = table.columns();
+    std::vector<std::string_view> cells(static_cast<std::size_t>(columns));
+    for (int k = 0; k < columns && k < ColCount; ++k)
+        cells[std::size_t(k)] = cells_->header(k);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw zarv::FileCreateError(LocalPath(path));
+    std::string piece;
+    piece.reserve(ExportPiece + 4096);
+    zarv::AppendCsvHeader(piece, cells.data(), cells.size());
+    for (std::size_t r = 0; r < table.rows(); ++r) {
+        const std::size_t t = cells_->tableRow(int(r));
+        for (int k = 0; k < columns; ++k)
+            cells[std::size_t(k)] = table.cell(t, k);
+        zarv::AppendCsvRow(piece, cells.data(), cells.size());
+        if (piece.size() >= ExportPiece)
+            WritePiece(file, piece);
+    }
+    WritePiece(file, piece);
+    if (!file.commit()) {
+        if (file.error() == QFileDevice::WriteError)
+            throw zarv::WriteError();
+        throw zarv::FileCreateError(LocalPath(path));
+    }
+}
+
+void ResultGrid::exportCsvAs()
+{
+    QString path;
+    if (exportFileChooser()) {
+        path = exportFileChooser()(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Export as CSV"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("CSV files (*.csv)"));
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        QString name = parentWidget() ? parentWidget()->windowTitle() : QString();
+        name.replace(u'/', u'_');
+        if (!name.isEmpty())
+            dialog.selectFile(name + QLatin1String(".csv"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+QMenu *ResultGrid::makeContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("GridMenu"));
+    QAction *copyItem = menu->addAction(QStringLiteral("&Copy"), this, [this] { Guard([this] { copy(); }); });
+    copyItem->setObjectName(QStringLiteral("GridCopy"));
+    copyItem->setEnabled(hasSelectedCells());
+    menu->addAction(QStringLiteral("Select &All"), this, [this] { Guard([this] { selectAll(); }); })
+        ->setObjectName(QStringLiteral("GridSelectAll"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Export as CSV..."), this, [this] { Guard([this] { exportCsvAs(); }); })
+        ->setObjectName(QStringLiteral("GridExport"));
+    return menu;
+}
+
+void ResultGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    Guard([&] {
+        std::unique_ptr<QMenu> menu(makeContextMenu());
+        menu->exec(event->globalPos());
+    });
+    event->accept();
+}
+
+void ResultGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+C reaches Copy through the frame's commands; Ctrl+Insert, the older copy key,
+    // comes here, as it does in the text view.
+    const bool copyKey = event->matches(QKeySequence::Copy)
+                         || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier);
+    if (copyKey) {
+        Guard([this] { copy(); });
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void ResultGrid::wheelEvent(QWheelEvent *event)
@@ -277,6 +754,7 @@ TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
     StringGrid1 = new ResultGrid(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     layout->addWidget(StringGrid1);
+    setFocusProxy(StringGrid1);
     FormCreate();
 }
 
@@ -298,6 +776,8 @@ InformationBox &informationBox()
 } // namespace
 
 void SetInformationBox(InformationBox box) { informationBox() = std::move(box); }
+
+void SetExportFileChooser(ExportFileChooser chooser) { exportFileChooser() = std::move(chooser); }
 
 void ShowInformation(const QString &text)
 {

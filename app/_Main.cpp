@@ -170,9 +170,21 @@ void TMain::buildActionList()
     EditCut1->setUpdate(onSelection);
     EditCut1->setExecute(onTarget(&TextCommandTarget::cut));
 
+    // Copy also serves a result grid: the focused text view with a selection, or else the
+    // focused grid with selected cells.
     EditCopy1 = make("EditCopy1", QKeySequence(Qt::CTRL | Qt::Key_C), false);
-    EditCopy1->setUpdate(onSelection);
-    EditCopy1->setExecute(onTarget(&TextCommandTarget::copy));
+    EditCopy1->setUpdate([] {
+        if (const TextCommandTarget *t = FocusedTextView())
+            return std::optional<bool>(t->hasSelectedText());
+        const ResultGrid *grid = FocusedResultGrid();
+        return std::optional<bool>(grid && grid->hasSelectedCells());
+    });
+    EditCopy1->setExecute([] {
+        if (TextCommandTarget *t = FocusedTextView())
+            t->copy();
+        else if (ResultGrid *grid = FocusedResultGrid())
+            grid->copy();
+    });
 
     EditPaste1 = make("EditPaste1", QKeySequence(Qt::CTRL | Qt::Key_V), false);
     EditPaste1->setUpdate([] {
@@ -424,20 +436,36 @@ void TMain::setDocumentCommands(bool enabled)
 
 void TMain::LogViewerActivated() { setDocumentCommands(true); }
 
-void TMain::ResultWindowActivated() { setDocumentCommands(false); }
+void TMain::ResultWindowActivated()
+{
+    // Copy starts from off here, so that the Copy button, which the document state turns off,
+    // follows the grid's selection again from the next update on.
+    EditCopy1->setEnabled(false);
+    setDocumentCommands(false);
+}
 
 void TMain::ChildWindowClosed() { setDocumentCommands(false); }
 
-TextCommandTarget *TMain::FocusedTextView()
+namespace {
+
+// The focus widget or the nearest ancestor of it in the same window that is a Target.
+template <class Target>
+Target *FocusedAncestor()
 {
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (auto *target = dynamic_cast<TextCommandTarget *>(w))
+        if (auto *target = dynamic_cast<Target *>(w))
             return target;
         if (w->isWindow())
             break;
     }
     return nullptr;
 }
+
+} // namespace
+
+TextCommandTarget *TMain::FocusedTextView() { return FocusedAncestor<TextCommandTarget>(); }
+
+ResultGrid *TMain::FocusedResultGrid() { return FocusedAncestor<ResultGrid>(); }
 
 void TMain::IdleUpdate()
 {

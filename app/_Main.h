@@ -31,6 +31,7 @@ class QStatusBar;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class ResultGrid;
 class StandardCommand;
 class TextCommandTarget;
 class TEditor;
@@ -55,6 +56,8 @@ public:
     // The text view that holds the focus (the focus widget or an ancestor of it that is a
     // TextCommandTarget), or null.
     static TextCommandTarget *FocusedTextView();
+    // The result grid that holds the focus, or null.
+    static ResultGrid *FocusedResultGrid();
 
     // What the program does between events: the status line and the Copy and Select all
     // commands. Runs whenever the event loop is about to wait.

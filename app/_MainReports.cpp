@@ -11,14 +11,36 @@
 
 #include <optional>
 
+namespace {
+
+// The tables as the window keeps them, each row written into the arena as it is found.
+ResultTable PlayerRows(const zarv::LogLines &lines)
+{
+    ResultTable rows(3);
+    zarv::ForEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
+        const std::string_view cells[] = {p.name, p.connect, zarv::VerifiedText(p.connect)};
+        rows.appendRow(cells, 3);
+    });
+    return rows;
+}
+
+ResultTable CheaterRows(const zarv::LogLines &lines)
+{
+    ResultTable rows(ResultGrid::ColCount);
+    zarv::ForEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
+    return rows;
+}
+
+} // namespace
+
 // The viewer's caption is already the bare file name of its log; on this system "\" and
 // ":" may stand in a file name, so the caption is taken whole.
 void TMain::Connectedplayers1Click()
 {
     TEditor *viewer = SelectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
-    const std::vector<zarv::PlayerEntry> players = zarv::ExtractPlayers(viewer->Memo1->lines());
-    if (players.empty()) {
+    ResultTable players = PlayerRows(viewer->Memo1->lines());
+    if (players.rows() == 0) {
         busy.reset();
         ShowInformation(QStringLiteral("No players have been connected to this game ..."));
         return;
@@ -27,22 +49,15 @@ void TMain::Connectedplayers1Click()
     Children()->add(result);
     result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
     Children()->show(result);
-    ResultGrid *grid = result->StringGrid1;
-    grid->reserveRows(int(players.size()) + 1);
-    for (std::size_t r = 0; r < players.size(); ++r) {
-        const int row = int(r) + 1;
-        grid->setCell(0, row, players[r].name);
-        grid->setCell(1, row, players[r].connect);
-        grid->setCell(2, row, zarv::VerifiedText(players[r]));
-    }
+    result->StringGrid1->setRows(std::move(players));
 }
 
 void TMain::Cheaters1Click()
 {
     TEditor *viewer = SelectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
-    const std::vector<zarv::CheaterEntry> cheaters = zarv::ExtractCheaters(viewer->Memo1->lines());
-    if (cheaters.empty()) {
+    ResultTable cheaters = CheaterRows(viewer->Memo1->lines());
+    if (cheaters.rows() == 0) {
         busy.reset();
         ShowInformation(QStringLiteral("No cheaters have been found ..."));
         return;
@@ -52,10 +67,10 @@ void TMain::Cheaters1Click()
     result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
     ResultGrid *grid = result->StringGrid1;
     for (int k = 1; k < ResultGrid::ColCount; ++k)
-        grid->setCell(k, 0, zarv::CheaterColumns[k]);
-    grid->reserveRows(int(cheaters.size()) + 1);
-    for (std::size_t r = 0; r < cheaters.size(); ++r)
-        for (int k = 0; k < ResultGrid::ColCount; ++k)
-            grid->setCell(k, int(r) + 1, cheaters[r].fields[k]);
+        grid->setCell(k, 0, zarv::CheaterColumns[std::size_t(k)]);
+    // Ping and Packetloss sort by value.
+    grid->setNumericColumn(2);
+    grid->setNumericColumn(3);
+    grid->setRows(std::move(cheaters));
     Children()->show(result);
 }

@@ -4,12 +4,17 @@
 #include "analysis/_PlayerData.h"
 #include "app/ChildWindows.h"
 #include "app/_Main.h"
+#include "documents/Guard.h"
+#include "documents/LogTextView.h"
 #include "documents/_Editor.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +65,57 @@ class ResultWindowTest : public QObject {
             text += "Player" + std::to_string(i) + " connected @ 10.0.0." + std::to_string(i) + ":2302\r\n";
         return text;
     }
+    // A cheater warning block with the given cells (player name, IP, ping, packet loss,
+    // type, message, time stamp, action).
+    static std::string cheaterBlock(const QStringList &cells)
+    {
+        static const char *const keys[] = {"Playername: ", "IP: ", "Ping: ", "Packetloss: ",
+                                           "Type: ", "Message: ", "TimeStamp: ", "Action: "};
+        std::string text = "CLIENT CHEAT WARNING\r\n-\r\n";
+        for (int k = 0; k < 8; ++k)
+            text += keys[k] + cells.value(k).toLatin1().toStdString() + "\r\n";
+        return text;
+    }
+    // Opens a log of these cheater rows ("name|ip|ping|loss|type|message|time|action") and
+    // runs the cheater report on it.
+    ResultGrid *cheaterWindow(const QStringList &rows)
+    {
+        std::string text = "Server log opened\r\n";
+        for (const QString &r : rows)
+            text += cheaterBlock(r.split(u'|'));
+        main->OpenFile(writeLog(QStringLiteral("cheaters.log"), text));
+        idle();
+        main->Cheaters1Click();
+        idle();
+        TPlayerData *result = activeResult();
+        return result ? result->StringGrid1 : nullptr;
+    }
+    static QStringList column(const ResultGrid *grid, int col, int rows)
+    {
+        QStringList cells;
+        for (int r = 1; r <= rows; ++r)
+            cells << grid->cell(col, r);
+        return cells;
+    }
+    void clickHeader(ResultGrid *grid, int col)
+    {
+        QHeaderView *header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, 9));
+    }
+    static void selectCells(ResultGrid *grid, int top, int left, int bottom, int right)
+    {
+        // Grid rows count from the header row; the model's from the first data row.
+        const QItemSelection cells(grid->model()->index(top - 1, left), grid->model()->index(bottom - 1, right));
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(top - 1, left), QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->select(cells, QItemSelectionModel::ClearAndSelect);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
     static std::string manyCheaters(int count)
     {
         std::string text = "Server log opened\r\n";
@@ -320,6 +376,308 @@ private slots:
         QTest::mouseMove(grid->viewport(), QPoint(border + 60, 9));
         QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(border + 60, 9));
         QCOMPARE(grid->horizontalHeader()->sectionSize(1), width);
+    }
+    // --- copy -------------------------------------------------------------------------
+
+    void copySelectedCells_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QList<int>>("cells");  // top, left, bottom, right in grid rows
+        QTest::addColumn<QString>("text");
+        const QStringList cheaters = {"Server log opened", "!! CLIENT CHEAT WARNING !!", "Details follow",
+                                      "Playername: Delta", "IP: 192.0.2.10", "Ping: 48", "Packetloss: 0", "Type: 7",
+                                      "Message: value out of range", "TimeStamp: 12:30:45", "Action: kicked",
+                                      "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo",
+                                      "IP: 192.0.2.11", "Ping:112"};
+        QTest::newRow("one cell, no line end") << false << cheaters << QList<int>{1, 1, 1, 1} << "192.0.2.10";
+        QTest::newRow("a row") << false << cheaters << QList<int>{1, 0, 1, 7}
+                               << "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n";
+        QTest::newRow("several cells") << false << cheaters << QList<int>{1, 0, 2, 2}
+                                       << "Delta\t192.0.2.10\t48\r\nEcho\t192.0.2.11\t12\r\n";
+        QTest::newRow("empty cells stay in place") << false << cheaters << QList<int>{2, 2, 3, 3}
+                                                   << "12\t\r\n\t\r\n";
+        QTest::newRow("bytes above 0x7F through the code page")
+            << true << QStringList({"x", QString::fromLatin1("[J\xfcrgen] Spawning ZARV"), QString::fromLatin1("J\xfcrgen @ \x80 5\x9f")})
+            << QList<int>{1, 0, 1, 2} << QString::fromUtf8("Jürgen\t@ € 5Ÿ\tyes\r\n");
+    }
+
+    void copySelectedCells()
+    {
+        QFETCH(bool, players);
+        QFETCH(QStringList, log);
+        QFETCH(QList<int>, cells);
+        QFETCH(QString, text);
+        main->OpenFile(writeLog(QStringLiteral("copy.log"), JoinLines(log)));
+        idle();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        grid->setFocus();
+        selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
+        idle();
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(main->CopyItem->isEnabled());
+        main->CopyItem->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // Every way to Copy reaches the focused grid.
+    void copyRoutes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Edit > Copy") << "item";
+        QTest::newRow("Ctrl+C") << "Ctrl+C";
+        QTest::newRow("Ctrl+Insert") << "Ctrl+Insert";
+        QTest::newRow("tool button") << "button";
+        QTest::newRow("context menu") << "menu";
+    }
+
+    void copyRoutes()
+    {
+        QFETCH(QString, route);
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a", "Echo|192.0.2.11|5|1|2|m|t|a"});
+        QVERIFY(grid);
+        grid->setFocus();
+        selectCells(grid, 2, 0, 2, 1);
+        idle();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        if (route == "item") {
+            main->CopyItem->trigger();
+        } else if (route == "Ctrl+C") {
+            QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        } else if (route == "Ctrl+Insert") {
+            QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        } else if (route == "button") {
+            QVERIFY(main->CopyButton->isEnabled());
+            main->CopyButton->trigger();
+        } else {
+            std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+            menu->findChild<QAction *>(QStringLiteral("GridCopy"))->trigger();
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Echo\t192.0.2.11\r\n"));
+    }
+
+    // Copy follows its target: the focused text view with a selection, or the focused grid
+    // with one; the Copy button follows it into the result window whatever the viewer had.
+    void copyStateFollowsFocus_data()
+    {
+        QTest::addColumn<bool>("viewerSelection");
+        QTest::newRow("viewer without selection") << false;
+        QTest::newRow("viewer with selection") << true;
+    }
+
+    void copyStateFollowsFocus()
+    {
+        QFETCH(bool, viewerSelection);
+        main->OpenFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
+        idle();
+        TEditor *viewer = main->SelectedViewer();
+        viewer->Memo1->setFocus();
+        if (viewerSelection)
+            viewer->Memo1->selectAll();
+        idle();
+        QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
+
+        main->Cheaters1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QVERIFY(grid->hasSelectedCells());
+        QVERIFY(main->CopyItem->isEnabled());
+        QVERIFY(main->CopyButton->isEnabled());
+
+        grid->clearSelection();
+        idle();
+        QVERIFY(!main->CopyItem->isEnabled());
+        QVERIFY(!main->CopyButton->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Down);
+        idle();
+        QVERIFY(main->CopyItem->isEnabled());
+
+        // Back in the viewer, Copy shows the viewer's selection again.
+        main->Children()->show(viewer);
+        viewer->Memo1->setFocus();
+        idle();
+        QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
+        QCOMPARE(main->CopyButton->isEnabled(), viewerSelection);
+    }
+
+    void contextMenu()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+        QStringList items;
+        for (QAction *action : menu->actions())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(items, QStringList({"&Copy", "Select &All", "-", "&Export as CSV..."}));
+        QVERIFY(menu->findChild<QAction *>(QStringLiteral("GridCopy"))->isEnabled());
+        menu->findChild<QAction *>(QStringLiteral("GridSelectAll"))->trigger();
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), (grid->rowCount() - 1) * ResultGrid::ColCount);
+        grid->clearSelection();
+        std::unique_ptr<QMenu> none(grid->makeContextMenu());
+        QVERIFY(!none->findChild<QAction *>(QStringLiteral("GridCopy"))->isEnabled());
+    }
+
+    // --- export -----------------------------------------------------------------------
+
+    void exportEqualsZarvReport_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QString>("log");
+        const QString samples = QStringLiteral(ZARV_SAMPLES);
+        QTest::newRow("crowd.log players") << true << samples + "/crowd.log";
+        QTest::newRow("crowd.log cheaters") << false << samples + "/crowd.log";
+        QTest::newRow("server.log players") << true << samples + "/server.log";
+        QTest::newRow("wide16.log players") << true << samples + "/wide16.log";
+        QTest::newRow("wide16.log cheaters") << false << samples + "/wide16.log";
+        QTest::newRow("match.zlg cheaters") << false << samples + "/match.zlg";
+        QTest::newRow("cells to quote") << false << QString();
+    }
+
+    void exportEqualsZarvReport()
+    {
+        QFETCH(bool, players);
+        QFETCH(QString, log);
+        if (log.isEmpty()) {
+            std::string text = "Server log opened\r\n";
+            text += cheaterBlock({"Delta, \"the\" one", "192.0.2.10", "48", "0", "7", QString::fromLatin1("caf\xe9;x"), "12:30", ""});
+            text += cheaterBlock({"Echo", "192.0.2.11", "5", "1", "2", "plain", "12:31", "kicked"});
+            log = writeLog(QStringLiteral("quote.log"), text);
+        }
+        QProcess report;
+        report.start(QStringLiteral(ZARV_REPORT), {players ? "players" : "cheaters", log});
+        QVERIFY(report.waitForFinished(60000));
+        QCOMPARE(report.exitCode(), 0);
+        const QByteArray expected = report.readAllStandardOutput();
+
+        main->OpenFile(log);
+        idle();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        const QString out = dir.filePath(QStringLiteral("export.csv"));
+        QFile::remove(out);
+        SetExportFileChooser([&](QWidget *) { return out; });
+        std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+        menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
+        SetExportFileChooser({});
+        QCOMPARE(readAll(out), expected);
+    }
+
+    void exportFollowsTheSortAndCancelWritesNothing()
+    {
+        ResultGrid *grid = cheaterWindow({"b|1|2|3|4|5|6|7", "a|1|2|3|4|5|6|7"});
+        QVERIFY(grid);
+        const QString out = dir.filePath(QStringLiteral("sorted.csv"));
+        QFile::remove(out);
+        SetExportFileChooser([](QWidget *) { return QString(); });
+        grid->exportCsvAs();
+        QVERIFY(!QFile::exists(out));
+        SetExportFileChooser({});
+        clickHeader(grid, 0);
+        grid->exportCsv(out);
+        QCOMPARE(readAll(out), QByteArray("Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n"
+                                          "a,1,2,3,4,5,6,7\nb,1,2,3,4,5,6,7\n"));
+    }
+
+    void exportFailureShowsTheErrorAndKeepsTheOldFile()
+    {
+        ResultGrid *grid = cheaterWindow({"a|1|2|3|4|5|6|7"});
+        QVERIFY(grid);
+        QStringList errors;
+        ErrorBox::SetShow([&](const QString &, const QString &text) { errors << text; });
+        SetExportFileChooser([this](QWidget *) { return dir.filePath(QStringLiteral("no/such/folder/x.csv")); });
+        std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+        menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
+        SetExportFileChooser({});
+        ErrorBox::SetShow({});
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("x.csv")), qPrintable(errors[0]));
+    }
+
+    // --- sort -------------------------------------------------------------------------
+
+    void sortByHeaderClicks_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("names");  // column 0 after the clicks
+        QTest::addColumn<int>("indicator");      // the header's sort section, -1 none
+        QTest::addColumn<int>("order");          // Qt::SortOrder
+        // Rows: name | ping | packetloss | type; names and types tie, ping and loss by value.
+        QTest::newRow("name ascending, case ignored, ties in log order")
+            << 0 << 1 << QStringList({"alpha", "Alpha", "ALPHA", "bravo", "Charlie", "delta"}) << 0 << int(Qt::AscendingOrder);
+        QTest::newRow("name descending, ties still in log order")
+            << 0 << 2 << QStringList({"delta", "Charlie", "bravo", "alpha", "Alpha", "ALPHA"}) << 0 << int(Qt::DescendingOrder);
+        QTest::newRow("third click: the log's order")
+            << 0 << 3 << QStringList({"bravo", "alpha", "Charlie", "Alpha", "delta", "ALPHA"}) << -1 << int(Qt::AscendingOrder);
+        QTest::newRow("fourth click starts again")
+            << 0 << 4 << QStringList({"alpha", "Alpha", "ALPHA", "bravo", "Charlie", "delta"}) << 0 << int(Qt::AscendingOrder);
+        QTest::newRow("Ping by value, no number first")
+            << 2 << 1 << QStringList({"delta", "Charlie", "alpha", "ALPHA", "bravo", "Alpha"}) << 2 << int(Qt::AscendingOrder);
+        QTest::newRow("Ping by value, descending")
+            << 2 << 2 << QStringList({"Alpha", "bravo", "alpha", "ALPHA", "Charlie", "delta"}) << 2 << int(Qt::DescendingOrder);
+        QTest::newRow("Packetloss by value, fractions")
+            << 3 << 1 << QStringList({"Charlie", "bravo", "alpha", "ALPHA", "Alpha", "delta"}) << 3 << int(Qt::AscendingOrder);
+        QTest::newRow("Type as text: 10 before 7")
+            << 4 << 1 << QStringList({"Alpha", "bravo", "alpha", "Charlie", "delta", "ALPHA"}) << 4 << int(Qt::AscendingOrder);
+    }
+
+    void sortByHeaderClicks()
+    {
+        QFETCH(int, col);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, names);
+        QFETCH(int, indicator);
+        QFETCH(int, order);
+        ResultGrid *grid = cheaterWindow({"bravo|ip|100|0.5|7|m|t|a", "alpha|ip|9|1|7|m|t|a",
+                                          "Charlie|ip|x|0.25|7|m|t|a", "Alpha|ip|1000|2|10|m|t|a",
+                                          "delta||-|10|8|m|t|a", "ALPHA|ip|9|1|9|m|t|a"});
+        QVERIFY(grid);
+        const std::string firstStored(grid->rows().cell(0, 0));
+        for (int i = 0; i < clicks; ++i)
+            clickHeader(grid, col);
+        QCOMPARE(column(grid, 0, 6), names);
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), indicator);
+        if (indicator >= 0)
+            QCOMPARE(int(grid->horizontalHeader()->sortIndicatorOrder()), order);
+        // Whole rows move together, the rows past the report stay empty, and the table
+        // itself keeps the log's order: the sort orders row numbers, not cells.
+        const int alpha = names.indexOf(QStringLiteral("Alpha")) + 1;
+        QCOMPARE(row(grid, alpha).join('|'), QStringLiteral("Alpha|ip|1000|2|10|m|t|a"));
+        QCOMPARE(row(grid, 7).join('|'), QStringLiteral("|||||||"));
+        QCOMPARE(std::string(grid->rows().cell(0, 0)), firstStored);
+        // The header row is never selected by a click.
+        for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
+            QCOMPARE(index, grid->currentIndex());
+    }
+
+    // Long cells that agree for many bytes, and bytes above 0x7F.
+    void sortLongAndHighBytes()
+    {
+        const QString same = QStringLiteral("identical-prefix-longer-than-sixteen-bytes-");
+        ResultGrid *grid = cheaterWindow({same + "b|1", same + "A|2", QString::fromLatin1("\xe4x|3"), same + "a|4",
+                                          "0|5", "zz|6", same + "|7"});
+        QVERIFY(grid);
+        clickHeader(grid, 0);
+        QCOMPARE(column(grid, 1, 7), QStringList({"5", "7", "2", "4", "1", "6", "3"}));
+        clickHeader(grid, 0);
+        QCOMPARE(column(grid, 1, 7), QStringList({"3", "6", "1", "2", "4", "7", "5"}));
+    }
+
+    void dragOnAHeaderBorderDoesNotSort()
+    {
+        ResultGrid *grid = cheaterWindow({"b|1|2|3|4|5|6|7", "a|1|2|3|4|5|6|7"});
+        QVERIFY(grid);
+        QWidget *header = grid->horizontalHeader()->viewport();
+        QTest::mousePress(header, Qt::LeftButton, {}, QPoint(157, 9));
+        QTest::mouseMove(header, QPoint(190, 9));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(190, 9));
+        QCOMPARE(grid->horizontalHeader()->sectionSize(0), 158 + 33);
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), -1);
+        QCOMPARE(column(grid, 0, 2), QStringList({"b", "a"}));
     }
 };
 
