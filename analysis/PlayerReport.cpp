@@ -213,7 +213,7 @@ public:
         const auto *data = reinterpret_cast<const unsigned char *>(line.data());
         const std::size_t size = line.size();
         const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
-            if (!seen(head, length))
+            if (!Test(lengthFilter_, FilterBit(head, length)))
                 return;
             const std::uint32_t id = find(std::string_view(line.data() + i, length));
             if (id != None)
@@ -228,7 +228,7 @@ public:
                 continue;
             std::uint32_t head;
             std::memcpy(&head, data + i, PrefixBytes);
-            if (!seen(head, 0))
+            if (!Test(headFilter_, FilterBit(head, 0) >> (FilterBits - HeadFilterBits)))
                 continue;
             for (k = shortNames_; k < lengths_.size() && i + lengths_[k] <= size; ++k)
                 probe(i, head, lengths_[k]);
@@ -260,6 +260,7 @@ private:
     static_assert(LogLines::LineCut <= (1u << SizeBits));
     static constexpr unsigned PrefixBytes = 4;
     static constexpr unsigned FilterBits = 18;
+    static constexpr unsigned HeadFilterBits = 16;  // asked at every place of a line: fits the first-level cache
 
     static std::uint64_t Hash(const unsigned char *p, std::size_t n)
     {
@@ -286,9 +287,8 @@ private:
         std::memcpy(&v, p, n);
         return v;
     }
-    // A filter of the names' first bytes and lengths (and of the first bytes alone, as length
-    // 0), small enough to stay in the processor's cache: most places in a line start no name
-    // and are passed over by it alone.
+    // Filters of the names' first bytes (and lengths), small enough to stay in the processor's
+    // cache: most places in a line start no name and are passed over by them alone.
     static std::size_t FilterBit(std::uint32_t head, std::size_t length)
     {
         if (length > 0 && length < PrefixBytes)
@@ -296,10 +296,13 @@ private:
         const std::uint64_t v = (std::uint64_t(length) << 32 | head) * 0x9E3779B97F4A7C15ull;
         return std::size_t(v >> (64 - FilterBits));
     }
-    bool seen(std::uint32_t head, std::size_t length) const
+    static bool Test(const std::vector<std::uint64_t> &filter, std::size_t bit)
     {
-        const std::size_t bit = FilterBit(head, length);
-        return filter_[bit >> 6] >> (bit & 63) & 1;
+        return filter[bit >> 6] >> (bit & 63) & 1;
+    }
+    static void Set(std::vector<std::uint64_t> &filter, std::size_t bit)
+    {
+        filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
 
     std::string_view nameOf(std::uint32_t id) const
@@ -309,39 +312,57 @@ private:
         return std::string_view(arena_.data() + at, n.atHighAndSize & ((1u << SizeBits) - 1));
     }
 
+    // A slot holds a name's number in its low bits and, above them, bits of the name's hash
+    // (the table has at least twice as many slots as names, so the number leaves room): most
+    // slots of other names are passed over without reading those names.
+    static std::uint64_t HashOf(std::string_view name)
+    {
+        return Hash(reinterpret_cast<const unsigned char *>(name.data()), name.size());
+    }
+    std::uint32_t tagOf(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash >> 32) & ~idMask_; }
+    std::uint32_t *slots() { return reinterpret_cast<std::uint32_t *>(slots_.data()); }
+    const std::uint32_t *slots() const { return reinterpret_cast<const std::uint32_t *>(slots_.data()); }
+
+    // The slot of name, or the free slot where it would go.
+    std::size_t slotOf(std::string_view name, std::uint64_t hash) const
+    {
+        const std::uint32_t *table = slots();
+        const std::size_t mask = slotCount_ - 1;
+        const std::uint32_t tag = tagOf(hash);
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            const std::uint32_t v = table[s];
+            if (v == None || ((v & ~idMask_) == tag && nameOf(v & idMask_) == name))
+                return s;
+        }
+    }
+
     std::uint32_t find(std::string_view name) const
     {
         if (slotCount_ == 0)
             return None;
-        const auto *slots = reinterpret_cast<const std::uint32_t *>(slots_.data());
-        const std::size_t mask = slotCount_ - 1;
-        for (std::size_t s = Hash(reinterpret_cast<const unsigned char *>(name.data()), name.size()) & mask;;
-             s = (s + 1) & mask) {
-            const std::uint32_t id = slots[s];
-            if (id == None || nameOf(id) == name)
-                return id;
-        }
+        const std::uint32_t v = slots()[slotOf(name, HashOf(name))];
+        return v == None ? None : v & idMask_;
     }
 
     std::uint32_t nameId(std::string_view name)
     {
-        const std::uint32_t known = find(name);
-        if (known != None)
-            return known;
         if ((names_.size() + 1) * 2 > slotCount_)
             rehash(std::max<std::size_t>(1024, slotCount_ * 2));
+        const std::uint64_t hash = HashOf(name);
+        const std::size_t slot = slotOf(name, hash);
+        if (slots()[slot] != None)
+            return slots()[slot] & idMask_;
         const std::uint64_t at = arena_.size();
         std::copy(name.begin(), name.end(), arena_.extend(name.size()));
         const auto id = static_cast<std::uint32_t>(names_.size());
         names_.push_back(Name{static_cast<std::uint32_t>(at),
                               static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size()), None});
-        place(id);
+        slots()[slot] = tagOf(hash) | id;
         const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
         const std::uint32_t head = Head(bytes, std::min<std::size_t>(name.size(), PrefixBytes));
-        for (std::size_t length : {name.size(), name.size() < PrefixBytes ? name.size() : 0}) {
-            const std::size_t bit = FilterBit(head, length);
-            filter_[bit >> 6] |= std::uint64_t(1) << (bit & 63);
-        }
+        Set(lengthFilter_, FilterBit(head, name.size()));
+        if (name.size() >= PrefixBytes)
+            Set(headFilter_, FilterBit(head, 0) >> (FilterBits - HeadFilterBits));
         shortNames_ += name.size() < PrefixBytes && lengthCount_[name.size()] == 0;
         if (lengthCount_[name.size()]++ == 0) {
             lengths_.push_back(static_cast<std::uint16_t>(name.size()));
@@ -350,25 +371,21 @@ private:
         return id;
     }
 
-    void place(std::uint32_t id)
-    {
-        const std::string_view name = nameOf(id);
-        const std::size_t mask = slotCount_ - 1;
-        auto *slots = reinterpret_cast<std::uint32_t *>(slots_.data());
-        std::size_t s = Hash(reinterpret_cast<const unsigned char *>(name.data()), name.size()) & mask;
-        while (slots[s] != None)
-            s = (s + 1) & mask;
-        slots[s] = id;
-    }
-
     void rehash(std::size_t count)
     {
         slots_ = ByteBuffer();  // the old table goes before the new one comes
         slots_ = ByteBuffer(count * sizeof(std::uint32_t));
         slotCount_ = count;
-        std::fill_n(reinterpret_cast<std::uint32_t *>(slots_.data()), count, None);
-        for (std::uint32_t id = 0; id < names_.size(); ++id)
-            place(id);
+        idMask_ = static_cast<std::uint32_t>(count / 2 - 1);
+        std::fill_n(slots(), count, None);
+        const std::size_t mask = count - 1;
+        for (std::uint32_t id = 0; id < names_.size(); ++id) {
+            const std::uint64_t hash = HashOf(nameOf(id));
+            std::size_t s = hash & mask;
+            while (slots()[s] != None)
+                s = (s + 1) & mask;
+            slots()[s] = tagOf(hash) | id;
+        }
     }
 
     void take(std::uint32_t id, std::string_view connect)
@@ -386,9 +403,12 @@ private:
     HugeArray<Player> players_;
     HugeArray<Name> names_;
     HugeArray<char> arena_;
-    ByteBuffer slots_;  // name numbers by hash, None where free
+    ByteBuffer slots_;  // name numbers and hash bits by hash, None where free
     std::size_t slotCount_ = 0;
-    std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>((std::size_t(1) << FilterBits) / 64);
+    std::uint32_t idMask_ = 0;
+    // The first bytes of the names of PrefixBytes and more; the first bytes with the length.
+    std::vector<std::uint64_t> headFilter_ = std::vector<std::uint64_t>((std::size_t(1) << HeadFilterBits) / 64);
+    std::vector<std::uint64_t> lengthFilter_ = std::vector<std::uint64_t>((std::size_t(1) << FilterBits) / 64);
     std::vector<std::uint16_t> lengths_;  // of the names, shortest first
     std::size_t shortNames_ = 0;          // of those lengths below PrefixBytes
     std::vector<std::uint32_t> lengthCount_ = std::vector<std::uint32_t>(LogLines::LineCut + 1);

@@ -1,14 +1,23 @@
-// zarv-report: the player or cheater report of one log, as csv or json, for scripts.
+// zarv-report: the player or cheater report of one log or many, as csv or json, for scripts.
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,14 +28,22 @@ constexpr int ExitUsage = 64;
 const char Usage[] =
     "Usage: zarv-report players  [--format csv|json] FILE\n"
     "       zarv-report cheaters [--format csv|json] FILE\n"
+    "       zarv-report players|cheaters [--format csv|json] FILE FILE...\n"
     "\n"
     "Extracts the players that spawned in a ZARV log (with their connect text), or the\n"
     "cheat warnings it holds, as the viewer's Extras > Extract commands do.\n"
     "  --format csv   comma-separated, a header row first (the default)\n"
     "  --format json  one object: {\"caption\", \"columns\", \"rows\"}\n"
     "  --help         this text\n"
-    "Exit status: 0 report written, 1 nothing found, 2 the log could not be read,\n"
-    "64 wrong usage.\n";
+    "With more than one file the logs are read in parallel and reported in the order given:\n"
+    "csv rows get a first column \"File\" (the path as given) under one header row, and json\n"
+    "is an array of one object per log that could be read: {\"file\", \"caption\", \"columns\",\n"
+    "\"rows\"}. Both are written whole even when nothing is found.\n"
+    "Exit status: 0 report written (something found in some log), 1 nothing found,\n"
+    "2 a log could not be read (the others are still reported), 64 wrong usage.\n";
+
+const char NoPlayers[] = "No players have been connected to this game ...";
+const char NoCheaters[] = "No cheaters have been found ...";
 
 int BadUsage(const std::string &why)
 {
@@ -40,17 +57,256 @@ std::string BareName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(const std::string &text)
+enum class Outcome { Found, Nothing, Failed };
+
+struct Request {
+    bool players = true;
+    bool json = false;
+    bool many = false;  // several files: a File column, or one json object of many
+};
+
+constexpr std::size_t FlushBytes = std::size_t(256) << 10;
+
+// One log's report into out, handed on through flush whenever it has grown; the message
+// for stderr (an error, or that nothing was found) into message.
+Outcome Report(const Request &request, const std::string &path, std::string &out,
+               const std::function<void()> &flush, std::string &message)
 {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    zarv::LogLines lines;
+    try {
+        lines.LoadFromFile(path);
+    } catch (const std::bad_alloc &) {
+        message = zarv::ErrorBoxText(zarv::OutOfMemoryError().what()) + '\n';
+        return Outcome::Failed;
+    } catch (const std::exception &error) {
+        message = zarv::ErrorBoxText(error.what()) + '\n';
+        return Outcome::Failed;
+    }
+
+    std::vector<std::string_view> columns;
+    if (request.players)
+        columns = {"Playername", "Connected", "Verified"};
+    else
+        columns.assign(zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
+    const std::string caption = (request.players ? "Players - " : "Cheaters - ") + BareName(path);
+    std::string fileField;
+    if (request.json && request.many)
+        fileField = "\"file\": " + zarv::JsonString(path, zarv::IsValidUtf8(path)) + ", ";
+
+    // A single log writes nothing when nothing is found; one of many writes its object anyway.
+    std::size_t rows = 0;
+    const auto begin = [&] {
+        if (request.json)
+            zarv::AppendJsonBegin(out, caption, columns.data(), columns.size(), fileField);
+        else if (!request.many)
+            zarv::AppendCsvHeader(out, columns.data(), columns.size());
+    };
+    std::vector<std::string_view> cells(columns.size() + (request.many ? 1 : 0));
+    if (request.many)
+        cells[0] = path;
+    std::string_view *fields = cells.data() + (request.many ? 1 : 0);
+    const auto emit = [&] {
+        if (rows == 0 && !request.many)
+            begin();
+        if (request.json)
+            zarv::AppendJsonRow(out, fields, columns.size(), rows);
+        else
+            zarv::AppendCsvRow(out, cells.data(), cells.size());
+        ++rows;
+        if (out.size() >= FlushBytes)
+            flush();
+    };
+    if (request.many)
+        begin();
+    if (request.players) {
+        zarv::ForEachPlayer(lines, [&](const zarv::PlayerRow &row) {
+            fields[0] = row.name;
+            fields[1] = row.connect;
+            fields[2] = zarv::VerifiedText(row.connect);
+            emit();
+        });
+    } else {
+        zarv::ForEachCheater(lines, [&](const zarv::CheaterRow &row) {
+            std::copy(row.begin(), row.end(), fields);
+            emit();
+        });
+    }
+    if (request.json && (rows > 0 || request.many)) {
+        if (request.many)
+            zarv::AppendJsonClose(out);
+        else
+            zarv::AppendJsonEnd(out);
+    }
+    flush();
+    if (rows > 0)
+        return Outcome::Found;
+    message = request.players ? NoPlayers : NoCheaters;
+    message = (request.many ? path + ": " : std::string()) + message + '\n';
+    return Outcome::Nothing;
+}
+
+bool WriteOut(std::string_view bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+// The logs in parallel, one worker per core; each log's output waits in its slot until the
+// ones before it are written, so stdout and stderr keep the order of the command line.
+class ManyReports {
+public:
+    ManyReports(const Request &request, const std::vector<std::string> &files)
+        : request_(request), files_(files), slots_(files.size()) {}
+
+    int run()
+    {
+        const std::size_t workers =
+            std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), files_.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t w = 0; w < workers; ++w)
+            threads.emplace_back([this] { work(); });
+
+        bool writeFailed = false;
+        const auto write = [&](std::string_view bytes) { writeFailed |= !WriteOut(bytes); };
+        if (request_.json) {
+            write("[");
+        } else {
+            std::vector<std::string_view> header = {"File"};
+            if (request_.players)
+                header.insert(header.end(), {"Playername", "Connected", "Verified"});
+            else
+                header.insert(header.end(), zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
+            std::string line;
+            zarv::AppendCsvHeader(line, header.data(), header.size());
+            write(line);
+        }
+        bool found = false, failed = false, anyObject = false;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            Slot &slot = slots_[i];
+            bool first = true;
+            for (;;) {
+                std::deque<std::string> chunks;
+                bool done;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return !slot.chunks.empty() || slot.done; });
+                    chunks.swap(slot.chunks);
+                    slot.buffered = 0;
+                    done = slot.done;
+                }
+                changed_.notify_all();
+                for (const std::string &chunk : chunks) {
+                    if (first && !chunk.empty() && request_.json && anyObject)
+                        write(", ");
+                    first = first && chunk.empty();
+                    write(chunk);
+                }
+                if (done)
+                    break;
+            }
+            anyObject |= !first;
+            std::fflush(stdout);
+            std::fputs(slot.message.c_str(), stderr);
+            found |= slot.outcome == Outcome::Found;
+            failed |= slot.outcome == Outcome::Failed;
+            {
+                std::lock_guard lock(mutex_);
+                head_ = i + 1;
+            }
+            changed_.notify_all();
+        }
+        if (request_.json)
+            write("]\n");
+        for (std::thread &t : threads)
+            t.join();
+        if (std::fflush(stdout) != 0 || writeFailed) {
+            std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
+            return ExitLoadFailed;
+        }
+        return failed ? ExitLoadFailed : found ? 0 : ExitNothingFound;
+    }
+
+private:
+    // Output of a log not yet at the head waits in memory up to this much, then its worker waits.
+    static constexpr std::size_t WaitingBytes = std::size_t(128) << 20;
+
+    struct Slot {
+        std::deque<std::string> chunks;
+        std::size_t buffered = 0;
+        bool done = false;
+        Outcome outcome = Outcome::Nothing;
+        std::string message;
+    };
+
+    void work()
+    {
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= files_.size())
+                return;
+            Slot &slot = slots_[i];
+            std::string out, message;
+            const auto flush = [&] {
+                if (out.empty())
+                    return;
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return head_ == i || slot.buffered < WaitingBytes; });
+                slot.buffered += out.size();
+                slot.chunks.push_back(std::move(out));
+                out.clear();
+                lock.unlock();
+                changed_.notify_all();
+            };
+            Outcome outcome;
+            try {
+                outcome = Report(request_, files_[i], out, flush, message);
+            } catch (const std::exception &error) {
+                flush();
+                outcome = Outcome::Failed;
+                message = zarv::ErrorBoxText(error.what()) + '\n';
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot.outcome = outcome;
+                slot.message = std::move(message);
+                slot.done = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const Request request_;
+    const std::vector<std::string> &files_;
+    std::vector<Slot> slots_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t head_ = 0;  // the slot being written
+};
+
+int ReportOne(const Request &request, const std::string &path)
+{
+    std::string out, message;
+    bool writeFailed = false;
+    const auto flush = [&] {
+        writeFailed |= !WriteOut(out);
+        out.clear();
+    };
+    const Outcome outcome = Report(request, path, out, flush, message);
+    std::fputs(message.c_str(), stderr);
+    if (std::fflush(stdout) != 0 || writeFailed) {
+        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
+        return ExitLoadFailed;
+    }
+    return outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string command, format = "csv", file;
-    bool haveFile = false, optionsDone = false;
+    std::string command, format = "csv";
+    std::vector<std::string> files;
+    bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsDone && (arg == "--help" || arg == "-h")) {
@@ -69,11 +325,8 @@ int main(int argc, char **argv)
             return BadUsage("unknown option " + arg);
         } else if (command.empty()) {
             command = arg;
-        } else if (!haveFile) {
-            file = arg;
-            haveFile = true;
         } else {
-            return BadUsage("more than one file given");
+            files.push_back(arg);
         }
     }
     if (command.empty())
@@ -82,47 +335,17 @@ int main(int argc, char **argv)
         return BadUsage("unknown report " + command);
     if (format != "csv" && format != "json")
         return BadUsage("unknown format " + format);
-    if (!haveFile)
+    if (files.empty())
         return BadUsage("no log file given");
 
-    zarv::LogLines lines;
-    try {
-        lines.LoadFromFile(file);
-    } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::OutOfMemoryError().what()).c_str());
-        return ExitLoadFailed;
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(error.what()).c_str());
-        return ExitLoadFailed;
-    }
-
-    zarv::ReportTable table;
-    if (command == "players") {
-        const auto players = zarv::ExtractPlayers(lines);
-        if (players.empty()) {
-            std::fputs("No players have been connected to this game ...\n", stderr);
-            return ExitNothingFound;
-        }
-        table.caption = "Players - " + BareName(file);
-        table.columns = {"Playername", "Connected", "Verified"};
-        table.rows.reserve(players.size());
-        for (const auto &p : players)
-            table.rows.push_back({p.name, p.connect, zarv::VerifiedText(p)});
-    } else {
-        const auto cheaters = zarv::ExtractCheaters(lines);
-        if (cheaters.empty()) {
-            std::fputs("No cheaters have been found ...\n", stderr);
-            return ExitNothingFound;
-        }
-        table.caption = "Cheaters - " + BareName(file);
-        table.columns.assign(zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
-        table.rows.reserve(cheaters.size());
-        for (const auto &c : cheaters)
-            table.rows.emplace_back(c.fields.begin(), c.fields.end());
-    }
-    if (!WriteAll(format == "json" ? zarv::ToJson(table) : zarv::ToCsv(table))) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
-        return ExitLoadFailed;
-    }
-    return 0;
+    Request request;
+    request.players = command == "players";
+    request.json = format == "json";
+    request.many = files.size() > 1;
+    // Whole lines to a pipe at a time, not the C library's few KiB.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    if (!request.many)
+        return ReportOne(request, files.front());
+    return ManyReports(request, files).run();
 }

@@ -13,6 +13,34 @@ namespace {
 // The smallest pieces that work, and pieces of 4 KiB and a little.
 const std::size_t Chunks[] = {MinReportChunk, LogLines::LineCut + 100};
 
+// What the callback forms hand out, as the vector forms' rows.
+std::vector<PlayerEntry> CallbackPlayers(const LogLines &lines, std::size_t chunk)
+{
+    std::vector<PlayerEntry> players;
+    const std::size_t count = ForEachPlayer(
+        lines, [&](const PlayerRow &r) { players.push_back({std::string(r.name), std::string(r.connect), r.spawnLine}); },
+        chunk);
+    if (count != players.size())
+        players.clear();
+    return players;
+}
+
+std::vector<CheaterEntry> CallbackCheaters(const LogLines &lines, std::size_t chunk)
+{
+    std::vector<CheaterEntry> cheaters;
+    const std::size_t count = ForEachCheater(
+        lines,
+        [&](const CheaterRow &fields) {
+            CheaterEntry &e = cheaters.emplace_back();
+            for (std::size_t k = 0; k < fields.size(); ++k)
+                e.fields[k] = fields[k];
+        },
+        chunk);
+    if (count != cheaters.size())
+        cheaters.clear();
+    return cheaters;
+}
+
 QStringList SpawnRows(const std::vector<PlayerEntry> &players)
 {
     QStringList rows = PlayerRows(players);
@@ -43,6 +71,10 @@ private slots:
     void randomLogsWithLongLines();
     void moreCandidatesThanKept_data();
     void moreCandidatesThanKept();
+    void rowsHandedOut_data();
+    void rowsHandedOut();
+    void namesSharingFirstBytes_data();
+    void namesSharingFirstBytes();
 
 private:
     static void addFixtureRows();
@@ -182,6 +214,60 @@ void ReportPiecesTest::moreCandidatesThanKept()
     LogLines lines;
     LoadText(lines, text);
     QCOMPARE(PlayerRows(ExtractPlayers(lines, chunk)), QStringList({"Al|@late|yes", "Bo|@later|yes", "Cy|@last|yes"}));
+}
+
+// The callback forms on the fixtures and around long lines: the plain rules' rows, spawn lines
+// included, and as many as they say.
+void ReportPiecesTest::rowsHandedOut_data()
+{
+    fixturesAndLongLines_data();
+}
+
+void ReportPiecesTest::rowsHandedOut()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qulonglong, chunk);
+    LogLines lines;
+    LoadText(lines, text.toStdString());
+    QCOMPARE(SpawnRows(CallbackPlayers(lines, chunk)), SpawnRows(PlainPlayers(lines)));
+    QCOMPARE(CheaterRows(CallbackCheaters(lines, chunk)), CheaterRows(PlainCheaters(lines)));
+}
+
+// The player report passes over most places in a line by the first bytes of the names and
+// their lengths: names that share their first bytes, are shorter than them, lie inside one
+// another or come back must still all be found.
+void ReportPiecesTest::namesSharingFirstBytes_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qulonglong>("chunk");
+    for (std::size_t chunk : Chunks)
+        for (quint32 seed = 1; seed <= 20; ++seed)
+            QTest::addRow("%zu: seed %u", chunk, seed) << seed << qulonglong(chunk);
+}
+
+void ReportPiecesTest::namesSharingFirstBytes()
+{
+    QFETCH(quint32, seed);
+    QFETCH(qulonglong, chunk);
+    QRandomGenerator random(seed);
+    const char *names[] = {"Kestrel_1", "Kestrel_12", "Kestrel_2", "Kest", "Kes", "K", "estrel_1", "rel_12",
+                           "Kestrel_123456789012345", "Otter", "Otte", "\xfc\xfc\xfc\xfc\xfc"};
+    const auto name = [&] { return std::string(names[random.bounded(int(std::size(names)))]); };
+    std::string text = "x\r\n";
+    const int count = random.bounded(50, 600);
+    for (int i = 0; i < count; ++i) {
+        switch (random.bounded(4)) {
+        case 0: text += "[" + name() + "] Spawning ZARV 1.4\r\n"; break;
+        case 1: text += "12:00 " + name() + " joined @ 10.0.0." + std::to_string(i) + "\r\n"; break;
+        case 2: text += name() + name() + "@" + name() + "\r\n"; break;
+        default: text += "chatter " + name() + " " + std::to_string(i) + "\r\n";
+        }
+    }
+    LogLines lines;
+    LoadText(lines, text);
+    const QStringList plain = SpawnRows(PlainPlayers(lines));
+    QVERIFY(plain.size() > 3);
+    QCOMPARE(SpawnRows(CallbackPlayers(lines, chunk)), plain);
 }
 
 QTEST_APPLESS_MAIN(ReportPiecesTest)

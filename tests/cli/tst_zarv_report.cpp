@@ -1,5 +1,8 @@
 // zarv-report as a script sees it: output, messages and exit codes of the built program.
+#include "analysis/CheaterReport.h"
+#include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
+#include "text/LogLines.h"
 
 #include <QFile>
 #include <QProcess>
@@ -174,7 +177,7 @@ private slots:
         QTest::newRow("nothing") << QStringList();
         QTest::newRow("unknown report") << QStringList({"kills", "LOG"});
         QTest::newRow("no file") << QStringList({"players"});
-        QTest::newRow("two files") << QStringList({"players", "LOG", "LOG"});
+        QTest::newRow("options but no file") << QStringList({"players", "--format", "json"});
         QTest::newRow("unknown format") << QStringList({"players", "--format", "xml", "LOG"});
         QTest::newRow("format without value") << QStringList({"players", "LOG", "--format"});
         QTest::newRow("unknown option") << QStringList({"players", "-x", "LOG"});
@@ -231,6 +234,126 @@ private slots:
         const QList<QByteArray> lines = run.out.split('\n');
         QCOMPARE(lines.size(), rows + 2);  // header, rows, and the empty piece after the last LF
         QCOMPARE(lines[1], firstRow);
+    }
+
+    // Many logs: "<S>" stands for server.log (players, no cheaters), "<M>" for match.log
+    // (cheaters, no players), "<X>" for a log that does not exist.
+    void manyLogs_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("exitCode");
+
+        const QByteArray alpha = "Alpha,@ 12:00:01 from slo,yes\n<S>,Bo,@ 12:00:09,yes\n<S>,Cy,,---\n";
+        const QByteArray delta = "Delta,192.0.2.10,48,0,7,value out of range,12:30:45,kicked\n"
+                                 "<M>,Echo,192.0.2.11,12,,,,,\n";
+        const QByteArray noPlayers = "No players have been connected to this game ...\n";
+        const QByteArray noCheaters = "No cheaters have been found ...\n";
+        QTest::newRow("players csv: a File column, in the order given")
+            << QStringList({"players", "<M>", "<S>", "<M>", "<S>"})
+            << "File,Playername,Connected,Verified\n<S>," + alpha + "<S>," + alpha
+            << "<M>: " + noPlayers + "<M>: " + noPlayers << 0;
+        QTest::newRow("cheaters csv over six logs")
+            << QStringList({"cheaters", "<M>", "<S>", "<M>", "<M>", "<S>", "<M>"})
+            << "File,Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n<M>," + delta + "<M>," + delta
+                   + "<M>," + delta + "<M>," + delta
+            << "<S>: " + noCheaters + "<S>: " + noCheaters << 0;
+        QTest::newRow("players json: an array of one object per log")
+            << QStringList({"players", "--format", "json", "<S>", "<M>"})
+            << QByteArray("[{\"file\": \"<S>\", \"caption\": \"Players - server.log\", \"columns\": [\"Playername\", "
+                          "\"Connected\", \"Verified\"], \"rows\": [[\"Alpha\", \"@ 12:00:01 from slo\", \"yes\"], "
+                          "[\"Bo\", \"@ 12:00:09\", \"yes\"], [\"Cy\", \"\", \"---\"]]}, "
+                          "{\"file\": \"<M>\", \"caption\": \"Players - match.log\", \"columns\": [\"Playername\", "
+                          "\"Connected\", \"Verified\"], \"rows\": []}]\n")
+            << "<M>: " + noPlayers << 0;
+        QTest::newRow("nothing in any log: the header alone, status 1")
+            << QStringList({"cheaters", "<S>", "<S>"})
+            << QByteArray("File,Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n")
+            << "<S>: " + noCheaters + "<S>: " + noCheaters << 1;
+        QTest::newRow("nothing in any log, json")
+            << QStringList({"players", "--format", "json", "<M>", "<M>"})
+            << QByteArray("[{\"file\": \"<M>\", \"caption\": \"Players - match.log\", \"columns\": [\"Playername\", "
+                          "\"Connected\", \"Verified\"], \"rows\": []}, {\"file\": \"<M>\", \"caption\": \"Players - "
+                          "match.log\", \"columns\": [\"Playername\", \"Connected\", \"Verified\"], \"rows\": []}]\n")
+            << "<M>: " + noPlayers + "<M>: " + noPlayers << 1;
+        QTest::newRow("a missing log among good ones: the others reported, status 2")
+            << QStringList({"cheaters", "<M>", "<X>", "<M>"})
+            << "File,Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n<M>," + delta + "<M>," + delta
+            << QByteArray("Datei <X> kann nicht ge\xc3\xb6""ffnet werden.\n") << 2;
+        QTest::newRow("a missing log first, json")
+            << QStringList({"cheaters", "--format", "json", "<X>", "<M>"})
+            << QByteArray("[{\"file\": \"<M>\", \"caption\": \"Cheaters - match.log\", \"columns\": [\"Playername\", "
+                          "\"IP\", \"Ping\", \"Packetloss\", \"Type\", \"Message\", \"TimeStamp\", \"Action\"], "
+                          "\"rows\": [[\"Delta\", \"192.0.2.10\", \"48\", \"0\", \"7\", \"value out of range\", "
+                          "\"12:30:45\", \"kicked\"], [\"Echo\", \"192.0.2.11\", \"12\", \"\", \"\", \"\", \"\", \"\"]]}]\n")
+            << QByteArray("Datei <X> kann nicht ge\xc3\xb6""ffnet werden.\n") << 2;
+        QTest::newRow("only missing logs")
+            << QStringList({"players", "<X>", "<X>"}) << QByteArray("File,Playername,Connected,Verified\n")
+            << QByteArray("Datei <X> kann nicht ge\xc3\xb6""ffnet werden.\nDatei <X> kann nicht ge\xc3\xb6""ffnet werden.\n")
+            << 2;
+    }
+
+    void manyLogs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, exitCode);
+        const QList<QPair<QByteArray, QString>> paths = {{"<S>", writeLog("server.log", Crlf(ServerLog))},
+                                                         {"<M>", writeLog("match.log", Crlf(MatchLog))},
+                                                         {"<X>", dir.filePath("missing.log")}};
+        for (const auto &[token, path] : paths) {
+            arguments.replaceInStrings(QString::fromLatin1(token), path);
+            out.replace(token, path.toUtf8());
+            err.replace(token, path.toUtf8());
+        }
+        const Run run = RunReport(arguments);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
+    // The rows are written as they are found; the bytes must be those of the whole table
+    // written at once, as before.
+    void samplesAsWholeTables_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"server.log", "match.zlg", "wide16.log", "crowd.log"})
+            for (const char *report : {"players", "cheaters"})
+                QTest::addRow("%s %s", report, file) << report << file;
+    }
+
+    void samplesAsWholeTables()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, file);
+        zarv::LogLines lines;
+        lines.LoadFromFile(QStringLiteral(ZARV_SAMPLES "/").toStdString() + file.toStdString());
+        zarv::ReportTable table;
+        if (report == "players") {
+            table.caption = "Players - " + file.toStdString();
+            table.columns = {"Playername", "Connected", "Verified"};
+            for (const auto &p : zarv::ExtractPlayers(lines))
+                table.rows.push_back({p.name, p.connect, zarv::VerifiedText(p)});
+        } else {
+            table.caption = "Cheaters - " + file.toStdString();
+            table.columns.assign(zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
+            for (const auto &c : zarv::ExtractCheaters(lines))
+                table.rows.emplace_back(c.fields.begin(), c.fields.end());
+        }
+        for (const char *format : {"csv", "json"}) {
+            const Run run = RunReport({report, "--format", format, QStringLiteral(ZARV_SAMPLES "/") + file});
+            if (table.rows.empty()) {
+                QCOMPARE(run.exitCode, 1);
+                QCOMPARE(run.out, QByteArray());
+            } else {
+                QCOMPARE(run.exitCode, 0);
+                QCOMPARE(run.out, QByteArray::fromStdString(format == std::string("csv") ? zarv::ToCsv(table)
+                                                                                         : zarv::ToJson(table)));
+            }
+        }
     }
 
     void csvQuotesLineBreaks()
