@@ -1,6 +1,7 @@
 // bench_result_window [players|cheaters] FILE: opens FILE in a shown main frame (offscreen) and
 // runs Extras > Extract > Players or Cheaters through the real command, then prints
-//   - the milliseconds from the command until the result grid's first paint,
+//   - the milliseconds from the command until the result grid's first paint, and those the
+//     open of the log took before it (zarv-report's time includes its own load),
 //   - the rows and what they cost: resident memory gained, less the cells' bytes, per row,
 //   - the longest of several repaints after Ctrl+End, Page Down, Page Up, a wheel notch and a
 //     scroll bar jump (one frame is 16 ms),
@@ -97,6 +98,8 @@ int main(int argc, char **argv)
     TMain main;
     main.resize(1280, 860);
     main.show();
+    QElapsedTimer opening;
+    opening.start();
     try {
         main.OpenFile(QString::fromLocal8Bit(argv[2]));
     } catch (const std::exception &error) {
@@ -105,6 +108,7 @@ int main(int argc, char **argv)
     }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+    const double opened = ms(opening);
 
     TPlayerData *result = nullptr;
     FirstPaint painted;
@@ -170,6 +174,7 @@ int main(int argc, char **argv)
     std::remove(csv.c_str());
 
     std::printf("window shown        %10.1f ms\n", shown);
+    std::printf("log open before it  %10.1f ms\n", opened);
     std::printf("rows                %10zu\n", rows.rows());
     std::printf("cell bytes          %10.1f MB\n", double(rows.bytes()) / 1e6);
     std::printf("resident gained     %10.1f MB\n", double(after - before) / 1e6);
