@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr qint64 QuietMs = 500;   // shorter opens show nothing
+qint64 quietMs = 500;             // shorter opens show nothing
 constexpr qint64 RefreshMs = 50;  // at most this often: the scan is the work, not the status
 
 } // namespace
@@ -25,6 +25,8 @@ OpenProgress::~OpenProgress()
     }
 }
 
+void OpenProgress::setQuietTime(int ms) { quietMs = ms; }
+
 zarv::LogLines::Progress OpenProgress::callback()
 {
     return [this](std::uint64_t done, std::uint64_t total) { return step(done, total); };
@@ -33,7 +35,7 @@ zarv::LogLines::Progress OpenProgress::callback()
 bool OpenProgress::step(std::uint64_t done, std::uint64_t total)
 {
     const qint64 now = clock_.elapsed();
-    if (now < QuietMs || now - lastShown_ < RefreshMs)
+    if (now < quietMs || now - lastShown_ < RefreshMs)
         return !cancelled_;
     lastShown_ = now;
     if (!filtering_) {

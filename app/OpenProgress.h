@@ -18,6 +18,8 @@ public:
 
     // For LogLines::LoadFromFile.
     zarv::LogLines::Progress callback();
+    // How long an open runs before it shows its progress (tests set 0).
+    static void setQuietTime(int ms);
     bool cancelled() const { return cancelled_; }
 
 protected:
@@ -29,7 +31,7 @@ private:
     QPointer<QStatusBar> status_;
     QString name_;
     QElapsedTimer clock_;
-    qint64 lastShown_ = -1;
+    qint64 lastShown_ = -1000000;
     bool filtering_ = false;
     bool cancelled_ = false;
 };

@@ -5,11 +5,14 @@
 #include "FileFixtures.h"
 #include "SaveSources.h"
 
+#include "app/OpenProgress.h"
 #include "documents/DocumentFiles.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
 
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QStatusBar>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QTimer>
@@ -252,6 +255,30 @@ private slots:
         QCOMPARE(viewer->Memo1->lines().Count(), 0);
         QCOMPARE(viewer->caretReadOut(), QString());
         QCOMPARE(f.tabTexts(), QStringList({"empty.log"}));
+    }
+
+    // A long open shows its progress in the frame's status bar; Esc cancels it, and then
+    // nothing of it is left: no viewer, no tab, no message.
+    void escCancelsALongOpen()
+    {
+        QVERIFY(f.open("a.log"));
+        QVERIFY(writeBytes(f.path("big.log"), QByteArray(qsizetype(9) << 20, 'x')));
+        OpenProgress::setQuietTime(0);
+        QString shown;
+        QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTimer::singleShot(0, [&] { shown = f.main->StatusBar->currentMessage(); });
+        const QString message = messageOf([&] { f.main->OpenFile(f.path("big.log")); });
+        OpenProgress::setQuietTime(500);
+        QCOMPARE(message, QString());
+        QVERIFY(shown.startsWith(QStringLiteral("Opening big.log: ")));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        QCOMPARE(f.main->StatusBar->currentMessage(), QString());
+        // Without Esc the same file opens.
+        f.main->OpenFile(f.path("big.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 2);
     }
 
     void missingFileLeavesNothing()
