@@ -32,19 +32,33 @@ std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const
             next = lines.LineStart(a + 1);  // the block's own lines are scanned for markers too
             if (at - lines.LineStart(a) + WarningMarker.size() > LogLines::LineCut)
                 continue;
+            // The block's lines follow the marker's line: found by their breaks (always CR LF in
+            // the text) while they lie whole in the piece, else read on their own.
+            const bool textEnds = pieceEnd == lines.Size();
+            std::size_t pos = std::size_t(hit - bytes.data());
+            bool inPiece = true;
+            for (int skip = 0; skip < 2 && inPiece; ++skip) {
+                const std::size_t lf = bytes.find('\n', pos);
+                inPiece = lf != std::string_view::npos || textEnds;
+                pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            }
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 // Key, colon, one separating character, value; past the end the line is empty.
-                const std::int64_t i = a + 2 + std::int64_t(k);
                 std::string_view line;
-                if (i < count) {
-                    // Most blocks lie in the piece that holds their marker: read from it, not anew.
-                    const std::uint64_t start = lines.LineStart(i);
-                    const std::uint64_t length = std::min<std::uint64_t>(lines.LineLength(i), LogLines::LineCut);
-                    if (start >= offset && start + length <= pieceEnd)
-                        line = bytes.substr(std::size_t(start - offset), std::size_t(length));
-                    else
-                        line = owned[k] = lines.Line(i);
+                if (inPiece) {
+                    const std::size_t lf = bytes.find('\n', pos);
+                    if (lf == std::string_view::npos && !textEnds) {
+                        inPiece = false;
+                    } else {
+                        std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf;
+                        if (stop > pos && lf != std::string_view::npos && bytes[stop - 1] == '\r')
+                            --stop;
+                        line = bytes.substr(pos, std::min(stop - pos, LogLines::LineCut));
+                        pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+                    }
                 }
+                if (!inPiece)
+                    line = owned[k] = lines.Line(a + 2 + std::int64_t(k));
                 const std::int64_t colon = Position(":", line);
                 fields[k] = Slice(line, colon + 2, 50);
             }

@@ -3,11 +3,19 @@
 #include "text/AnsiCodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace zarv {
 
 namespace {
+
+constexpr auto QuotedByte = [] {
+    std::array<bool, 256> quoted{};
+    for (unsigned char c : {',', '"', '\r', '\n'})
+        quoted[c] = true;
+    return quoted;
+}();
 
 void AppendJsonArray(std::string &out, const std::string_view *cells, std::size_t n, bool utf8)
 {
@@ -30,7 +38,7 @@ std::vector<std::string_view> Views(const std::vector<std::string> &cells)
 void AppendCsvField(std::string &out, std::string_view field)
 {
     // A plain loop: find_first_of calls memchr over the set once per byte of the field.
-    if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
+    if (std::none_of(field.begin(), field.end(), [](char c) { return QuotedByte[static_cast<unsigned char>(c)]; })) {
         out += field;
         return;
     }
