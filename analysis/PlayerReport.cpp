@@ -153,31 +153,51 @@ private:
 
 namespace {
 
-// Up to a known bound, grown in place in memory advised for huge pages: a million entries
-// never stand twice in memory, and random reads into them miss the address cache less.
+// Memory for the player table in blocks of one huge page each: a million entries never stand
+// twice in memory (nothing moves as it grows), nothing is reserved ahead (a log larger than
+// the address space the process may have still has its report), and random reads into the
+// blocks miss the address cache less.
+constexpr std::size_t BlockBytes = std::size_t(2) << 20;
+
 template <typename T>
 class HugeArray {
 public:
-    explicit HugeArray(std::size_t bound) : buffer_(0, std::max<std::size_t>(bound, 1) * sizeof(T)) {}
     std::size_t size() const { return size_; }
-    T *data() { return reinterpret_cast<T *>(buffer_.data()); }
-    const T *data() const { return reinterpret_cast<const T *>(buffer_.data()); }
-    T &operator[](std::size_t i) { return data()[i]; }
-    const T &operator[](std::size_t i) const { return data()[i]; }
-    // Room for n more; returns the first of them.
-    T *extend(std::size_t n)
+    T &operator[](std::size_t i) { return block(i / PerBlock)[i % PerBlock]; }
+    const T &operator[](std::size_t i) const { return const_cast<HugeArray *>(this)->operator[](i); }
+    void push_back(const T &value)
     {
-        if ((size_ + n) * sizeof(T) > buffer_.size())
-            buffer_.resize(std::max((size_ + n) * sizeof(T), std::max<std::size_t>(2 * buffer_.size(), 4096)));
-        T *at = data() + size_;
-        size_ += n;
-        return at;
+        if (size_ == blocks_.size() * PerBlock)
+            blocks_.emplace_back(BlockBytes);
+        (*this)[size_++] = value;
     }
-    void push_back(const T &value) { *extend(1) = value; }
 
 private:
-    ByteBuffer buffer_;
+    static constexpr std::size_t PerBlock = BlockBytes / sizeof(T);
+    T *block(std::size_t b) { return reinterpret_cast<T *>(blocks_[b].data()); }
+    std::vector<ByteBuffer> blocks_;
     std::size_t size_ = 0;
+};
+
+// Names one after another; a name never straddles two blocks.
+class NameArena {
+public:
+    std::uint64_t append(std::string_view name)
+    {
+        if (blocks_.empty() || used_ + name.size() > BlockBytes) {
+            blocks_.emplace_back(BlockBytes);
+            used_ = 0;
+        }
+        std::copy(name.begin(), name.end(), blocks_.back().data() + used_);
+        const std::uint64_t at = (blocks_.size() - 1) * BlockBytes + used_;
+        used_ += name.size();
+        return at;
+    }
+    const char *at(std::uint64_t offset) const { return blocks_[offset / BlockBytes].data() + offset % BlockBytes; }
+
+private:
+    std::vector<ByteBuffer> blocks_;
+    std::size_t used_ = 0;
 };
 
 constexpr std::uint32_t None = 0xFFFFFFFF;
@@ -187,9 +207,6 @@ constexpr std::uint32_t None = 0xFFFFFFFF;
 // Players not yet resolved hang in a list per name; a connect line resolves them all.
 class PlayerTable {
 public:
-    // At most players players and arenaBytes bytes of names.
-    PlayerTable(std::size_t players, std::size_t arenaBytes) : players_(players), names_(players), arena_(arenaBytes) {}
-
     std::size_t size() const { return players_.size(); }
     std::size_t pending() const { return pending_; }
 
@@ -309,7 +326,7 @@ private:
     {
         const Name &n = names_[id];
         const std::uint64_t at = std::uint64_t(n.atHighAndSize >> SizeBits) << 32 | n.atLow;
-        return std::string_view(arena_.data() + at, n.atHighAndSize & ((1u << SizeBits) - 1));
+        return std::string_view(arena_.at(at), n.atHighAndSize & ((1u << SizeBits) - 1));
     }
 
     // A slot holds a name's number in its low bits and, above them, bits of the name's hash
@@ -352,8 +369,7 @@ private:
         const std::size_t slot = slotOf(name, hash);
         if (slots()[slot] != None)
             return slots()[slot] & idMask_;
-        const std::uint64_t at = arena_.size();
-        std::copy(name.begin(), name.end(), arena_.extend(name.size()));
+        const std::uint64_t at = arena_.append(name);
         const auto id = static_cast<std::uint32_t>(names_.size());
         names_.push_back(Name{static_cast<std::uint32_t>(at),
                               static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size()), None});
@@ -402,7 +418,7 @@ private:
 
     HugeArray<Player> players_;
     HugeArray<Name> names_;
-    HugeArray<char> arena_;
+    NameArena arena_;
     ByteBuffer slots_;  // name numbers and hash bits by hash, None where free
     std::size_t slotCount_ = 0;
     std::uint32_t idMask_ = 0;
@@ -439,7 +455,7 @@ std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const 
     std::vector<SpawnHit> hits;
     std::uint64_t next = from;  // where the next line with a marker may start
     bool open = true;           // the table goes on
-    PlayerTable table(std::size_t(lines.Count()), std::size_t(lines.Size()));
+    PlayerTable table;
     LineWalker walker(lines, 1);
     std::string owned;
     ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
