@@ -314,6 +314,57 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
     }
 
+    // Reports larger than the pieces the output is handed on in: many logs give each log's
+    // own report, in order, its rows after its path.
+    void manyLargeLogs_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("json") << "json";
+    }
+
+    void manyLargeLogs()
+    {
+        QFETCH(QString, format);
+        QStringList files;
+        QList<QByteArray> singles;
+        for (int f = 0; f < 4; ++f) {
+            QList<QByteArray> log = {"Server log opened"};
+            for (int i = 0; i < 5000 + 700 * f; ++i)
+                log << "!! CLIENT CHEAT WARNING !!" << "Details follow" << "Playername: P" + QByteArray::number(f * 10000 + i)
+                    << "IP: 192.0.2." + QByteArray::number(i % 250) << "Ping: 48" << "Packetloss: 0" << "Type: 7"
+                    << "Message: value, \"quoted\", out of range" << "TimeStamp: 12:30:45" << "Action: kicked";
+            files << writeLog(QStringLiteral("large%1.log").arg(f), Crlf(log));
+            const Run single = RunReport({"cheaters", "--format", format, files.last()});
+            QCOMPARE(single.exitCode, 0);
+            QVERIFY(single.out.size() > 300000);  // more than one piece of output
+            singles << single.out;
+        }
+        QByteArray expected;
+        if (format == "csv") {
+            expected = "File,Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n";
+            for (int f = 0; f < files.size(); ++f) {
+                QList<QByteArray> rows = singles[f].split('\n');
+                rows.removeFirst();  // the header
+                rows.removeLast();   // after the last LF
+                for (const QByteArray &row : rows)
+                    expected += files[f].toUtf8() + ',' + row + '\n';
+            }
+        } else {
+            for (int f = 0; f < files.size(); ++f) {
+                QByteArray object = singles[f];
+                object.chop(1);  // the LF
+                object.insert(1, "\"file\": \"" + files[f].toUtf8() + "\", ");
+                expected += (f == 0 ? "[" : ", ") + object;
+            }
+            expected += "]\n";
+        }
+        const Run run = RunReport(QStringList({"cheaters", "--format", format}) + files);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY(run.out == expected);
+    }
+
     // The rows are written as they are found; the bytes must be those of the whole table
     // written at once, as before.
     void samplesAsWholeTables_data()
