@@ -59,6 +59,20 @@ std::string BareName(const std::string &path)
 
 enum class Outcome { Found, Nothing, Failed };
 
+// Runs work; the system's message of its failure, or nothing.
+template <typename Work>
+std::string FailureOf(Work &&work)
+{
+    try {
+        work();
+    } catch (const std::bad_alloc &) {
+        return zarv::OutOfMemoryError().what();
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    return {};
+}
+
 struct Request {
     bool players = true;
     bool json = false;
@@ -73,13 +87,9 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
                const std::function<void()> &flush, std::string &message)
 {
     zarv::LogLines lines;
-    try {
-        lines.LoadFromFile(path);
-    } catch (const std::bad_alloc &) {
-        message = zarv::ErrorBoxText(zarv::OutOfMemoryError().what()) + '\n';
-        return Outcome::Failed;
-    } catch (const std::exception &error) {
-        message = zarv::ErrorBoxText(error.what()) + '\n';
+    std::string failure = FailureOf([&] { lines.LoadFromFile(path); });
+    if (!failure.empty()) {
+        message = zarv::ErrorBoxText(failure) + '\n';
         return Outcome::Failed;
     }
 
@@ -118,19 +128,22 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
     };
     if (request.many)
         begin();
-    if (request.players) {
-        zarv::ForEachPlayer(lines, [&](const zarv::PlayerRow &row) {
-            fields[0] = row.name;
-            fields[1] = row.connect;
-            fields[2] = zarv::VerifiedText(row.connect);
-            emit();
-        });
-    } else {
-        zarv::ForEachCheater(lines, [&](const zarv::CheaterRow &row) {
-            std::copy(row.begin(), row.end(), fields);
-            emit();
-        });
-    }
+    failure = FailureOf([&] {
+        if (request.players) {
+            zarv::ForEachPlayer(lines, [&](const zarv::PlayerRow &row) {
+                fields[0] = row.name;
+                fields[1] = row.connect;
+                fields[2] = zarv::VerifiedText(row.connect);
+                emit();
+            });
+        } else {
+            zarv::ForEachCheater(lines, [&](const zarv::CheaterRow &row) {
+                std::copy(row.begin(), row.end(), fields);
+                emit();
+            });
+        }
+    });
+    // Rows already written stay, and the json document stays whole.
     if (request.json && (rows > 0 || request.many)) {
         if (request.many)
             zarv::AppendJsonClose(out);
@@ -138,6 +151,10 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
             zarv::AppendJsonEnd(out);
     }
     flush();
+    if (!failure.empty()) {
+        message = zarv::ErrorBoxText(failure) + '\n';
+        return Outcome::Failed;
+    }
     if (rows > 0)
         return Outcome::Found;
     message = request.players ? NoPlayers : NoCheaters;
@@ -256,14 +273,7 @@ private:
                 lock.unlock();
                 changed_.notify_all();
             };
-            Outcome outcome;
-            try {
-                outcome = Report(request_, files_[i], out, flush, message);
-            } catch (const std::exception &error) {
-                flush();
-                outcome = Outcome::Failed;
-                message = zarv::ErrorBoxText(error.what()) + '\n';
-            }
+            const Outcome outcome = Report(request_, files_[i], out, flush, message);
             {
                 std::lock_guard lock(mutex_);
                 slot.outcome = outcome;
