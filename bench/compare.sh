@@ -29,6 +29,29 @@ load="$build/bench/zarv-load"
 
 fmt_s() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
 
+# peak_of COMMAND: the peak resident memory of one run, in KB.
+peak_of() {
+  local out
+  out=$(mktemp)
+  /usr/bin/time -o "$out" -f '%M' bash -c "$1" >/dev/null 2>&1
+  tail -1 "$out"
+  rm -f "$out"
+}
+
+# print_row WORK FILE SECONDS_OURS SECONDS_REF PEAK_KB [RATIO_TARGET] [MEMORY_TARGET]
+print_row() {
+  local work=$1 file=$2 t_ours=$3 t_ref=$4 peak_kb=$5 ratio_target=${6:-} mem_target=${7:-}
+  local ratio bytes mem ok_t="" ok_m=""
+  ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
+  bytes=$(stat -c %s "$file")
+  mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB / %.0f MB = %.2fx", k / 1024, b / 1048576, k * 1024 / b }')
+  [ -n "$ratio_target" ] && ok_t=$(awk -v r="$ratio" -v t="$ratio_target" 'BEGIN { print (r <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
+  [ -n "$mem_target" ] && ok_m=$(awk -v k="$peak_kb" -v b="$bytes" -v t="$mem_target" \
+    'BEGIN { print (k * 1024 / b <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
+  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$(basename "$file")" \
+    "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$ratio" "$ok_t" "$mem" "$ok_m"
+}
+
 # row WORK FILE OURS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
 # Times OURS and REFERENCE with hyperfine in one invocation (medians), and OURS once more
 # under /usr/bin/time for its peak resident memory against the size of FILE.
@@ -42,22 +65,7 @@ row() {
   t_ours=$(jq '.results[0].median' "$json")
   t_ref=$(jq '.results[1].median' "$json")
   rm -f "$json"
-  local ratio
-  ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
-  local peak_kb bytes mem
-  local mem_out
-  mem_out=$(mktemp)
-  /usr/bin/time -o "$mem_out" -f '%M' bash -c "$ours" >/dev/null 2>&1
-  peak_kb=$(tail -1 "$mem_out")
-  rm -f "$mem_out"
-  bytes=$(stat -c %s "$file")
-  mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB / %.0f MB = %.2fx", k / 1024, b / 1048576, k * 1024 / b }')
-  local ok_t="" ok_m=""
-  [ -n "$ratio_target" ] && ok_t=$(awk -v r="$ratio" -v t="$ratio_target" 'BEGIN { print (r <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
-  [ -n "$mem_target" ] && ok_m=$(awk -v k="$peak_kb" -v b="$bytes" -v t="$mem_target" \
-    'BEGIN { print (k * 1024 / b <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
-  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$(basename "$file")" \
-    "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$ratio" "$ok_t" "$mem" "$ok_m"
+  print_row "$work" "$file" "$t_ours" "$t_ref" "$(peak_of "$ours")" "$ratio_target" "$mem_target"
 }
 
 # row_search WORK FILE FIND_ARGS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
@@ -66,7 +74,7 @@ row() {
 # that of the whole zarv-find process, index included.
 row_search() {
   local work=$1 file=$2 args=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
-  local json t_ours t_ref ratio peak_kb mem_out bytes mem ok_t="" ok_m=""
+  local json t_ours t_ref
   json=$(mktemp)
   hyperfine --warmup 2 --runs "$runs" --style none --output=pipe --export-json "$json" "$ref" >/dev/null 2>&1 \
     || { echo "hyperfine failed on: $ref" >&2; return 1; }
@@ -75,18 +83,7 @@ row_search() {
   t_ours=$(for _ in $(seq 1 "$runs"); do
              eval "$find_ $file $args --lines -t" 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'
            done | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-  ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
-  mem_out=$(mktemp)
-  /usr/bin/time -o "$mem_out" -f '%M' bash -c "$find_ $file $args --lines" >/dev/null 2>&1
-  peak_kb=$(tail -1 "$mem_out")
-  rm -f "$mem_out"
-  bytes=$(stat -c %s "$file")
-  mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB / %.0f MB = %.2fx", k / 1024, b / 1048576, k * 1024 / b }')
-  [ -n "$ratio_target" ] && ok_t=$(awk -v r="$ratio" -v t="$ratio_target" 'BEGIN { print (r <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
-  [ -n "$mem_target" ] && ok_m=$(awk -v k="$peak_kb" -v b="$bytes" -v t="$mem_target" \
-    'BEGIN { print (k * 1024 / b <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
-  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$(basename "$file")" \
-    "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$ratio" "$ok_t" "$mem" "$ok_m"
+  print_row "$work" "$file" "$t_ours" "$t_ref" "$(peak_of "$find_ $file $args --lines")" "$ratio_target" "$mem_target"
 }
 
 echo "| work | file | ours | reference | ratio | target | peak memory / file | target |"

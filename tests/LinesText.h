@@ -4,6 +4,7 @@
 #include "text/LogLines.h"
 
 #include <string>
+#include <string_view>
 
 inline std::string TextOf(const zarv::LogLines &lines)
 {
@@ -18,4 +19,20 @@ inline std::string FullLineOf(const zarv::LogLines &lines, std::int64_t i)
     std::string line;
     lines.ReadLine(i, 0, static_cast<std::size_t>(lines.LineLength(i)), line);
     return line;
+}
+
+// The text as the document defines it: every CR LF, lone CR and lone LF becomes CR LF.
+inline std::string CrLfText(std::string_view source)
+{
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\r' || source[i] == '\n') {
+            text += "\r\n";
+            if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
+                ++i;
+        } else {
+            text += source[i];
+        }
+    }
+    return text;
 }

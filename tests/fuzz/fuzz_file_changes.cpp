@@ -1,6 +1,7 @@
 // A log indexed where it lies, then cut short, grown and overwritten between reads, as a
 // server may do to it while it is open: no read may crash, run outside the text, or hand
 // out more than was asked; while the indexed part is untouched, reads give the text.
+#include "../LinesText.h"
 #include "FuzzSupport.h"
 
 #include <sys/mman.h>
@@ -10,21 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string crLfText(const std::string &source)
-{
-    std::string text;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\r' || source[i] == '\n') {
-            text += "\r\n";
-            if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
-                ++i;
-        } else {
-            text += source[i];
-        }
-    }
-    return text;
-}
 
 struct Input {
     const std::uint8_t *p;
@@ -61,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool wide = source.size() >= 4 && source[3] == 0;
     std::string expected;
     if (!wide)
-        expected = crLfText(source);
+        expected = CrLfText(source);
     const std::uint64_t size64 = lines.Size();
     if (!wide)
         FUZZ_CHECK(size64 == expected.size());

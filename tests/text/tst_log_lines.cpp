@@ -43,20 +43,9 @@ QList<QByteArray> splitCrLf(const QByteArray &text)
     return pieces;
 }
 
-// The text as the document defines it: every CR LF, lone CR and lone LF becomes CR LF.
 QByteArray crLfText(const QByteArray &source)
 {
-    QByteArray text;
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        if (source[i] == '\r' || source[i] == '\n') {
-            text += "\r\n";
-            if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
-                ++i;
-        } else {
-            text += source[i];
-        }
-    }
-    return text;
+    return QByteArray::fromStdString(CrLfText(std::string_view(source.constData(), std::size_t(source.size()))));
 }
 
 QByteArray widened(const QByteArray &eightBit)
