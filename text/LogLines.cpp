@@ -346,16 +346,15 @@ void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
 
 namespace {
 
-// The bytes of a file arrive on a second thread, a piece at a time, in a ring of buffers,
-// narrowed there when 16-bit; the scan takes them in order on this one.
+// The bytes of a file arrive on a second thread, a piece at a time, in a ring of buffers;
+// the scan takes them in order on this one, and narrows 16-bit pieces first: the reading
+// thread has the larger share of the work already.
 class PieceReader {
 public:
     PieceReader(int fd, bool wide, std::uint64_t total) : fd_(fd), wide_(wide), total_(total)
     {
         for (auto &b : ring_)
-            b = ByteBuffer(LoadPiece);
-        if (wide_)
-            raw_ = ByteBuffer(2 * LoadPiece);
+            b = ByteBuffer(wide_ ? 2 * LoadPiece : LoadPiece);
         thread_ = std::thread([this] { run(); });
     }
     ~PieceReader()
@@ -384,7 +383,11 @@ public:
         }
         const std::size_t slot = taken_ % ring_.size();
         ++taken_;
-        return {ring_[slot].data(), lengths_[slot]};
+        lock.unlock();
+        char *piece = ring_[slot].data();
+        if (wide_)
+            NarrowBytes(piece, piece, lengths_[slot]);
+        return {piece, lengths_[slot]};
     }
 
 private:
@@ -401,12 +404,7 @@ private:
                     slot = filled_ % ring_.size();
                 }
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(LoadPiece, total_ - done));
-                if (wide_) {
-                    readOn(fd_, raw_.data(), 2 * n);
-                    NarrowBytes(ring_[slot].data(), raw_.data(), n);
-                } else {
-                    readOn(fd_, ring_[slot].data(), n);
-                }
+                readOn(fd_, ring_[slot].data(), wide_ ? 2 * n : n);
                 done += n;
                 const std::lock_guard lock(lock_);
                 lengths_[slot] = n;
@@ -427,7 +425,6 @@ private:
     std::uint64_t total_;
     std::array<ByteBuffer, 3> ring_;
     std::array<std::size_t, 3> lengths_{};
-    ByteBuffer raw_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::size_t filled_ = 0, taken_ = 0, freed_ = 0;
