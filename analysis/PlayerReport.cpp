@@ -153,31 +153,8 @@ private:
 
 namespace {
 
-// Memory for the player table in blocks of one huge page each: a million entries never stand
-// twice in memory (nothing moves as it grows), nothing is reserved ahead (a log larger than
-// the address space the process may have still has its report), and random reads into the
-// blocks miss the address cache less.
+// The name arena's blocks: one huge page each, so that nothing is reserved ahead.
 constexpr std::size_t BlockBytes = std::size_t(2) << 20;
-
-template <typename T>
-class HugeArray {
-public:
-    std::size_t size() const { return size_; }
-    T &operator[](std::size_t i) { return block(i / PerBlock)[i % PerBlock]; }
-    const T &operator[](std::size_t i) const { return const_cast<HugeArray *>(this)->operator[](i); }
-    void push_back(const T &value)
-    {
-        if (size_ == blocks_.size() * PerBlock)
-            blocks_.emplace_back(BlockBytes);
-        (*this)[size_++] = value;
-    }
-
-private:
-    static constexpr std::size_t PerBlock = BlockBytes / sizeof(T);
-    T *block(std::size_t b) { return reinterpret_cast<T *>(blocks_[b].data()); }
-    std::vector<ByteBuffer> blocks_;
-    std::size_t size_ = 0;
-};
 
 // Names one after another; a name never straddles two blocks.
 class NameArena {
@@ -220,7 +197,7 @@ public:
         p.lineHigh = static_cast<std::uint16_t>(std::uint64_t(spawnLine) >> 32);
         p.connectSize = 0;
         names_[id].head = static_cast<std::uint32_t>(players_.size());
-        players_.push_back(p);
+        players_.push(p);
         ++pending_;
     }
 
@@ -371,7 +348,7 @@ private:
             return slots()[slot] & idMask_;
         const std::uint64_t at = arena_.append(name);
         const auto id = static_cast<std::uint32_t>(names_.size());
-        names_.push_back(Name{static_cast<std::uint32_t>(at),
+        names_.push(Name{static_cast<std::uint32_t>(at),
                               static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size()), None});
         slots()[slot] = tagOf(hash) | id;
         const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
@@ -416,8 +393,8 @@ private:
         names_[id].head = None;
     }
 
-    HugeArray<Player> players_;
-    HugeArray<Name> names_;
+    GrowArray<Player> players_;
+    GrowArray<Name> names_;
     NameArena arena_;
     ByteBuffer slots_;  // name numbers and hash bits by hash, None where free
     std::size_t slotCount_ = 0;

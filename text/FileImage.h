@@ -55,6 +55,40 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// An array in one huge-page-advised mapping that grows in place or by mremap, never by copy.
+template <class T>
+class GrowArray {
+public:
+    std::size_t size() const { return size_; }
+    T *data() { return reinterpret_cast<T *>(bytes_.data()); }
+    const T *data() const { return reinterpret_cast<const T *>(bytes_.data()); }
+    T &operator[](std::size_t i) { return data()[i]; }
+    const T &operator[](std::size_t i) const { return data()[i]; }
+    T &back() { return data()[size_ - 1]; }
+    // Room for n more elements; throws MemoryStreamError.
+    void reserveMore(std::size_t n)
+    {
+        if (size_ + n <= capacity_)
+            return;
+        std::size_t want = capacity_ ? capacity_ * 2 : 1024;
+        while (want < size_ + n)
+            want *= 2;
+        bytes_.resize(want * sizeof(T));
+        capacity_ = want;
+    }
+    void push(const T &v)
+    {
+        reserveMore(1);
+        data()[size_++] = v;
+    }
+    std::size_t bytesHeld() const { return capacity_ * sizeof(T); }
+
+private:
+    ByteBuffer bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 class FileImage {
 public:
     FileImage() = default;

@@ -183,7 +183,7 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
             got = readAt(m.fd.get(), dst, n, at);
         } else {
             constexpr std::size_t Unit = std::size_t(256) << 10;
-            std::unique_ptr<char[]> raw(new char[2 * Unit]);
+            std::unique_ptr<char[]> raw(new char[2 * std::min(Unit, n)]);
             while (got < n) {
                 const std::size_t want = std::min(Unit, n - got);
                 const std::size_t have = readAt(m.fd.get(), raw.get(), 2 * want, 2 * (at + got)) / 2;
