@@ -153,6 +153,11 @@ BreakScan::BreakScan(LineIndex &index)
     index.push(0);
 }
 
+BreakScan::BreakScan(LineIndex &index, const State &from) : s_(from)
+{
+    s_.index = &index;
+}
+
 void BreakScan::feed(const char *p, std::size_t n)
 {
 #if defined(ZARV_HAVE_AVX2)

@@ -11,6 +11,10 @@ namespace zarv {
 class BreakScan {
 public:
     explicit BreakScan(LineIndex &index);
+    struct State;
+    // Goes on from a state that state() gave, over the index it was built in (shrunk back to
+    // the entries it had then).
+    BreakScan(LineIndex &index, const State &from);
     // The next bytes of the source; every call but the last gives a multiple of 64 bytes.
     void feed(const char *p, std::size_t n);
     // After the last bytes: the size of the text with every break CR LF.
@@ -28,6 +32,8 @@ public:
         std::size_t longestPiece = 0;
         std::uint64_t crCarry = 0;     // the last byte fed was a CR
     };
+    // Where the scan stands: taken between feeds of whole blocks, before finish.
+    const State &state() const { return s_; }
 
 private:
     State s_;

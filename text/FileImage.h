@@ -81,6 +81,8 @@ public:
         reserveMore(1);
         data()[size_++] = v;
     }
+    // Drops the elements from n on (the memory stays held).
+    void shrink(std::size_t n) { size_ = n < size_ ? n : size_; }
     std::size_t bytesHeld() const { return capacity_ * sizeof(T); }
 
 private:

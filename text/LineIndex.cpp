@@ -108,6 +108,25 @@ void LineIndex::widen(Group &g, std::size_t first, std::uint64_t distance)
     }
 }
 
+void LineIndex::shrinkTo(std::size_t entries)
+{
+    if (entries >= entries_ || entries == 0)
+        return;
+    // Lone marks of the pieces from entries - 1 on go; groups past the new end go whole. A
+    // dropped group's wider distances stay held: the tail of a text is short.
+    for (std::size_t piece = entries - 1; piece < entries_; ++piece) {
+        Group &g = groups_[piece / GroupSize];
+        const std::uint32_t bit = std::uint32_t(1) << (piece % GroupSize);
+        if (g.loneMask & bit) {
+            g.loneMask &= ~bit;
+            --loneTotal_;
+        }
+    }
+    groups_.shrink((entries + GroupSize - 1) / GroupSize);
+    narrow_.shrink(entries);
+    entries_ = entries;
+}
+
 std::size_t LineIndex::bytesHeld() const
 {
     return groups_.bytesHeld() + narrow_.bytesHeld() + wide32_.bytesHeld() + wide64_.bytesHeld();

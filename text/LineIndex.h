@@ -55,6 +55,10 @@ public:
         ++loneTotal_;
     }
 
+    // Drops the pieces from entries on, and the lone mark of the break before them: the scan
+    // that goes on from there records that break again.
+    void shrinkTo(std::size_t entries);
+
     std::size_t bytesHeld() const;
 
 private:

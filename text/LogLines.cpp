@@ -116,6 +116,11 @@ struct TextModel {
     std::int64_t count = 0;
     std::uint64_t longest = 0;
     std::int64_t longestLine = 0;
+    // Where a growing file's scan goes on: the state after the last whole block of the source
+    // (the bytes after it are scanned again, with what comes after them), and the path.
+    std::string path;
+    BreakScan::State resume;
+    std::size_t resumeEntries = 0;
 };
 
 struct LogLines::Impl {
@@ -435,6 +440,32 @@ private:
 
 } // namespace
 
+namespace {
+
+// Feeds a piece; before the last piece's bytes after its last whole block, keeps where the
+// scan stands, so that a growing file is scanned on from there.
+void feedKeepingResume(BreakScan &scan, TextModel &model, const char *p, std::size_t n, bool last)
+{
+    if (!last)
+        return scan.feed(p, n);
+    const std::size_t whole = n - n % 64;
+    scan.feed(p, whole);
+    model.resume = scan.state();
+    model.resumeEntries = model.index.entries();
+    if (whole < n)
+        scan.feed(p + whole, n - whole);
+}
+
+void finishScan(BreakScan &scan, TextModel &model)
+{
+    model.size = scan.finish();
+    model.longest = scan.longest();
+    model.longestLine = static_cast<std::int64_t>(scan.longestPiece());
+    model.count = lineCount(model.index, model.size);
+}
+
+} // namespace
+
 void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, const Progress &progress)
 {
     // O_NONBLOCK so that a FIFO or a device cannot hang the open; only regular files pass.
@@ -461,6 +492,8 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
 
     try {
         BreakScan scan(model.index);
+        model.resume = scan.state();
+        model.resumeEntries = model.index.entries();
         std::uint64_t done = 0;
         if (model.sourceSize > 0 && model.sourceSize <= LoadPiece) {
             // One piece: no second thread, no ring.
@@ -469,22 +502,20 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             readOn(fd, piece.data(), piece.size());
             if (model.wide)
                 NarrowBytes(piece.data(), piece.data(), n);
-            scan.feed(piece.data(), n);
+            feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
         } else if (model.sourceSize > 0) {
             PieceReader reader(fd, model.wide, model.sourceSize);
             for (std::string_view piece = reader.next(); !piece.empty(); piece = reader.next()) {
-                scan.feed(piece.data(), piece.size());
                 done += piece.size();
+                feedKeepingResume(scan, model, piece.data(), piece.size(), done == model.sourceSize);
                 if (progress && !progress(done, model.sourceSize))
                     throw OpenCancelled();
             }
         }
         if (done != model.sourceSize)
             throw ReadError();
-        model.size = scan.finish();
-        model.longest = scan.longest();
-        model.longestLine = static_cast<std::int64_t>(scan.longestPiece());
+        finishScan(scan, model);
     } catch (const MemoryStreamError &) {
         throw OutOfMemoryError();
     } catch (const std::bad_alloc &) {
@@ -492,12 +523,108 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
     }
     if (model.size > capacity)
         throw CapacityError();
-    model.count = lineCount(model.index, model.size);
+    model.path = path;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
 
     LogLines loaded;
     loaded.d->install(std::move(model));
     Take(loaded);
+}
+
+namespace {
+
+// Scans the source on from where the last scan's whole blocks ended up to source size to;
+// returns the source size reached (less where the file came up short).
+std::uint64_t scanOn(TextModel &m, std::uint64_t to)
+{
+    m.index.shrinkTo(m.resumeEntries);
+    BreakScan scan(m.index, m.resume);
+    std::uint64_t at = m.resume.base;
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(LoadPiece, to - at));
+    std::unique_ptr<char[]> buffer(new char[m.wide ? 2 * piece : piece]);
+    while (at < to) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, to - at));
+        std::size_t got = readAt(m.fd.get(), buffer.get(), m.wide ? 2 * want : want, m.wide ? 2 * at : at);
+        if (m.wide) {
+            got /= 2;
+            NarrowBytes(buffer.get(), buffer.get(), got);
+        }
+        at += got;
+        const bool last = got < want || at == to;
+        feedKeepingResume(scan, m, buffer.get(), got, last);
+        if (last)
+            break;
+    }
+    finishScan(scan, m);
+    m.sourceSize = at;
+    return at;
+}
+
+} // namespace
+
+LogLines::Growth LogLines::Extend(std::uint64_t capacity)
+{
+    TextModel &m = d->m;
+    if (m.fd.get() < 0 || m.path.empty())
+        return Growth::Same;
+    FileIdentity atPath;
+    if (!IdentityOfPath(m.path, atPath))
+        return Growth::Gone;
+    if (atPath.device != m.identity.device || atPath.inode != m.identity.inode)
+        return Growth::Replaced;
+    FileIdentity now;
+    if (!IdentityOfDescriptor(m.fd.get(), now))
+        throw ReadError();
+    if (now.size < m.identity.size)
+        return Growth::Replaced;
+    if (now.size == m.identity.size)
+        return Growth::Same;
+
+    if (m.identity.size < 4) {
+        // Whether the log is 16-bit was not known yet: it is read anew.
+        LogLines again;
+        again.LoadFromFile(m.path, capacity);
+        if (again.d->m.wide && m.size > 0)
+            return Growth::Replaced;
+        d->install(std::move(again.d->m));
+        return Growth::Grew;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(now.size);
+    const std::uint64_t to = m.wide ? fileSize / 2 : fileSize;
+    if (to > capacity)
+        throw CapacityError();
+    const std::uint64_t before = m.sourceSize;
+    const std::uint64_t sizeBefore = m.size;
+    d->forget();
+    const auto restore = [&] {
+        // Back to the text as it was; its last bytes were read a moment ago.
+        try {
+            if (scanOn(m, before) != before || m.size != sizeBefore)
+                throw ReadError();
+        } catch (...) {
+            d->install(TextModel());
+        }
+        d->forget();
+    };
+    try {
+        scanOn(m, to);
+        if (m.size > capacity)
+            throw CapacityError();
+    } catch (const std::bad_alloc &) {
+        restore();
+        throw OutOfMemoryError();
+    } catch (const MemoryStreamError &) {
+        restore();
+        throw OutOfMemoryError();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    d->forget();
+    m.identity = now;
+    if (m.sourceSize < to)  // the file came up short: what was not read is read next time
+        m.identity.size = static_cast<std::int64_t>(m.wide ? 2 * m.sourceSize : m.sourceSize);
+    return m.sourceSize > before ? Growth::Grew : Growth::Same;
 }
 
 void LogLines::Take(LogLines &other, bool sameText)

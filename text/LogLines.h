@@ -35,6 +35,14 @@ public:
     // errors, but the file stays open and on disk: one streaming pass builds the index.
     // Throws OpenCancelled when progress says so (nothing changes then).
     void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {});
+    // Follows the file the text was loaded from. Grew: it gained bytes, now indexed; the text
+    // is the old text with more at its end (a last line without its break may go on). Same:
+    // nothing new. Replaced: the file was cut short, or the path now names another file (the
+    // caller loads the path anew). Gone: the path names nothing (the text stays). Text from an
+    // image is always Same. Throws what loading throws, CapacityError when the text would grow
+    // past capacity; the text is then as it was. Calls no change handler.
+    enum class Growth { Same, Grew, Replaced, Gone };
+    Growth Extend(std::uint64_t capacity = Unlimited);
     // Takes other's text (the change handler stays this one's); other is empty afterwards.
     // sameText: the caller knows it is this one's text again (read anew), so no change.
     void Take(LogLines &other, bool sameText = false);

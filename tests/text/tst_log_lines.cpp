@@ -495,6 +495,100 @@ private slots:
         QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
     }
 
+    // A log that grows while it is followed: after each step the text, its lines and its
+    // longest line are those of the file loaded anew, however the bytes were cut.
+    void extendFollowsAGrowingFile_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QList<int>>("cuts");
+        const QByteArray mixed = "first\r\nsecond\nthird\rfourth\r\n\r\n\n\rlast";
+        QTest::newRow("line by line") << mixed << QList<int>{7, 14, 20, 28, 30, 31, 32, int(mixed.size())};
+        QTest::newRow("mid line") << mixed << QList<int>{3, 10, 17, 25, int(mixed.size())};
+        QTest::newRow("between CR and LF") << mixed << QList<int>{6, 26, 29, 32, int(mixed.size())};
+        QTest::newRow("from empty, tiny steps") << mixed << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, int(mixed.size())};
+        QByteArray blocks;
+        for (int i = 0; i < 300; ++i)
+            blocks += "entry " + QByteArray::number(i) + QByteArray(i % 70, 'x') + (i % 4 == 0 ? "\r" : i % 4 == 1 ? "\n" : "\r\n");
+        QList<int> steps;
+        for (int at = 1; at < blocks.size(); at += 61 + at % 67)
+            steps << at;
+        steps << int(blocks.size());
+        QTest::newRow("across blocks") << blocks << steps;
+        QTest::newRow("16-bit, odd cuts") << widened(mixed) << QList<int>{4, 9, 15, 40, 41, 52, 53, int(2 * mixed.size())};
+        QTest::newRow("16-bit from empty") << widened(mixed) << QList<int>{0, 4, 5, 14, int(2 * mixed.size())};
+        QTest::newRow("16-bit across blocks") << widened(blocks) << QList<int>{100, 1001, 5000, int(2 * blocks.size())};
+        const QByteArray big = QByteArray(qsizetype(9) << 20, 'b') + "\r\nend";
+        QTest::newRow("past a load piece") << big << QList<int>{(5 << 20) + 1, (9 << 20) + 1, int(big.size())};
+    }
+
+    void extendFollowsAGrowingFile()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QList<int>, cuts);
+        const QString path = writeFile(source.left(cuts.first()));
+        LogLines doc;
+        doc.LoadFromFile(path.toStdString());
+        int changes = 0;
+        doc.setChangeHandler([&] { ++changes; });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        for (qsizetype k = 1; k < cuts.size(); ++k) {
+            const QByteArray more = source.mid(cuts[k - 1], cuts[k] - cuts[k - 1]);
+            QVERIFY(file.write(more) == more.size() && file.flush());
+            const std::uint64_t before = doc.Size();
+            const LogLines::Growth growth = doc.Extend();
+            LogLines fresh;
+            fresh.LoadFromFile(path.toStdString());
+            // Half a 16-bit character, or the LF after a final CR, adds nothing to the text.
+            QCOMPARE(growth, fresh.Size() > before ? LogLines::Growth::Grew : growth);
+            QVERIFY(growth == LogLines::Growth::Grew || growth == LogLines::Growth::Same);
+            QCOMPARE(bytes(TextOf(doc)), bytes(TextOf(fresh)));
+            QCOMPARE(doc.Count(), fresh.Count());
+            for (std::int64_t i = 0; i <= fresh.Count(); ++i)
+                QCOMPARE(doc.LineStart(i), fresh.LineStart(i));
+            QCOMPARE(doc.LongestLine(), fresh.LongestLine());
+            QCOMPARE(doc.LongestLineIndex(), fresh.LongestLineIndex());
+            QCOMPARE(doc.Line(doc.Count() - 1), fresh.Line(fresh.Count() - 1));
+        }
+        QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+        QCOMPARE(changes, 0);
+    }
+
+    // What follows a log notices: a rotation that cuts the file short or puts another in its
+    // place, a file that is gone (its text stays), and growth past the capacity (refused).
+    void extendNoticesRotation()
+    {
+        const QString path = writeFile("one\r\ntwo\r\n");
+        const std::string p = path.toStdString();
+        LogLines doc;
+        doc.LoadFromFile(p);
+        QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+        QVERIFY(QFile::resize(path, 4));
+        QCOMPARE(doc.Extend(), LogLines::Growth::Replaced);
+
+        doc.LoadFromFile(p);
+        QVERIFY(QFile::rename(path, path + ".1"));
+        QCOMPARE(doc.Extend(), LogLines::Growth::Gone);
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("one\r\n"));
+        QFile anew(path);
+        QVERIFY(anew.open(QIODevice::WriteOnly) && anew.write("new\r\n") == 5);
+        anew.close();
+        QCOMPARE(doc.Extend(), LogLines::Growth::Replaced);
+
+        doc.LoadFromFile(p, 10);
+        QVERIFY(anew.open(QIODevice::Append) && anew.write("more\r\nlines\r\n") == 13);
+        anew.close();
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.Extend(10));
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("new\r\n"));
+        QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
+        QCOMPARE(doc.Count(), 3);
+
+        LogLines fromImage;
+        auto image = imageOf("image\r\n");
+        fromImage.LoadFromImage(*image);
+        QCOMPARE(fromImage.Extend(), LogLines::Growth::Same);
+    }
+
     void loadFromFileErrors()
     {
         LogLines doc;
