@@ -1,73 +1,128 @@
 #include "analysis/CheaterReport.h"
 
 #include "analysis/LineWalker.h"
+#include "analysis/LiveReport.h"
 #include "analysis/MarkerSearch.h"
 #include "analysis/ReportText.h"
 
+#include <algorithm>
+
 namespace zarv {
+
+namespace {
+
+constexpr std::int64_t BlockValues = std::int64_t(std::tuple_size_v<CheaterRow>);
+
+// Where the cheater scan stands between updates.
+struct CheaterScan {
+    std::int64_t line = 1;              // the next line to read; line 0 is never examined
+    std::vector<std::int64_t> waiting;  // marker lines whose blocks reach past the lines read
+    bool ended = false;                 // an empty player name ended the table
+};
+
+// Key, colon, one separating character, value.
+std::string_view ValueOf(std::string_view line)
+{
+    return Slice(line, Position(":", line) + 2, 50);
+}
+
+// Reads lines [scan.line, toLine), the bytes up to to, handing row each row whose block is
+// settled, in order. final: the text ends at to for good and lines past it are empty, so every
+// block is settled; otherwise a block is settled once all its lines lie before toLine, and from
+// the first block that is not on, the marker lines wait in scan.waiting.
+void ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine, std::uint64_t to, bool final,
+                  std::size_t chunk, const std::function<void(const CheaterRow &)> &row)
+{
+    if (scan.ended)
+        return;
+    const auto settled = [&](std::int64_t a) { return final || a + 2 + BlockValues <= toLine; };
+    CheaterRow fields;
+    std::array<std::string, BlockValues> owned;  // lines that do not lie whole in the piece
+    const auto hand = [&] {
+        if (fields[0].empty()) {
+            scan.ended = true;  // the table ends here: nothing after it is used
+            return false;
+        }
+        row(fields);
+        return true;
+    };
+    while (!scan.waiting.empty() && settled(scan.waiting.front())) {
+        const std::int64_t a = scan.waiting.front();
+        scan.waiting.erase(scan.waiting.begin());
+        for (std::size_t k = 0; k < fields.size(); ++k)
+            fields[k] = ValueOf(owned[k] = lines.Line(a + 2 + std::int64_t(k)));
+        if (!hand())
+            return;
+    }
+
+    const std::uint64_t from = lines.LineStart(scan.line);
+    std::uint64_t next = from;  // where the next line with a marker may start
+    LineWalker walker(lines, scan.line);
+    static const MarkerSearch search(WarningMarker);
+    if (from < to)
+        ScanLines(lines, from, to, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
+            const char *end = bytes.data() + bytes.size();
+            const std::uint64_t pieceEnd = offset + bytes.size();
+            while (next < pieceEnd) {
+                const char *hit = search.find(bytes.data() + (next > offset ? next - offset : 0), end);
+                if (!hit)
+                    return true;
+                const std::uint64_t at = offset + std::uint64_t(hit - bytes.data());
+                const std::int64_t a = walker.lineOf(at);
+                next = lines.LineStart(a + 1);  // the block's own lines are scanned for markers too
+                if (at - lines.LineStart(a) + WarningMarker.size() > LogLines::LineCut)
+                    continue;
+                if (!scan.waiting.empty() || !settled(a)) {
+                    scan.waiting.push_back(a);
+                    continue;
+                }
+                // The block's lines follow the marker's line: found by their breaks (always CR LF
+                // in the text) while they lie whole in the piece, else read on their own.
+                const bool textEnds = final && pieceEnd == to;
+                std::size_t pos = std::size_t(hit - bytes.data());
+                bool inPiece = true;
+                for (int skip = 0; skip < 2 && inPiece; ++skip) {
+                    const std::size_t lf = bytes.find('\n', pos);
+                    inPiece = lf != std::string_view::npos || textEnds;
+                    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+                }
+                for (std::size_t k = 0; k < fields.size(); ++k) {
+                    // Past the end the line is empty.
+                    std::string_view line;
+                    if (inPiece) {
+                        const std::size_t lf = bytes.find('\n', pos);
+                        if (lf == std::string_view::npos && !textEnds) {
+                            inPiece = false;
+                        } else {
+                            std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf;
+                            if (stop > pos && lf != std::string_view::npos && bytes[stop - 1] == '\r')
+                                --stop;
+                            line = bytes.substr(pos, std::min(stop - pos, LogLines::LineCut));
+                            pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+                        }
+                    }
+                    if (!inPiece)
+                        line = owned[k] = lines.Line(a + 2 + std::int64_t(k));
+                    fields[k] = ValueOf(line);
+                }
+                if (!hand())
+                    return false;
+            }
+            return true;
+        });
+    scan.line = std::max(scan.line, toLine);
+}
+
+} // namespace
 
 std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
                            std::size_t chunk)
 {
-    const std::int64_t count = lines.Count();
-    if (count <= 1)
-        return 0;  // line 0 is never examined
-
-    const std::uint64_t from = lines.LineStart(1);
-    std::uint64_t next = from;  // where the next line with a marker may start
+    CheaterScan scan;
     std::size_t found = 0;
-    LineWalker walker(lines, 1);
-    static const MarkerSearch search(WarningMarker);
-    CheaterRow fields;
-    std::array<std::string, 8> owned;  // lines that do not lie whole in the piece
-    ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
-        const char *end = bytes.data() + bytes.size();
-        const std::uint64_t pieceEnd = offset + bytes.size();
-        while (next < pieceEnd) {
-            const char *hit = search.find(bytes.data() + (next > offset ? next - offset : 0), end);
-            if (!hit)
-                return true;
-            const std::uint64_t at = offset + std::uint64_t(hit - bytes.data());
-            const std::int64_t a = walker.lineOf(at);
-            next = lines.LineStart(a + 1);  // the block's own lines are scanned for markers too
-            if (at - lines.LineStart(a) + WarningMarker.size() > LogLines::LineCut)
-                continue;
-            // The block's lines follow the marker's line: found by their breaks (always CR LF in
-            // the text) while they lie whole in the piece, else read on their own.
-            const bool textEnds = pieceEnd == lines.Size();
-            std::size_t pos = std::size_t(hit - bytes.data());
-            bool inPiece = true;
-            for (int skip = 0; skip < 2 && inPiece; ++skip) {
-                const std::size_t lf = bytes.find('\n', pos);
-                inPiece = lf != std::string_view::npos || textEnds;
-                pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
-            }
-            for (std::size_t k = 0; k < fields.size(); ++k) {
-                // Key, colon, one separating character, value; past the end the line is empty.
-                std::string_view line;
-                if (inPiece) {
-                    const std::size_t lf = bytes.find('\n', pos);
-                    if (lf == std::string_view::npos && !textEnds) {
-                        inPiece = false;
-                    } else {
-                        std::size_t stop = lf == std::string_view::npos ? bytes.size() : lf;
-                        if (stop > pos && lf != std::string_view::npos && bytes[stop - 1] == '\r')
-                            --stop;
-                        line = bytes.substr(pos, std::min(stop - pos, LogLines::LineCut));
-                        pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
-                    }
-                }
-                if (!inPiece)
-                    line = owned[k] = lines.Line(a + 2 + std::int64_t(k));
-                const std::int64_t colon = Position(":", line);
-                fields[k] = Slice(line, colon + 2, 50);
-            }
-            if (fields[0].empty())
-                return false;  // the table ends here: nothing after it is used
-            row(fields);
-            ++found;
-        }
-        return true;
+    ReadCheaters(lines, scan, lines.Count(), lines.Size(), true, chunk, [&](const CheaterRow &fields) {
+        row(fields);
+        ++found;
     });
     return found;
 }
@@ -84,6 +139,96 @@ std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chu
         },
         chunk);
     return cheaters;
+}
+
+struct LiveCheaters::Impl {
+    explicit Impl(std::size_t chunk) : chunk(chunk) {}
+
+    struct Settled {
+        std::uint64_t at;  // in cells
+        std::array<std::uint8_t, BlockValues> sizes;
+    };
+    std::size_t chunk;
+    CheaterScan scan;
+    std::string cells;  // the cells of the final rows, one after another
+    std::vector<Settled> settled;
+    std::vector<CheaterEntry> tail;  // the rows of blocks still being written
+};
+
+LiveCheaters::LiveCheaters(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
+LiveCheaters::~LiveCheaters() = default;
+
+void LiveCheaters::Reset()
+{
+    d = std::make_unique<Impl>(d->chunk);
+}
+
+LiveChange LiveCheaters::Update(const LogLines &lines)
+{
+    LiveChange change;
+    change.oldRows = Rows();
+    const std::size_t oldFinal = d->settled.size();
+    const std::vector<CheaterEntry> oldTail = std::move(d->tail);
+    d->tail.clear();
+
+    const std::int64_t complete = CompleteLines(lines);
+    ReadCheaters(lines, d->scan, complete, lines.LineStart(complete), false, d->chunk, [&](const CheaterRow &row) {
+        Impl::Settled s{d->cells.size(), {}};
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            s.sizes[k] = static_cast<std::uint8_t>(row[k].size());
+            d->cells.append(row[k]);
+        }
+        d->settled.push_back(s);
+    });
+    // The waiting blocks and the unfinished last line, read as if the text ended here (only the
+    // cut of that line counts), on a copy of the scan.
+    if (complete >= 1 && !d->scan.ended) {
+        CheaterScan rest = d->scan;
+        const std::uint64_t to = std::min(lines.Size(), lines.LineStart(complete) + LogLines::LineCut);
+        ReadCheaters(lines, rest, lines.Count(), to, true, d->chunk, [&](const CheaterRow &row) {
+            CheaterEntry &entry = d->tail.emplace_back();
+            for (std::size_t k = 0; k < row.size(); ++k)
+                entry.fields[k].assign(row[k]);
+        });
+    }
+
+    change.rows = Rows();
+    change.finalRows = d->settled.size();
+    for (std::size_t n = oldFinal; n < std::min(change.oldRows, change.rows); ++n) {
+        const CheaterEntry &was = oldTail[n - oldFinal];
+        const CheaterRow now = Row(n);
+        if (!std::equal(was.fields.begin(), was.fields.end(), now.begin()))
+            change.changed.push_back(n);
+    }
+    return change;
+}
+
+std::size_t LiveCheaters::Rows() const
+{
+    return d->settled.size() + d->tail.size();
+}
+
+std::size_t LiveCheaters::FinalRows() const
+{
+    return d->settled.size();
+}
+
+CheaterRow LiveCheaters::Row(std::size_t n) const
+{
+    CheaterRow row;
+    if (n < d->settled.size()) {
+        const Impl::Settled &s = d->settled[n];
+        std::size_t at = s.at;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            row[k] = std::string_view(d->cells).substr(at, s.sizes[k]);
+            at += s.sizes[k];
+        }
+    } else {
+        const CheaterEntry &entry = d->tail[n - d->settled.size()];
+        for (std::size_t k = 0; k < row.size(); ++k)
+            row[k] = entry.fields[k];
+    }
+    return row;
 }
 
 } // namespace zarv

@@ -21,18 +21,18 @@ inline constexpr std::size_t ReportChunk = std::size_t(512) << 10;
 // reports look at) lie in the piece where the line starts.
 inline constexpr std::size_t MinReportChunk = LogLines::LineCut + 1;
 
-// Hands the text from the line start from to its end to piece(offset, bytes, startsLine) in
+// Hands the text [from, to) (from a line start) to piece(offset, bytes, startsLine) in
 // whole-line pieces of chunk bytes (at least MinReportChunk); startsLine says whether the
 // piece begins a line. Returns false when piece stopped the scan.
 template <typename Piece>
-bool ScanLines(const LogLines &lines, std::uint64_t from, std::size_t chunk, Piece &&piece)
+bool ScanLines(const LogLines &lines, std::uint64_t from, std::uint64_t to, std::size_t chunk, Piece &&piece)
 {
     LogLines::ScanOptions options;
     options.chunk = std::max(chunk, MinReportChunk);
     options.wholeLines = true;
     bool startsLine = true;
     return lines.Scan(
-        from, lines.Size(),
+        from, to,
         [&](std::uint64_t offset, std::string_view bytes) {
             const bool go = piece(offset, bytes, startsLine);
             startsLine = !bytes.empty() && bytes.back() == '\n';

@@ -1,6 +1,7 @@
 #include "analysis/PlayerReport.h"
 
 #include "analysis/LineWalker.h"
+#include "analysis/LiveReport.h"
 #include "analysis/MarkerSearch.h"
 #include "analysis/ReportText.h"
 #include "text/FileImage.h"
@@ -204,30 +205,22 @@ public:
     // Every waiting player whose name occurs in line takes connect.
     void resolve(std::string_view line, std::string_view connect)
     {
-        const auto *data = reinterpret_cast<const unsigned char *>(line.data());
-        const std::size_t size = line.size();
-        const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
-            if (!Test(lengthFilter_, FilterBit(head, length)))
-                return;
-            const std::uint32_t id = find(std::string_view(line.data() + i, length));
-            if (id != None)
-                take(id, connect);
-        };
-        for (std::size_t i = 0; i < size && pending_ > 0; ++i) {
-            // Names shorter than the filter's bytes are few, if there are any.
-            std::size_t k = 0;
-            for (; k < lengths_.size() && lengths_[k] < PrefixBytes && i + lengths_[k] <= size; ++k)
-                probe(i, Head(data + i, lengths_[k]), lengths_[k]);
-            if (i + PrefixBytes > size)
-                continue;
-            std::uint32_t head;
-            std::memcpy(&head, data + i, PrefixBytes);
-            if (!Test(headFilter_, FilterBit(head, 0) >> (FilterBits - HeadFilterBits)))
-                continue;
-            for (k = shortNames_; k < lengths_.size() && i + lengths_[k] <= size; ++k)
-                probe(i, head, lengths_[k]);
-        }
+        forEachName(line, [&](std::uint32_t id) { take(id, connect); });
     }
+
+    // The waiting players whose names occur in line, found(player) for each (a player may
+    // come more than once); nothing changes.
+    template <typename Found>
+    void forEachWaiting(std::string_view line, Found &&found) const
+    {
+        forEachName(line, [&](std::uint32_t id) {
+            for (std::uint32_t n = names_[id].head; n != None; n = players_[n].next)
+                found(n);
+        });
+    }
+
+    // Players resolved from now on are added to resolved (none when null).
+    void recordResolved(std::vector<std::uint32_t> *resolved) { resolved_ = resolved; }
 
     PlayerRow row(std::size_t n) const
     {
@@ -297,6 +290,35 @@ private:
     static void Set(std::vector<std::uint64_t> &filter, std::size_t bit)
     {
         filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+    }
+
+    // found(id) for the name of each place of line where a name starts, while players wait.
+    template <typename Found>
+    void forEachName(std::string_view line, Found &&found) const
+    {
+        const auto *data = reinterpret_cast<const unsigned char *>(line.data());
+        const std::size_t size = line.size();
+        const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
+            if (!Test(lengthFilter_, FilterBit(head, length)))
+                return;
+            const std::uint32_t id = find(std::string_view(line.data() + i, length));
+            if (id != None)
+                found(id);
+        };
+        for (std::size_t i = 0; i < size && pending_ > 0; ++i) {
+            // Names shorter than the filter's bytes are few, if there are any.
+            std::size_t k = 0;
+            for (; k < lengths_.size() && lengths_[k] < PrefixBytes && i + lengths_[k] <= size; ++k)
+                probe(i, Head(data + i, lengths_[k]), lengths_[k]);
+            if (i + PrefixBytes > size)
+                continue;
+            std::uint32_t head;
+            std::memcpy(&head, data + i, PrefixBytes);
+            if (!Test(headFilter_, FilterBit(head, 0) >> (FilterBits - HeadFilterBits)))
+                continue;
+            for (k = shortNames_; k < lengths_.size() && i + lengths_[k] <= size; ++k)
+                probe(i, head, lengths_[k]);
+        }
     }
 
     std::string_view nameOf(std::uint32_t id) const
@@ -387,6 +409,8 @@ private:
             Player &p = players_[n];
             std::copy(connect.begin(), connect.end(), p.connect);
             p.connectSize = static_cast<std::uint8_t>(connect.size());
+            if (resolved_)
+                resolved_->push_back(n);
             n = p.next;
             --pending_;
         }
@@ -406,6 +430,7 @@ private:
     std::size_t shortNames_ = 0;          // of those lengths below PrefixBytes
     std::vector<std::uint32_t> lengthCount_ = std::vector<std::uint32_t>(LogLines::LineCut + 1);
     std::size_t pending_ = 0;
+    std::vector<std::uint32_t> *resolved_ = nullptr;
 };
 
 // A spawn line of the piece at hand, entered into the table once the candidates before it are done.
@@ -415,39 +440,72 @@ struct SpawnHit {
     std::string_view name;
 };
 
-} // namespace
+// The one pass of the player report, resumable at any line start: the spawn lines until the
+// table ends, and the connect line candidates after them, in the order of the text, until
+// every player has its connect text. A sink takes what the pass finds: add(name, spawnLine),
+// resolve(line, connect) for a candidate line, pending() players still waiting.
+class PlayerScan {
+public:
+    explicit PlayerScan(std::size_t chunk) : chunk_(chunk) {}
 
-std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
-                          std::size_t chunk)
-{
-    if (lines.Count() <= 1)
-        return 0;  // line 0 is never examined
-
-    // One pass: the spawn lines until the table ends, and the connect line candidates after
-    // them, in the order of the text, until every player has its connect text or the text ends.
-    const std::uint64_t from = lines.LineStart(1);
-    constexpr std::size_t PieceAts = std::size_t(1) << 16;
-    std::vector<const char *> markers;
-    std::vector<const char *> ats;
-    std::vector<SpawnHit> hits;
-    std::uint64_t next = from;  // where the next line with a marker may start
-    bool open = true;           // the table goes on
     PlayerTable table;
-    LineWalker walker(lines, 1);
-    std::string owned;
-    ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
+
+    // Reads lines [line, toLine), the bytes up to to, into the table.
+    void run(const LogLines &lines, std::int64_t toLine, std::uint64_t to)
+    {
+        if (!done())
+            scan(lines, to, open_, table);
+        line_ = std::max(line_, toLine);
+    }
+
+    // Hands what the bytes from the next line to to would add to sink, changing nothing.
+    template <typename Sink>
+    void peek(const LogLines &lines, std::uint64_t to, Sink &sink)
+    {
+        bool open = open_;
+        if (!done())
+            scan(lines, to, open, sink);
+    }
+
+    // Nothing after this can change the table.
+    bool done() const { return !open_ && table.pending() == 0; }
+    std::int64_t line() const { return line_; }
+
+private:
+    template <typename Sink>
+    void scan(const LogLines &lines, std::uint64_t to, bool &open, Sink &sink);
+
+    std::size_t chunk_;
+    std::int64_t line_ = 1;  // line 0 is never examined
+    bool open_ = true;       // the table goes on
+    std::vector<const char *> markers_;
+    std::vector<const char *> ats_;
+    std::vector<SpawnHit> hits_;
+    std::string owned_;
+};
+
+template <typename Sink>
+void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink &sink)
+{
+    const std::uint64_t from = lines.LineStart(line_);
+    if (from >= to)
+        return;
+    constexpr std::size_t PieceAts = std::size_t(1) << 16;
+    std::uint64_t next = from;  // where the next line with a marker may start
+    LineWalker walker(lines, line_);
+    ScanLines(lines, from, to, chunk_, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
         const char *data = bytes.data();
         const char *end = data + bytes.size();
-        markers.clear();
-        ats.clear();
-        hits.clear();
+        markers_.clear();
+        ats_.clear();
+        hits_.clear();
         const char *rest = data;  // both lists are complete before it
         if (open)
-            rest = SpawnSearch().findAll(data, end, '@', markers, ats, PieceAts);
+            rest = SpawnSearch().findAll(data, end, '@', markers_, ats_, PieceAts);
         for (std::size_t k = 0; open; ++k) {
             const char *hit = nullptr;
-            if (k < markers.size()) {
-                hit = markers[k];
+            if (k < markers_.size()) {
+                hit = markers_[k];
             } else {
                 // Past the list the piece is searched itself, from the next line that counts.
                 const char *look = rest;
@@ -469,43 +527,182 @@ std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const 
                 continue;
             // The line starts in this piece unless the file shrank under us.
             const std::string_view spawnLine =
-                start >= offset ? bytes.substr(std::size_t(start - offset)) : std::string_view(owned = lines.Line(i));
+                start >= offset ? bytes.substr(std::size_t(start - offset)) : std::string_view(owned_ = lines.Line(i));
             const std::string_view name = Slice(spawnLine, 2, std::int64_t(column) - 3);
             if (name.empty()) {
                 open = false;  // the table ends here: nothing after it is used
                 break;
             }
-            hits.push_back(SpawnHit{start, i, name});
+            hits_.push_back(SpawnHit{start, i, name});
         }
         std::size_t h = 0;
         const auto enterUpTo = [&](std::uint64_t lineOffset) {
-            for (; h < hits.size() && hits[h].start < lineOffset; ++h)
-                table.add(hits[h].name, hits[h].line);
+            for (; h < hits_.size() && hits_[h].start < lineOffset; ++h)
+                sink.add(hits_[h].name, hits_[h].line);
         };
-        if (table.pending() > 0 || !hits.empty()) {
+        if (sink.pending() > 0 || !hits_.empty()) {
             std::size_t j = 0;
             const auto nextAt = [&](std::size_t pos) {
-                while (j < ats.size() && std::size_t(ats[j] - data) < pos)
+                while (j < ats_.size() && std::size_t(ats_[j] - data) < pos)
                     ++j;
-                if (j < ats.size())
-                    return std::size_t(ats[j] - data);
+                if (j < ats_.size())
+                    return std::size_t(ats_[j] - data);
                 return bytes.find('@', std::max(pos, std::size_t(rest - data)));
             };
             ForEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
                 enterUpTo(lineOffset);
-                if (table.pending() > 0) {
+                if (sink.pending() > 0) {
                     const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
-                    table.resolve(line, Slice(line, lastAt - line.data() + 1, 19));
+                    sink.resolve(line, Slice(line, lastAt - line.data() + 1, 19));
                 }
                 return true;
             });
         }
         enterUpTo(std::numeric_limits<std::uint64_t>::max());
-        return open || table.pending() > 0;
+        return open || sink.pending() > 0;
     });
-    for (std::size_t n = 0; n < table.size(); ++n)
-        row(table.row(n));
-    return table.size();
+}
+
+// What the unfinished last line would add to the table as the text stands.
+struct TailPeek {
+    const PlayerTable *table;
+    bool spawned = false;  // a player spawns there
+    std::string name;
+    std::int64_t line = 0;
+    std::string connect;                 // a connect text there, for
+    std::vector<std::uint32_t> players;  // the waiting players it names, ascending
+
+    std::size_t pending() const { return table->pending(); }
+    void add(std::string_view spawnName, std::int64_t spawnLine)
+    {
+        spawned = true;
+        name.assign(spawnName);
+        line = spawnLine;
+    }
+    void resolve(std::string_view candidate, std::string_view text)
+    {
+        table->forEachWaiting(candidate, [&](std::uint32_t n) { players.push_back(n); });
+        std::sort(players.begin(), players.end());
+        players.erase(std::unique(players.begin(), players.end()), players.end());
+        connect.assign(text);
+    }
+};
+
+} // namespace
+
+std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
+                          std::size_t chunk)
+{
+    PlayerScan scan(chunk);
+    scan.run(lines, lines.Count(), lines.Size());
+    for (std::size_t n = 0; n < scan.table.size(); ++n)
+        row(scan.table.row(n));
+    return scan.table.size();
+}
+
+struct LivePlayers::Impl {
+    explicit Impl(std::size_t chunk) : chunk(chunk), scan(chunk) { scan.table.recordResolved(&resolved); }
+
+    // Row n as the update before this one showed it, given the tail it had.
+    PlayerRow before(std::size_t n, const TailPeek &old, std::size_t oldSize) const
+    {
+        if (n == oldSize)
+            return PlayerRow{old.name, {}, old.line};
+        PlayerRow r = scan.table.row(n);
+        if (std::binary_search(old.players.begin(), old.players.end(), std::uint32_t(n)))
+            r.connect = old.connect;
+        else if (std::binary_search(resolvedSorted.begin(), resolvedSorted.end(), std::uint32_t(n)))
+            r.connect = {};
+        return r;
+    }
+
+    std::size_t chunk;
+    PlayerScan scan;
+    std::vector<std::uint32_t> resolved;  // players given their connect text by this update
+    std::vector<std::uint32_t> resolvedSorted;
+    TailPeek tail{&scan.table};
+    std::size_t finalRows = 0;
+};
+
+LivePlayers::LivePlayers(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
+LivePlayers::~LivePlayers() = default;
+
+void LivePlayers::Reset()
+{
+    d = std::make_unique<Impl>(d->chunk);
+}
+
+LiveChange LivePlayers::Update(const LogLines &lines)
+{
+    LiveChange change;
+    change.oldRows = Rows();
+    const std::size_t oldSize = d->scan.table.size();
+    TailPeek old = std::move(d->tail);
+    d->tail = TailPeek{&d->scan.table};
+    d->resolved.clear();
+
+    const std::int64_t complete = CompleteLines(lines);
+    d->scan.run(lines, complete, lines.LineStart(complete));
+    if (complete >= 1 && complete < lines.Count())
+        d->scan.peek(lines, std::min(lines.Size(), lines.LineStart(complete) + LogLines::LineCut), d->tail);
+
+    const PlayerTable &table = d->scan.table;
+    while (d->finalRows < table.size() && !table.row(d->finalRows).connect.empty())
+        ++d->finalRows;
+    change.rows = Rows();
+    change.finalRows = d->finalRows;
+
+    // Rows shown before whose cells may differ now: those resolved or named by a tail, then or now.
+    const std::size_t both = std::min(change.oldRows, change.rows);
+    d->resolvedSorted.assign(d->resolved.begin(), d->resolved.end());
+    std::sort(d->resolvedSorted.begin(), d->resolvedSorted.end());
+    std::vector<std::size_t> maybe;
+    for (const auto *list : {&d->resolvedSorted, &old.players, &d->tail.players})
+        for (std::uint32_t n : *list)
+            if (n < both)
+                maybe.push_back(n);
+    if (old.spawned && oldSize < both)
+        maybe.push_back(oldSize);
+    std::sort(maybe.begin(), maybe.end());
+    maybe.erase(std::unique(maybe.begin(), maybe.end()), maybe.end());
+    for (std::size_t n : maybe) {
+        const PlayerRow was = d->before(n, old, old.spawned ? oldSize : std::size_t(-1));
+        const PlayerRow now = Row(n);
+        if (was.name != now.name || was.connect != now.connect)
+            change.changed.push_back(n);
+    }
+    return change;
+}
+
+std::size_t LivePlayers::Rows() const
+{
+    return d->scan.table.size() + (d->tail.spawned ? 1 : 0);
+}
+
+std::size_t LivePlayers::FinalRows() const
+{
+    return d->finalRows;
+}
+
+PlayerRow LivePlayers::Row(std::size_t n) const
+{
+    const PlayerTable &table = d->scan.table;
+    if (n >= table.size())
+        return PlayerRow{d->tail.name, {}, d->tail.line};
+    PlayerRow r = table.row(n);
+    if (r.connect.empty() && std::binary_search(d->tail.players.begin(), d->tail.players.end(), std::uint32_t(n)))
+        r.connect = d->tail.connect;
+    return r;
+}
+
+std::size_t LivePlayers::SettledRows() const
+{
+    return d->scan.table.size();
+}
+
+PlayerRow LivePlayers::SettledRow(std::size_t n) const
+{
+    return d->scan.table.row(n);
 }
 
 std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk)
@@ -596,7 +793,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
         };
         const std::uint64_t from = lines.LineStart(start + 1);
         if (pending > 0)
-            ScanLines(lines, from, chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
+            ScanLines(lines, from, lines.Size(), chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
                 const auto nextAt = [&](std::size_t at) { return bytes.find('@', at); };
                 return ForEachCandidate(offset, bytes, startsLine, nextAt, take);
             });

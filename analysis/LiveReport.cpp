@@ -1,0 +1,15 @@
+#include "analysis/LiveReport.h"
+
+namespace zarv {
+
+std::int64_t CompleteLines(const LogLines &lines)
+{
+    const std::int64_t count = lines.Count();
+    if (count == 0)
+        return 0;
+    // The last line has its break when the text goes on past its characters.
+    const std::int64_t last = count - 1;
+    return lines.LineStart(last) + lines.LineLength(last) < lines.Size() ? count : last;
+}
+
+} // namespace zarv

@@ -1,0 +1,81 @@
+#pragma once
+// The player and cheater reports of a log that grows. An update reads what the text gained
+// and, once more, the little that a later append could still change (the unfinished last
+// line, the last warning blocks), never the whole log. After every update the rows are
+// exactly those of ForEachPlayer / ForEachCheater on the same text: those are these scans
+// run over a text taken as finished.
+#include "analysis/CheaterReport.h"
+#include "analysis/PlayerReport.h"
+#include "text/LogLines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zarv {
+
+// What an update changed, so that a window redraws only that.
+struct LiveChange {
+    std::size_t rows = 0;       // rows now
+    std::size_t oldRows = 0;    // rows before: [oldRows, rows) are new, [rows, oldRows) are gone
+    std::size_t finalRows = 0;  // leading rows that never change again
+    std::vector<std::size_t> changed;  // rows below both counts whose cells changed, ascending
+};
+
+// The lines of the text that end in a break; a line after them is still being written.
+std::int64_t CompleteLines(const LogLines &lines);
+
+// Both reports follow the same contract:
+// Update(lines): lines hold the text of the last update with more bytes at its end (the same
+// object or another that loaded the longer text); the rows are brought up to it. The work is
+// the new bytes plus a re-read tail of a few lines. Reset() forgets everything (the log was
+// rotated: the next update reads its text from the start). Row views hold until the next
+// Update or Reset.
+class LivePlayers {
+public:
+    explicit LivePlayers(std::size_t chunk = ReportChunk);
+    ~LivePlayers();
+    LivePlayers(const LivePlayers &) = delete;
+    LivePlayers &operator=(const LivePlayers &) = delete;
+
+    LiveChange Update(const LogLines &lines);
+    void Reset();
+
+    std::size_t Rows() const;
+    // A row is final once its connect text is read from a complete line.
+    std::size_t FinalRows() const;
+    PlayerRow Row(std::size_t n) const;
+    // The rows as the complete lines give them, without what the unfinished last line
+    // suggests (a spawn there, a connect text there): a later append never takes these back,
+    // it only gives a settled row without a connect text its connect text.
+    std::size_t SettledRows() const;
+    PlayerRow SettledRow(std::size_t n) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class LiveCheaters {
+public:
+    explicit LiveCheaters(std::size_t chunk = ReportChunk);
+    ~LiveCheaters();
+    LiveCheaters(const LiveCheaters &) = delete;
+    LiveCheaters &operator=(const LiveCheaters &) = delete;
+
+    LiveChange Update(const LogLines &lines);
+    void Reset();
+
+    std::size_t Rows() const;
+    // A row is final once all lines of its block are complete; the rows after it (blocks
+    // still being written) may change or go.
+    std::size_t FinalRows() const;
+    CheaterRow Row(std::size_t n) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zarv
