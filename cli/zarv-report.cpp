@@ -1,5 +1,6 @@
 // zarv-report: the player or cheater report of one log or many, as csv or json, for scripts.
 #include "analysis/CheaterReport.h"
+#include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
 #include "text/Errors.h"
@@ -7,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -19,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int ExitNothingFound = 1;
@@ -29,18 +35,31 @@ const char Usage[] =
     "Usage: zarv-report players  [--format csv|json] FILE\n"
     "       zarv-report cheaters [--format csv|json] FILE\n"
     "       zarv-report players|cheaters [--format csv|json] FILE FILE...\n"
+    "       zarv-report players|cheaters [--format csv|json] --follow FILE\n"
     "\n"
     "Extracts the players that spawned in a ZARV log (with their connect text), or the\n"
     "cheat warnings it holds, as the viewer's Extras > Extract commands do.\n"
     "  --format csv   comma-separated, a header row first (the default)\n"
     "  --format json  one object: {\"caption\", \"columns\", \"rows\"}\n"
+    "  --follow       reads one FILE on as it grows, until interrupted (see below)\n"
     "  --help         this text\n"
     "With more than one file the logs are read in parallel and reported in the order given:\n"
     "csv rows get a first column \"File\" (the path as given) under one header row, and json\n"
     "is an array of one object per log that could be read: {\"file\", \"caption\", \"columns\",\n"
     "\"rows\"}. Both are written whole even when nothing is found.\n"
     "Exit status: 0 report written (something found in some log), 1 nothing found,\n"
-    "2 a log could not be read (the others are still reported), 64 wrong usage.\n";
+    "2 a log could not be read (the others are still reported), 64 wrong usage.\n"
+    "\n"
+    "--follow writes the header (json: a line {\"caption\", \"columns\"}), the rows found so\n"
+    "far, then each new row as soon as it is settled, one line each (json: {\"row\": [...]}),\n"
+    "written out at once. A printed row never changes, so a row waits until a later append\n"
+    "cannot change it: a cheater row until every line of its warning block is complete; a\n"
+    "player row until its connect text is known or the next player's spawn line is complete,\n"
+    "whichever comes first - a connect text that comes after that is not shown. When FILE is\n"
+    "cut short or replaced by a new file, the new file is reported from its start (after a\n"
+    "note on stderr); while FILE does not exist, it waits for it. Ends with status 0 on\n"
+    "SIGINT, SIGTERM or a closed output, after the last whole line; 2 when FILE cannot be\n"
+    "read at the start or a read fails.\n";
 
 const char NoPlayers[] = "No players have been connected to this game ...";
 const char NoCheaters[] = "No cheaters have been found ...";
@@ -81,6 +100,18 @@ struct Request {
 
 constexpr std::size_t FlushBytes = std::size_t(256) << 10;
 
+std::vector<std::string_view> ColumnsOf(const Request &request)
+{
+    if (request.players)
+        return {"Playername", "Connected", "Verified"};
+    return {zarv::CheaterColumns.begin(), zarv::CheaterColumns.end()};
+}
+
+std::string CaptionOf(const Request &request, const std::string &path)
+{
+    return (request.players ? "Players - " : "Cheaters - ") + BareName(path);
+}
+
 // One log's report into out, handed on through flush whenever it has grown; the message
 // for stderr (an error, or that nothing was found) into message.
 Outcome Report(const Request &request, const std::string &path, std::string &out,
@@ -93,12 +124,8 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
         return Outcome::Failed;
     }
 
-    std::vector<std::string_view> columns;
-    if (request.players)
-        columns = {"Playername", "Connected", "Verified"};
-    else
-        columns.assign(zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
-    const std::string caption = (request.players ? "Players - " : "Cheaters - ") + BareName(path);
+    const std::vector<std::string_view> columns = ColumnsOf(request);
+    const std::string caption = CaptionOf(request, path);
     std::string fileField;
     if (request.json && request.many)
         fileField = "\"file\": " + zarv::JsonString(path, zarv::IsValidUtf8(path)) + ", ";
@@ -187,11 +214,8 @@ public:
         if (request_.json) {
             write("[");
         } else {
-            std::vector<std::string_view> header = {"File"};
-            if (request_.players)
-                header.insert(header.end(), {"Playername", "Connected", "Verified"});
-            else
-                header.insert(header.end(), zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
+            std::vector<std::string_view> header = ColumnsOf(request_);
+            header.insert(header.begin(), "File");
             std::string line;
             zarv::AppendCsvHeader(line, header.data(), header.size());
             write(line);
@@ -310,13 +334,176 @@ int ReportOne(const Request &request, const std::string &path)
     return outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed;
 }
 
+
+volatile std::sig_atomic_t StopFollowing = 0;
+
+extern "C" void OnStopSignal(int)
+{
+    StopFollowing = 1;
+}
+
+// Whole lines straight to stdout; a signal in between never leaves half a line. False once
+// the reader is gone.
+bool WriteLines(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+class Follower {
+public:
+    Follower(const Request &request, const std::string &path) : request_(request), path_(path) {}
+
+    int run()
+    {
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write
+
+        std::string failure = FailureOf([&] { lines_.LoadFromFile(path_); });
+        if (!failure.empty()) {
+            std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
+            return ExitLoadFailed;
+        }
+        loaded_ = true;
+        if (!WriteLines(header()))
+            return 0;
+        while (!StopFollowing) {
+            bool wait = false;
+            failure = FailureOf([&] { wait = !step(); });
+            if (!failure.empty()) {
+                std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
+                return ExitLoadFailed;
+            }
+            if (broken_)
+                return 0;
+            if (wait && !StopFollowing) {
+                // A signal cuts the nap short.
+                const timespec nap{0, 150 * 1000 * 1000};
+                nanosleep(&nap, nullptr);
+            }
+        }
+        return 0;
+    }
+
+private:
+    std::string header() const
+    {
+        const std::vector<std::string_view> columns = ColumnsOf(request_);
+        std::string out;
+        if (!request_.json) {
+            zarv::AppendCsvHeader(out, columns.data(), columns.size());
+            return out;
+        }
+        const std::string caption = CaptionOf(request_, path_);
+        out = "{\"caption\": " + zarv::JsonString(caption, zarv::IsValidUtf8(caption)) + ", \"columns\": ";
+        zarv::AppendJsonRow(out, columns.data(), columns.size(), 0);
+        out += "}\n";
+        return out;
+    }
+
+    // One poll: the rows the text settles printed, then the file asked whether it grew.
+    // Returns false when there was nothing new (time for a nap).
+    bool step()
+    {
+        if (!loaded_) {
+            // Renamed away, or deleted: read once a file is there again.
+            if (FailureOf([&] { lines_.LoadFromFile(path_); }).empty()) {
+                loaded_ = true;
+                return true;
+            }
+            return false;
+        }
+        if (!print())
+            return true;
+        switch (lines_.Extend()) {
+        case zarv::LogLines::Growth::Grew:
+            return true;
+        case zarv::LogLines::Growth::Replaced:
+            std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
+            std::fflush(stderr);
+            players_.Reset();
+            cheaters_.Reset();
+            printed_ = 0;
+            loaded_ = false;
+            return step();
+        case zarv::LogLines::Growth::Same:
+        case zarv::LogLines::Growth::Gone:
+            break;
+        }
+        return false;
+    }
+
+    // Brings the report up to the text and writes the rows it settles; false when the output is closed.
+    bool print()
+    {
+        std::string out;
+        std::string_view cells[zarv::CheaterColumns.size()];
+        const auto emit = [&](std::size_t n) {
+            if (request_.json) {
+                out += "{\"row\": ";
+                zarv::AppendJsonRow(out, cells, n, 0);
+                out += "}\n";
+            } else {
+                zarv::AppendCsvRow(out, cells, n);
+            }
+            ++printed_;
+            if (out.size() >= FlushBytes) {
+                broken_ = broken_ || !WriteLines(out);
+                out.clear();
+            }
+        };
+        if (request_.players) {
+            players_.Update(lines_);
+            const std::size_t settled = players_.SettledRows();
+            // Without its connect text a player waits for the next one's spawn line.
+            while (!broken_ && printed_ < settled) {
+                const zarv::PlayerRow row = players_.SettledRow(printed_);
+                if (row.connect.empty() && printed_ + 1 >= settled)
+                    break;
+                cells[0] = row.name;
+                cells[1] = row.connect;
+                cells[2] = zarv::VerifiedText(row.connect);
+                emit(3);
+            }
+        } else {
+            cheaters_.Update(lines_);
+            while (!broken_ && printed_ < cheaters_.FinalRows()) {
+                const zarv::CheaterRow row = cheaters_.Row(printed_);
+                std::copy(row.begin(), row.end(), cells);
+                emit(row.size());
+            }
+        }
+        broken_ = broken_ || !WriteLines(out);
+        return !broken_;
+    }
+
+    const Request request_;
+    const std::string path_;
+    zarv::LogLines lines_;
+    bool loaded_ = false;
+    zarv::LivePlayers players_;
+    zarv::LiveCheaters cheaters_;
+    std::size_t printed_ = 0;
+    bool broken_ = false;  // the output was closed
+};
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string command, format = "csv";
     std::vector<std::string> files;
-    bool optionsDone = false;
+    bool optionsDone = false, follow = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsDone && (arg == "--help" || arg == "-h")) {
@@ -331,6 +518,8 @@ int main(int argc, char **argv)
             format = argv[i];
         } else if (!optionsDone && arg.rfind("--format=", 0) == 0) {
             format = arg.substr(9);
+        } else if (!optionsDone && arg == "--follow") {
+            follow = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
             return BadUsage("unknown option " + arg);
         } else if (command.empty()) {
@@ -347,11 +536,15 @@ int main(int argc, char **argv)
         return BadUsage("unknown format " + format);
     if (files.empty())
         return BadUsage("no log file given");
+    if (follow && files.size() > 1)
+        return BadUsage("--follow reads one log file");
 
     Request request;
     request.players = command == "players";
     request.json = format == "json";
     request.many = files.size() > 1;
+    if (follow)
+        return Follower(request, files.front()).run();
     // Whole lines to a pipe at a time, not the C library's few KiB.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
 namespace {
 
 struct Run {
@@ -59,6 +61,27 @@ QByteArray Utf16(const QByteArray &bytes)
     return wide;
 }
 
+
+// One change a writer makes to a followed log, and the lines the report then adds.
+struct FollowStep {
+    enum Kind { Append, Truncate, Recreate } kind = Append;  // Truncate: cut in place, written anew
+    QByteArray bytes;
+    QByteArrayList rows;  // cells joined by ","
+};
+
+// A warning block of one player, with its Action line cut after cut bytes (all of it by default).
+QByteArray Block(const QByteArray &name, int cut = -1)
+{
+    const QByteArray action = "Action: kicked\r\n";
+    return "CLIENT CHEAT WARNING\r\n-\r\nName: " + name + "\r\nIP: 1\r\nPing: 2\r\nLoss: 3\r\nType: 4\r\n"
+           + "Message: 5\r\nTime: 6\r\n" + (cut < 0 ? action : action.left(cut));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FollowStep)
+
+namespace {
 } // namespace
 
 class ZarvReportTest : public QObject {
@@ -181,6 +204,7 @@ private slots:
         QTest::newRow("unknown format") << QStringList({"players", "--format", "xml", "LOG"});
         QTest::newRow("format without value") << QStringList({"players", "LOG", "--format"});
         QTest::newRow("unknown option") << QStringList({"players", "-x", "LOG"});
+        QTest::newRow("follow with two files") << QStringList({"players", "--follow", "LOG", "LOG"});
     }
 
     void badUsage()
@@ -195,6 +219,133 @@ private slots:
         QCOMPARE(run.out, QByteArray());
         QVERIFY(run.err.startsWith("zarv-report: "));
         QVERIFY(run.err.contains("Usage: zarv-report players  [--format csv|json] FILE\n"));
+    }
+
+    void follow_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QList<FollowStep>>("steps");
+        using S = FollowStep;
+        const QList<FollowStep> players = {
+            {S::Append, "x\r\n[Al] Spawning ZARV\r\n", {}},
+            // The next spawn line settles Al without a connect text; Bo's half line settles nothing.
+            {S::Append, "[Bo] Spawning ZARV\r\nBo @", {"Al,,---"}},
+            {S::Append, "1\r\nAl @9\r\n[Cy] Spawning ZARV\r\nCy joined @", {"Bo,@1,yes"}},
+            {S::Append, "7 from slot 4\r", {"Cy,@7 from slot 4,yes"}},
+            {S::Truncate, "y\r\n[Dd] Spawning ZARV\r\nDd @2\r\n", {"Dd,@2,yes"}},
+            {S::Recreate, "z\r\n[Ee] Spawning ZARV\r\n[Ff] Spawning ZARV\r\n", {"Ee,,---"}},
+        };
+        const QList<FollowStep> cheaters = {
+            {S::Append, "x\r\n" + Block("P", 10), {}},
+            {S::Append, "cked\r\n" + Block("Q").left(40), {"P,1,2,3,4,5,6,kicked"}},
+            // A lone CR is a whole break already.
+            {S::Append, Block("Q").mid(40).chopped(1), {"Q,1,2,3,4,5,6,kicked"}},
+            {S::Append, "\n" + Block("R", 3), {}},
+            {S::Append, "ion: banned\r\nafter\r\n", {"R,1,2,3,4,5,6,banned"}},
+            {S::Truncate, "y\r\n" + Block("S"), {"S,1,2,3,4,5,6,kicked"}},
+            {S::Recreate, "z\r\n" + Block("T") + Block("U", 5), {"T,1,2,3,4,5,6,kicked"}},
+        };
+        QTest::newRow("players csv") << "players" << "csv" << players;
+        QTest::newRow("players json lines") << "players" << "json" << players;
+        QTest::newRow("cheaters csv") << "cheaters" << "csv" << cheaters;
+        QTest::newRow("cheaters json lines") << "cheaters" << "json" << cheaters;
+    }
+
+    // A writer changes the log step by step; after each step the report's output must come to
+    // hold exactly the rows settled so far (waited for, never timed).
+    void follow()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, format);
+        QFETCH(QList<FollowStep>, steps);
+        const QString path = dir.filePath("followed.log");
+        QFile::remove(path);
+        QFile::remove(path + ".1");
+        writeLog("followed.log", steps.front().bytes);
+
+        QProcess process;
+        process.start(QStringLiteral(ZARV_REPORT), {report, "--format", format, "--follow", path});
+        QVERIFY(process.waitForStarted());
+        const bool json = format == "json";
+        QByteArray expected;
+        if (!json) {
+            expected = report == "players" ? "Playername,Connected,Verified\n"
+                                           : "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n";
+        } else {
+            expected = report == "players"
+                           ? "{\"caption\": \"Players - followed.log\", \"columns\": [\"Playername\", \"Connected\", \"Verified\"]}\n"
+                           : "{\"caption\": \"Cheaters - followed.log\", \"columns\": [\"Playername\", \"IP\", \"Ping\", "
+                             "\"Packetloss\", \"Type\", \"Message\", \"TimeStamp\", \"Action\"]}\n";
+        }
+        QByteArray out;
+        int rotations = 0;
+        for (qsizetype k = 0; k < steps.size(); ++k) {
+            const FollowStep &step = steps[k];
+            if (k > 0) {
+                if (step.kind == FollowStep::Recreate)
+                    QVERIFY(QFile::rename(path, path + ".1"));
+                QFile file(path);
+                QVERIFY(file.open(step.kind == FollowStep::Append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(file.write(step.bytes), step.bytes.size());
+            }
+            rotations += step.kind != FollowStep::Append;
+            for (const QByteArray &row : step.rows)
+                expected += json ? "{\"row\": [\"" + row.split(',').join("\", \"") + "\"]}\n" : row + "\n";
+            QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
+        }
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(out + process.readAllStandardOutput(), expected);
+        const QByteArray note = "zarv-report: " + path.toUtf8() + " was replaced; reading it from the start\n";
+        QCOMPARE(process.readAllStandardError(), note.repeated(rotations));
+    }
+
+    void followEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("SIGINT") << "SIGINT";
+        QTest::newRow("closed output") << "closed output";
+    }
+
+    // Stopped, or with nobody left to read, the report ends with status 0 after whole lines.
+    void followEnds()
+    {
+        QFETCH(QString, how);
+        const QString path = writeLog("ends.log", "x\r\n" + Block("P"));
+        const QByteArray rows = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\nP,1,2,3,4,5,6,kicked\n";
+        QProcess process;
+        const bool closed = how == "closed output";
+        if (closed) {
+            // The reader goes after two lines; the shell tells the report's status.
+            process.start("bash", {"-c", "\"$0\" cheaters --follow \"$1\" | head -n 2; echo \"status ${PIPESTATUS[0]}\" >&2",
+                                   QStringLiteral(ZARV_REPORT), path});
+        } else {
+            process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
+        }
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), rows, 30000);
+        if (closed) {
+            // New rows until the report finds the reader gone.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            for (int i = 0; i < 300 && !process.waitForFinished(100); ++i) {
+                file.write(Block("Q"));
+                file.flush();
+            }
+        } else {
+            ::kill(process.processId(), how == "SIGTERM" ? SIGTERM : SIGINT);
+            process.waitForFinished(30000);
+        }
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(out + process.readAllStandardOutput(), rows);
+        QCOMPARE(process.readAllStandardError(), closed ? QByteArray("status 0\n") : QByteArray());
     }
 
     void help()
