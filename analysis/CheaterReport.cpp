@@ -20,8 +20,9 @@ struct CheaterScan {
     bool ended = false;                 // an empty player name ended the table
 };
 
-// Key, colon, one separating character, value.
-std::string_view ValueOf(std::string_view line)
+// Key, colon, one separating character, value. Inlined into the scan, where it runs for every
+// value line (out of line the cheater report took about 5% more instructions).
+[[gnu::always_inline]] inline std::string_view ValueOf(std::string_view line)
 {
     return Slice(line, Position(":", line) + 2, 50);
 }
@@ -29,21 +30,24 @@ std::string_view ValueOf(std::string_view line)
 // Reads lines [scan.line, toLine), the bytes up to to, handing row each row whose block is
 // settled, in order. final: the text ends at to for good and lines past it are empty, so every
 // block is settled; otherwise a block is settled once all its lines lie before toLine, and from
-// the first block that is not on, the marker lines wait in scan.waiting.
-void ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine, std::uint64_t to, bool final,
+// the first block that is not on, the marker lines wait in scan.waiting. Returns how many rows
+// it handed.
+std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine, std::uint64_t to, bool final,
                   std::size_t chunk, const std::function<void(const CheaterRow &)> &row)
 {
     if (scan.ended)
-        return;
+        return 0;
     const auto settled = [&](std::int64_t a) { return final || a + 2 + BlockValues <= toLine; };
     CheaterRow fields;
     std::array<std::string, BlockValues> owned;  // lines that do not lie whole in the piece
+    std::size_t handed = 0;
     const auto hand = [&] {
         if (fields[0].empty()) {
             scan.ended = true;  // the table ends here: nothing after it is used
             return false;
         }
         row(fields);
+        ++handed;
         return true;
     };
     while (!scan.waiting.empty() && settled(scan.waiting.front())) {
@@ -52,7 +56,7 @@ void ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine,
         for (std::size_t k = 0; k < fields.size(); ++k)
             fields[k] = ValueOf(owned[k] = lines.Line(a + 2 + std::int64_t(k)));
         if (!hand())
-            return;
+            return handed;
     }
 
     const std::uint64_t from = lines.LineStart(scan.line);
@@ -111,6 +115,7 @@ void ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine,
             return true;
         });
     scan.line = std::max(scan.line, toLine);
+    return handed;
 }
 
 } // namespace
@@ -119,12 +124,7 @@ std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const
                            std::size_t chunk)
 {
     CheaterScan scan;
-    std::size_t found = 0;
-    ReadCheaters(lines, scan, lines.Count(), lines.Size(), true, chunk, [&](const CheaterRow &fields) {
-        row(fields);
-        ++found;
-    });
-    return found;
+    return ReadCheaters(lines, scan, lines.Count(), lines.Size(), true, chunk, row);
 }
 
 std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk)
@@ -143,6 +143,8 @@ std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chu
 
 struct LiveCheaters::Impl {
     explicit Impl(std::size_t chunk) : chunk(chunk) {}
+
+    static LiveChange update(LiveCheaters &live, const LogLines &lines);
 
     struct Settled {
         std::uint64_t at;  // in cells
@@ -165,8 +167,19 @@ void LiveCheaters::Reset()
 
 LiveChange LiveCheaters::Update(const LogLines &lines)
 {
+    try {
+        return Impl::update(*this, lines);
+    } catch (...) {
+        Reset();  // half an update is no state to go on from
+        throw;
+    }
+}
+
+LiveChange LiveCheaters::Impl::update(LiveCheaters &live, const LogLines &lines)
+{
+    const std::unique_ptr<Impl> &d = live.d;
     LiveChange change;
-    change.oldRows = Rows();
+    change.oldRows = live.Rows();
     const std::size_t oldFinal = d->settled.size();
     const std::vector<CheaterEntry> oldTail = std::move(d->tail);
     d->tail.clear();
@@ -192,11 +205,11 @@ LiveChange LiveCheaters::Update(const LogLines &lines)
         });
     }
 
-    change.rows = Rows();
+    change.rows = live.Rows();
     change.finalRows = d->settled.size();
     for (std::size_t n = oldFinal; n < std::min(change.oldRows, change.rows); ++n) {
         const CheaterEntry &was = oldTail[n - oldFinal];
-        const CheaterRow now = Row(n);
+        const CheaterRow now = live.Row(n);
         if (!std::equal(was.fields.begin(), was.fields.end(), now.begin()))
             change.changed.push_back(n);
     }

@@ -29,7 +29,8 @@ std::int64_t CompleteLines(const LogLines &lines);
 // Both reports follow the same contract:
 // Update(lines): lines hold the text of the last update with more bytes at its end (the same
 // object or another that loaded the longer text); the rows are brought up to it. The work is
-// the new bytes plus a re-read tail of a few lines. Reset() forgets everything (the log was
+// the new bytes plus a re-read tail of a few lines; it throws what reading the text throws,
+// and the report is then empty, as after Reset. Reset() forgets everything (the log was
 // rotated: the next update reads its text from the start). Row views hold until the next
 // Update or Reset.
 class LivePlayers {

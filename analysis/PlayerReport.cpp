@@ -565,6 +565,8 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
 
 // What the unfinished last line would add to the table as the text stands.
 struct TailPeek {
+    explicit TailPeek(const PlayerTable *waiting) : table(waiting) {}
+
     const PlayerTable *table;
     bool spawned = false;  // a player spawns there
     std::string name;
@@ -603,6 +605,8 @@ std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const 
 struct LivePlayers::Impl {
     explicit Impl(std::size_t chunk) : chunk(chunk), scan(chunk) { scan.table.recordResolved(&resolved); }
 
+    static LiveChange update(LivePlayers &live, const LogLines &lines);
+
     // Row n as the update before this one showed it, given the tail it had.
     PlayerRow before(std::size_t n, const TailPeek &old, std::size_t oldSize) const
     {
@@ -634,8 +638,19 @@ void LivePlayers::Reset()
 
 LiveChange LivePlayers::Update(const LogLines &lines)
 {
+    try {
+        return Impl::update(*this, lines);
+    } catch (...) {
+        Reset();  // half an update is no state to go on from
+        throw;
+    }
+}
+
+LiveChange LivePlayers::Impl::update(LivePlayers &live, const LogLines &lines)
+{
+    const std::unique_ptr<Impl> &d = live.d;
     LiveChange change;
-    change.oldRows = Rows();
+    change.oldRows = live.Rows();
     const std::size_t oldSize = d->scan.table.size();
     TailPeek old = std::move(d->tail);
     d->tail = TailPeek{&d->scan.table};
@@ -649,7 +664,7 @@ LiveChange LivePlayers::Update(const LogLines &lines)
     const PlayerTable &table = d->scan.table;
     while (d->finalRows < table.size() && !table.row(d->finalRows).connect.empty())
         ++d->finalRows;
-    change.rows = Rows();
+    change.rows = live.Rows();
     change.finalRows = d->finalRows;
 
     // Rows shown before whose cells may differ now: those resolved or named by a tail, then or now.
@@ -667,7 +682,7 @@ LiveChange LivePlayers::Update(const LogLines &lines)
     maybe.erase(std::unique(maybe.begin(), maybe.end()), maybe.end());
     for (std::size_t n : maybe) {
         const PlayerRow was = d->before(n, old, old.spawned ? oldSize : std::size_t(-1));
-        const PlayerRow now = Row(n);
+        const PlayerRow now = live.Row(n);
         if (was.name != now.name || was.connect != now.connect)
             change.changed.push_back(n);
     }

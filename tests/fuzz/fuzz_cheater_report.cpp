@@ -1,10 +1,12 @@
 // Cheater report: never reads outside the text, one entry at most per marker line after
 // line 0, every cell is a piece of the log no longer than a cell can be, and the table is the
-// same in the smallest pieces.
+// same in the smallest pieces; followed as it grows, the live report has that table at every step.
 
+#include "FuzzGrowth.h"
 #include "FuzzSupport.h"
 
 #include "analysis/CheaterReport.h"
+#include "analysis/LiveReport.h"
 
 #include <string>
 
@@ -37,5 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(cell.empty() || text.find(cell) != std::string::npos);
         }
     }
+
+    zarv::LiveCheaters live(zarv::MinReportChunk);
+    std::vector<zarv::CheaterEntry> final;
+    ForEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
+        if (rotated) {
+            live.Reset();
+            final.clear();
+        }
+        const zarv::LiveChange change = live.Update(grown);
+        const auto fresh = zarv::ExtractCheaters(grown);
+        FUZZ_CHECK(change.rows == fresh.size() && live.Rows() == fresh.size());
+        FUZZ_CHECK(change.finalRows == live.FinalRows() && live.FinalRows() >= final.size());
+        for (std::size_t n = 0; n < fresh.size(); ++n) {
+            const zarv::CheaterRow row = live.Row(n);
+            FUZZ_CHECK(std::equal(row.begin(), row.end(), fresh[n].fields.begin()));
+            FUZZ_CHECK(n >= final.size() || final[n].fields == fresh[n].fields);
+        }
+        final.assign(fresh.begin(), fresh.begin() + std::ptrdiff_t(live.FinalRows()));
+    });
     return 0;
 }

@@ -1,9 +1,11 @@
 // Player report: the fast extraction equals the rules applied literally, line by line and
 // name by name, also when the name matcher has to work in several rounds, and when the text
-// is read in the smallest pieces.
+// is read in the smallest pieces; followed as it grows, the live report has the table of every step.
 
+#include "FuzzGrowth.h"
 #include "FuzzSupport.h"
 
+#include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
 #include "text/MyFunctions.h"
 
@@ -90,5 +92,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         e.connect.clear();
     zarv::FindConnectTexts(lines, rounds, 64, zarv::MinReportChunk);
     FUZZ_CHECK(Same(rounds, expected));
+
+    zarv::LivePlayers live(zarv::MinReportChunk);
+    std::vector<zarv::PlayerEntry> final;
+    ForEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
+        if (rotated) {
+            live.Reset();
+            final.clear();
+        }
+        const zarv::LiveChange change = live.Update(grown);
+        std::vector<zarv::PlayerEntry> rows;
+        for (std::size_t n = 0; n < live.Rows(); ++n) {
+            const zarv::PlayerRow r = live.Row(n);
+            rows.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
+        }
+        FUZZ_CHECK(change.rows == rows.size());
+        FUZZ_CHECK(Same(rows, zarv::ExtractPlayers(grown)));
+        FUZZ_CHECK(change.finalRows == live.FinalRows() && live.FinalRows() >= final.size());
+        FUZZ_CHECK(Same(std::vector<zarv::PlayerEntry>(rows.begin(), rows.begin() + std::ptrdiff_t(final.size())), final));
+        final.assign(rows.begin(), rows.begin() + std::ptrdiff_t(live.FinalRows()));
+    });
     return 0;
 }
