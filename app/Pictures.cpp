@@ -193,6 +193,15 @@ void draw(QPainter &p, int index)
         p.drawPoint(QPointF(10.5, 14.3));
         break;
     }
+    case 48: { // follow: a page with an arrow down to its last line
+        page(p, QRectF(1.5, 0.5, 10, 14));
+        p.setPen(QPen(Green, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(12.5, 2), QPointF(12.5, 13));
+        p.drawPolyline(QPolygonF({{10, 10.5}, {12.5, 13}, {15, 10.5}}));
+        p.setPen(QPen(Ink, 1.6));
+        p.drawLine(QPointF(3, 14), QPointF(9, 14));
+        break;
+    }
     default:
         break;
     }
@@ -202,7 +211,7 @@ bool hasPicture(int index)
 {
     switch (index) {
     case 1: case 2: case 3: case 4: case 6: case 8: case 10: case 13: case 14: case 15:
-    case 16: case 18: case 19: case 20: case 23: case 37: case 47:
+    case 16: case 18: case 19: case 20: case 23: case 37: case 47: case 48:
         return true;
     default:
         return false;

@@ -314,6 +314,12 @@ void TMain::buildMenu()
     Cheaters1 = addItem(Extract1Menu, "Cheaters1", QStringLiteral("Cheaters"), 47,
                         QStringLiteral("Cheaters|Extract detected cheaters"), false);
     connect(Cheaters1, &QAction::triggered, this, Guarded([this] { Cheaters1Click(); }));
+    ExtrasMenu->addSeparator()->setObjectName(QStringLiteral("N20"));
+    Follow1 = addItem(ExtrasMenu, "Follow1", QStringLiteral("&Follow"), 48,
+                      QStringLiteral("Follow|Show new lines as the log grows"), false);
+    Follow1->setCheckable(true);
+    SetItemKey(Follow1, QKeySequence(Qt::Key_F5));
+    connect(Follow1, &QAction::triggered, this, Guarded([this] { FollowClick(); }));
 
     WindowMenu = topMenu("Window1", QStringLiteral("&Window"), QString());
     Cascade1 = addItem(WindowMenu, "Cascade1", QStringLiteral("&Cascade"), 18, QStringLiteral("Cascade"), false);
@@ -392,6 +398,10 @@ void TMain::buildToolBar()
     connect(ExPlayersbutton, &QAction::triggered, this, Guarded([this] { Connectedplayers1Click(); }));
     CheatersButton = addButton("CheatersButton", 47, QStringLiteral("Extract cheaters|Extract cheaters"), false);
     connect(CheatersButton, &QAction::triggered, this, Guarded([this] { Cheaters1Click(); }));
+    addSeparator("ToolButton9");
+    FollowButton = addButton("FollowButton", 48, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
+    FollowButton->setCheckable(true);
+    connect(FollowButton, &QAction::triggered, this, Guarded([this] { FollowClick(); }));
 }
 
 QToolButton *TMain::button(QAction *action) const
@@ -432,6 +442,26 @@ void TMain::setDocumentCommands(bool enabled)
     documentState_ = enabled;
     for (QAction *control : DocumentControls())
         control->setEnabled(enabled);
+    // Follow goes with them, as a viewer's own state beside the document commands.
+    Follow1->setEnabled(enabled);
+    FollowButton->setEnabled(enabled);
+    showFollowing();
+}
+
+void TMain::showFollowing()
+{
+    // The active child: while a new viewer is shown, its tab may not be selected yet.
+    const auto *viewer = documentState_ ? qobject_cast<TEditor *>(children_->active()) : nullptr;
+    const bool on = viewer && viewer->following();
+    Follow1->setChecked(on);
+    FollowButton->setChecked(on);
+}
+
+void TMain::FollowClick()
+{
+    TEditor *viewer = SelectedViewer();
+    viewer->setFollowing(!viewer->following());
+    showFollowing();
 }
 
 void TMain::LogViewerActivated() { setDocumentCommands(true); }
@@ -532,6 +562,7 @@ TEditor *TMain::NewViewer()
         SelectEditorTab(viewer);
         LogViewerActivated();
     }));
+    connect(viewer, &TEditor::followingChanged, this, Guarded([this] { showFollowing(); }));
     connect(viewer, &ChildForm::closing, this, Guarded([this, viewer] {
         RemoveWindowTab(viewer);
         ChildWindowClosed();

@@ -86,13 +86,13 @@ public:
         *FileExitItem;
     QAction *CopyItem, *SelectAll1;
     QAction *Find2, *SearchAgain1;
-    QAction *Extract1, *Connectedplayers1, *Cheaters1;
+    QAction *Extract1, *Connectedplayers1, *Cheaters1, *Follow1;
     QAction *Cascade1, *ile1, *ileHorizontally1, *MinimizeAll1, *ArrangeAll1;
     QAction *HelpAboutItem;
 
     QToolBar *tb_General;
     QAction *OpenButton, *SaveButton, *CopyButton, *SelectAllButton, *ExPlayersbutton,
-        *CheatersButton;
+        *CheatersButton, *FollowButton;
     QToolButton *button(QAction *action) const;
 
     QList<StandardCommand *> ActionList1;
@@ -121,6 +121,9 @@ public slots:
     virtual void FileExitItemClick();       // closes the active child, then the frame
     virtual void Connectedplayers1Click();
     virtual void Cheaters1Click();
+    // Follow on or off for the selected viewer; the item and the button show its state.
+    void FollowClick();
+    void showFollowing();
     virtual void HelpAboutItemClick();      // the About box, modal
     virtual void OpenButtonClick();         // runs File > Open...
     // Find (SearchFind1) and Find next (SearchFindNext1) on the focused text view; Find next

@@ -24,6 +24,10 @@ public:
     void loadFromImage(zarv::FileImage &image);
     // Takes a text loaded elsewhere (LogLines::Take), under the same capacity rule.
     void takeLines(zarv::LogLines &loaded);
+    // After lines().Extend() added text past oldSize: ranges and widths follow it; the caret,
+    // the selection and the view stay, but a caret at the end with nothing selected moves to
+    // the new end and the view with it.
+    void textGrew(std::uint64_t oldSize);
     std::uint64_t capacity() const;
     void setCapacity(std::uint64_t capacity);  // tests
     // Scroll bar ranges are int: beyond this many steps a bar shows a scaled position.

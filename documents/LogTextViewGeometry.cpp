@@ -180,53 +180,78 @@ void LogTextView::Impl::measureExtent()
 {
     const std::uint64_t total = size();
     if (total <= ExactWidthLimit) {
-        std::int64_t widest = 0, x = 0;
-        bool crBefore = false;  // a CR ended the piece before: an LF now ends the line
-        lines.Scan(0, total, [&](std::uint64_t, std::string_view piece) {
-            const auto *p = reinterpret_cast<const unsigned char *>(piece.data());
-            std::size_t i = 0;
-            if (crBefore && !piece.empty() && p[0] == '\n') {
-                widest = std::max(widest, x);
-                x = 0;
-                i = 1;
-            } else if (crBefore) {
-                x = advance(x, '\r');
-            }
-            crBefore = false;
-            for (; i < piece.size(); ++i) {
-                if (p[i] == '\r') {
-                    if (i + 1 == piece.size()) {
-                        crBefore = true;
-                        break;
-                    }
-                    if (p[i + 1] == '\n') {
-                        widest = std::max(widest, x);
-                        x = 0;
-                        ++i;
-                        continue;
-                    }
-                }
-                x = advance(x, p[i]);
-            }
-            return true;
-        });
-        if (crBefore)
-            x = advance(x, '\r');
-        extent = std::max(widest, x);
+        extent = widestLine(0);
         extentExact = true;
     } else {
         // Too much text to measure every line at load: measure the longest line (by bytes)
         // and let wider lines found while painting or moving the caret grow the range.
-        LineReader r(lines, lines.LongestLineIndex());
-        if (r.size() <= ExactLineLimit) {
-            extent = xOf(r, r.size());
-        } else {
-            // A line of many megabytes: scale the width of its first part.
-            const std::int64_t part = xOf(r, ExactLineLimit);
-            extent = std::int64_t((unsigned __int128)part * r.size() / ExactLineLimit);
-        }
+        extent = longestLineWidth();
         extentExact = false;
     }
+}
+
+std::int64_t LogTextView::Impl::widestLine(std::uint64_t from) const
+{
+    std::int64_t widest = 0, x = 0;
+    bool crBefore = false;  // a CR ended the piece before: an LF now ends the line
+    lines.Scan(from, size(), [&](std::uint64_t, std::string_view piece) {
+        const auto *p = reinterpret_cast<const unsigned char *>(piece.data());
+        std::size_t i = 0;
+        if (crBefore && !piece.empty() && p[0] == '\n') {
+            widest = std::max(widest, x);
+            x = 0;
+            i = 1;
+        } else if (crBefore) {
+            x = advance(x, '\r');
+        }
+        crBefore = false;
+        for (; i < piece.size(); ++i) {
+            if (p[i] == '\r') {
+                if (i + 1 == piece.size()) {
+                    crBefore = true;
+                    break;
+                }
+                if (p[i + 1] == '\n') {
+                    widest = std::max(widest, x);
+                    x = 0;
+                    ++i;
+                    continue;
+                }
+            }
+            x = advance(x, p[i]);
+        }
+        return true;
+    });
+    if (crBefore)
+        x = advance(x, '\r');
+    return std::max(widest, x);
+}
+
+std::int64_t LogTextView::Impl::longestLineWidth() const
+{
+    LineReader r(lines, lines.LongestLineIndex());
+    if (r.size() <= ExactLineLimit)
+        return xOf(r, r.size());
+    // A line of many megabytes: scale the width of its first part.
+    const std::int64_t part = xOf(r, ExactLineLimit);
+    return std::int64_t((unsigned __int128)part * r.size() / ExactLineLimit);
+}
+
+void LogTextView::Impl::textGrew(std::uint64_t oldSize)
+{
+    // The caret at the end with nothing selected: the view tails the log.
+    const bool tail = caret == oldSize && anchor == oldSize;
+    for (LineMarks &m : marks)
+        m = LineMarks();
+    if (extentExact && size() <= ExactWidthLimit)
+        extent = std::max(extent, widestLine(lines.LineStart(lines.LineOfOffset(oldSize))));
+    else
+        extent = std::max(extent, longestLineWidth());
+    extentExact = extentExact && size() <= ExactWidthLimit;
+    updateRanges();
+    if (tail)
+        moveCaret(size(), false);
+    q->viewport()->update();
 }
 
 void LogTextView::Impl::growExtent(std::int64_t w)
@@ -246,6 +271,8 @@ std::uint64_t LogTextView::Impl::offsetAt(QPoint point) const
     const std::int64_t x = std::int64_t(point.x()) + h.pos - LeftMargin;
     return lines.LineStart(line) + nearestIndex(r, x);
 }
+
+void LogTextView::textGrew(std::uint64_t oldSize) { d->textGrew(oldSize); }
 
 std::int64_t LogTextView::lineWidth(std::int64_t line) const
 {

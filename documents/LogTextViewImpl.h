@@ -219,6 +219,10 @@ struct LogTextView::Impl {
     // Says once, after the reads of an event, that the file came up short.
     void noticeFileChange();
     void measureExtent();
+    // Pixel width of the widest line from the line start from on; of the longest line by bytes.
+    std::int64_t widestLine(std::uint64_t from) const;
+    std::int64_t longestLineWidth() const;
+    void textGrew(std::uint64_t oldSize);
     void growExtent(std::int64_t width);
     void updateRanges();
     void scheduleRangeUpdate();

@@ -3,11 +3,24 @@
 #include "documents/Guard.h"
 #include "documents/LogTextView.h"
 
+#include <algorithm>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// A growing log is looked at no more often than this (a writer may flush every line).
+constexpr int CheckInterval = 100;
+// Without a notification (a network share, say) the file is looked at this often.
+constexpr int PollInterval = 1000;
+} // namespace
 
 QString CaretReadOutText(std::int64_t line, std::int64_t column)
 {
@@ -56,9 +69,119 @@ TEditor::TEditor(QWidget *parent) : ChildForm(parent)
     connect(Memo1, &LogTextView::mouseUp, this, &TEditor::Memo1MouseUp);
     connect(Memo1, &LogTextView::fileChangedOnDisk, this, [this] {
         Guard([&] {
-            panels_[3]->setText(QStringLiteral("Changed on disk since it was opened: %1").arg(FilePath));
+            if (following_)
+                checkSoon();  // a rotation: following reads the new file
+            else
+                setFileNote(QStringLiteral("Changed on disk since it was opened: %1").arg(FilePath));
         });
     });
+}
+
+void TEditor::setFileNote(const QString &text)
+{
+    panels_[3]->setText(text);
+}
+
+QString TEditor::fileNote() const { return panels_[3]->text(); }
+
+void TEditor::setFollowing(bool on)
+{
+    if (on == following_)
+        return;
+    following_ = on;
+    if (on) {
+        watcher_ = new QFileSystemWatcher(this);
+        // The folder too: a rotated log is created anew there.
+        watcher_->addPath(FilePath);
+        watcher_->addPath(QFileInfo(FilePath).absolutePath());
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, Guarded([this] { checkSoon(); }));
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, Guarded([this] { checkSoon(); }));
+        soon_ = new QTimer(this);
+        soon_->setSingleShot(true);
+        connect(soon_, &QTimer::timeout, this, Guarded([this] { checkFile(); }));
+        poll_ = new QTimer(this);
+        connect(poll_, &QTimer::timeout, this, Guarded([this] { checkFile(); }));
+        poll_->start(PollInterval);
+        toldGone_ = false;
+        checkFile();
+    } else {
+        delete watcher_;
+        delete soon_;
+        delete poll_;
+        watcher_ = nullptr;
+        soon_ = poll_ = nullptr;
+    }
+    emit followingChanged(on);
+}
+
+void TEditor::checkSoon()
+{
+    if (!following_ || soon_->isActive())
+        return;
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - lastCheck_;
+    soon_->start(int(std::clamp<qint64>(CheckInterval - since, 0, CheckInterval)));
+}
+
+void TEditor::checkFile()
+{
+    if (!following_)
+        return;
+    lastCheck_ = QDateTime::currentMSecsSinceEpoch();
+    zarv::LogLines &lines = Memo1->lines();
+    const std::uint64_t oldSize = lines.Size();
+    zarv::LogLines::Growth growth;
+    try {
+        growth = lines.Extend(Memo1->capacity());
+    } catch (...) {
+        // Shown once by the caller's guard; the text stays as it was.
+        setFollowing(false);
+        throw;
+    }
+    switch (growth) {
+    case zarv::LogLines::Growth::Same:
+        return;
+    case zarv::LogLines::Growth::Grew:
+        if (toldGone_) {
+            toldGone_ = false;
+            setFileNote(FilePath);
+        }
+        Memo1->textGrew(oldSize);
+        writeCaretReadOut();
+        emit textGrew();
+        return;
+    case zarv::LogLines::Growth::Gone:
+        if (!toldGone_) {
+            toldGone_ = true;
+            setFileNote(QStringLiteral("Deleted on disk; the text stays as it was: %1").arg(FilePath));
+        }
+        return;
+    case zarv::LogLines::Growth::Replaced:
+        reload();
+        return;
+    }
+}
+
+void TEditor::reload()
+{
+    const zarv::LogLines &old = Memo1->lines();
+    const bool tail = Memo1->caretPos() == old.Size() && Memo1->selLength() == 0;
+    zarv::LogLines fresh;
+    try {
+        fresh.LoadFromFile(FilePath.toStdString(), Memo1->capacity());
+        Memo1->takeLines(fresh);
+    } catch (...) {
+        setFollowing(false);
+        throw;
+    }
+    if (tail)
+        Memo1->setSelection(Memo1->lines().Size(), 0);
+    toldGone_ = false;
+    // The watch on a file ends when it is renamed or deleted.
+    if (!watcher_->files().contains(FilePath))
+        watcher_->addPath(FilePath);
+    setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(FilePath));
+    writeCaretReadOut();
+    emit textReplaced();
 }
 
 TEditor::~TEditor() = default;

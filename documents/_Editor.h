@@ -10,6 +10,8 @@
 class LogTextView;
 class QStatusBar;
 class QLabel;
+class QFileSystemWatcher;
+class QTimer;
 
 class TEditor : public ChildForm {
     Q_OBJECT
@@ -31,6 +33,21 @@ public:
     QSize sizeHint() const override { return designSize(); }
     bool holdsDocument() const override { return true; }
 
+    // Follow: the text grows as the log does, and starts over when the log is rotated.
+    bool following() const { return following_; }
+    void setFollowing(bool on);
+    // Looks at the file now, as the watcher and the poll do (tests call it directly).
+    void checkFile();
+    // The text of the last status panel (the path, or what happened to the file).
+    QString fileNote() const;
+
+signals:
+    void followingChanged(bool on);
+    // Lines were added at the end of the text (while following).
+    void textGrew();
+    // The log was rotated: the text is the new file's, from its start.
+    void textReplaced();
+
 public slots:
     void Memo1Change();
     void Memo1KeyDown();
@@ -39,7 +56,16 @@ public slots:
 
 private:
     void writeCaretReadOut();
+    void setFileNote(const QString &text);
+    void checkSoon();
+    void reload();
     QLabel *panels_[4];
+    bool following_ = false;
+    bool toldGone_ = false;
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer *poll_ = nullptr;  // for file systems that do not notify
+    QTimer *soon_ = nullptr;  // bursts of notifications make one look at most every so often
+    qint64 lastCheck_ = 0;
 };
 
 // "%6d:%4d"

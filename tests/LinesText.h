@@ -36,3 +36,14 @@ inline std::string CrLfText(std::string_view source)
     }
     return text;
 }
+
+// An 8-bit text as a 16-bit log holds it (each byte followed by a zero byte).
+inline std::string Widened(std::string_view eightBit)
+{
+    std::string wide;
+    for (char c : eightBit) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}

@@ -50,10 +50,7 @@ QByteArray crLfText(const QByteArray &source)
 
 QByteArray widened(const QByteArray &eightBit)
 {
-    QByteArray wide;
-    for (char c : eightBit)
-        wide += QByteArray(1, c) + QByteArray(1, '\0');
-    return wide;
+    return QByteArray::fromStdString(Widened(eightBit.toStdString()));
 }
 
 } // namespace
