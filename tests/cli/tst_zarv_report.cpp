@@ -64,7 +64,8 @@ QByteArray Utf16(const QByteArray &bytes)
 
 // One change a writer makes to a followed log, and the lines the report then adds.
 struct FollowStep {
-    enum Kind { Append, Truncate, Recreate } kind = Append;  // Truncate: cut in place, written anew
+    // Truncate: cut in place and written anew; Delete: gone, until a Recreate writes it anew.
+    enum Kind { Append, Truncate, Recreate, Delete } kind = Append;
     QByteArray bytes;
     QByteArrayList rows;  // cells joined by ","
 };
@@ -235,6 +236,8 @@ private slots:
             {S::Append, "7 from slot 4\r", {"Cy,@7 from slot 4,yes"}},
             {S::Truncate, "y\r\n[Dd] Spawning ZARV\r\nDd @2\r\n", {"Dd,@2,yes"}},
             {S::Recreate, "z\r\n[Ee] Spawning ZARV\r\n[Ff] Spawning ZARV\r\n", {"Ee,,---"}},
+            {S::Delete, {}, {}},
+            {S::Recreate, "w\r\n[Gg] Spawning ZARV\r\nGg @3\r\n", {"Gg,@3,yes"}},
         };
         const QList<FollowStep> cheaters = {
             {S::Append, "x\r\n" + Block("P", 10), {}},
@@ -282,14 +285,19 @@ private slots:
         int rotations = 0;
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const FollowStep &step = steps[k];
-            if (k > 0) {
-                if (step.kind == FollowStep::Recreate)
+            if (step.kind == FollowStep::Delete) {
+                QVERIFY(QFile::remove(path));
+                QTest::qWait(400);  // a few polls that find no file (not a timed check)
+            } else if (k > 0) {
+                if (step.kind == FollowStep::Recreate && QFile::exists(path)) {
+                    QFile::remove(path + ".1");
                     QVERIFY(QFile::rename(path, path + ".1"));
+                }
                 QFile file(path);
                 QVERIFY(file.open(step.kind == FollowStep::Append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
                 QCOMPARE(file.write(step.bytes), step.bytes.size());
             }
-            rotations += step.kind != FollowStep::Append;
+            rotations += step.kind == FollowStep::Truncate || step.kind == FollowStep::Recreate;
             for (const QByteArray &row : step.rows)
                 expected += json ? "{\"row\": [\"" + row.split(',').join("\", \"") + "\"]}\n" : row + "\n";
             QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
