@@ -191,18 +191,33 @@ void ResultTable::setCell(std::size_t row, int col, std::string_view bytes)
     }
     while (rows_ <= row)
         appendRow(nullptr, 0);
-    // The new row goes to the arena's end; copied first, since the arena may move.
-    std::vector<std::string> cells(static_cast<std::size_t>(columns_));
+    std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
     for (int k = 0; k < columns_; ++k)
-        cells[std::size_t(k)] = k == col ? std::string(bytes) : std::string(cell(row, k));
-    std::vector<std::string_view> views(cells.begin(), cells.end());
-    appendRow(views.data(), columns_);
+        cells[std::size_t(k)] = k == col ? bytes : cell(row, k);
+    setRow(row, cells.data(), columns_);
+}
+
+void ResultTable::setRow(std::size_t row, const std::string_view *cells, int n)
+{
+    if (row >= rows_)
+        return;
+    // The cells may lie in the arena, which may move: copied first.
+    std::vector<std::string> copies(cells, cells + std::clamp(n, 0, columns_));
+    std::vector<std::string_view> views(copies.begin(), copies.end());
+    appendRow(views.data(), int(views.size()));
     --rows_;
     auto *start = reinterpret_cast<std::uint64_t *>(starts_.data());
     auto *end = reinterpret_cast<std::uint32_t *>(ends_.data());
     start[row] = start[rows_];
-    std::memcpy(end + row * std::size_t(columns_), end + rows_ * std::size_t(columns_),
-                std::size_t(columns_) * sizeof(std::uint32_t));
+    std::memcpy(end + row * std::size_t(columns_), end + rows_ * std::size_t(columns_), std::size_t(columns_) * sizeof(std::uint32_t));
+}
+
+void ResultTable::truncate(std::size_t rows)
+{
+    if (rows >= rows_)
+        return;
+    rows_ = rows;
+    used_ = rows == 0 ? 0 : used_;  // rows rewritten at the end may lie anywhere: keep the arena
 }
 
 // --- the model --------------------------------------------------------------------------
@@ -279,6 +294,43 @@ public:
             emit dataChanged(index(0, 0), index(changed - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
         grow(now);
     }
+
+    // A live report's update (ResultGrid::updateRows).
+    void update(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
+                const ResultGrid::RowCells &cellsOf)
+    {
+        if (rows > std::size_t(std::numeric_limits<int>::max()) - 1)
+            throw zarv::CapacityError();
+        std::array<std::string_view, ResultGrid::ColCount> cells;
+        const int n = table_.columns();
+        const std::size_t kept = std::min(rows, oldRows);
+        for (std::size_t r : changed) {
+            if (r >= kept)
+                continue;
+            cells.fill({});
+            cellsOf(r, cells.data(), n);
+            table_.setRow(r, cells.data(), n);
+        }
+        table_.truncate(kept);
+        for (std::size_t r = kept; r < rows; ++r) {
+            cells.fill({});
+            cellsOf(r, cells.data(), n);
+            table_.appendRow(cells.data(), n);
+        }
+        if (!order_.empty()) {
+            // A sorted view is sorted again, new rows in their place.
+            grow(int(rows));
+            sort(sortColumn, sortOrder);
+            return;
+        }
+        const int low = int(std::min({kept, changed.empty() ? kept : changed.front()}));
+        const int high = int(std::max(rows, oldRows));
+        if (high > low && low < shown_)
+            emit dataChanged(index(low, 0), index(std::min(high, shown_) - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
+        grow(int(rows));
+    }
+    int sortColumn = -1;
+    ResultGrid::Order sortOrder = ResultGrid::Order::Log;
 
     std::bitset<ResultGrid::ColCount> numeric;
 
@@ -558,6 +610,13 @@ void ResultGrid::setRows(ResultTable rows)
 
 const ResultTable &ResultGrid::rows() const { return cells_->table(); }
 
+void ResultGrid::updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
+                            const RowCells &cellsOf)
+{
+    cells_->update(rows, oldRows, changed, cellsOf);
+    viewport()->update();
+}
+
 void ResultGrid::setHeaderColor(const QColor &color)
 {
     static_cast<HeaderRow *>(horizontalHeader())->color = color;
@@ -583,6 +642,8 @@ void ResultGrid::sortRows(int col, Order order)
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     selectionModel()->clearSelection();
     cells_->sort(col, order);
+    cells_->sortColumn = col;
+    cells_->sortOrder = order;
     sortOrder_ = order;
     sortColumn_ = order == Order::Log ? -1 : col;
     horizontalHeader()->setSortIndicator(sortColumn_,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMenu;
 class ResultCells;
@@ -32,6 +33,10 @@ public:
     // Writes one cell; rows up to it are added empty. The row is written anew at the
     // arena's end, so this is for single cells, not for filling a table.
     void setCell(std::size_t row, int col, std::string_view bytes);
+    // Writes a row anew at the arena's end (a live report's row that changed).
+    void setRow(std::size_t row, const std::string_view *cells, int n);
+    // Drops the rows from rows on.
+    void truncate(std::size_t rows);
 
 private:
     const std::uint32_t *ends(std::size_t row) const
@@ -72,6 +77,12 @@ public:
     // only copy of them.
     void setRows(ResultTable rows);
     const ResultTable &rows() const;
+    // A live report's update: the table now has rows rows; the rows listed in changed and
+    // those from oldRows on are read anew through cellsOf (n cells into cells). The order
+    // shown, the selection and the current cell stay.
+    using RowCells = std::function<void(std::size_t row, std::string_view *cells, int n)>;
+    void updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
+                    const RowCells &cellsOf);
 
     // The colour of the header cells: the frame's workspace colour.
     void setHeaderColor(const QColor &color);

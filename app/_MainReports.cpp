@@ -2,6 +2,7 @@
 #include "app/_Main.h"
 
 #include "analysis/CheaterReport.h"
+#include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
 #include "analysis/_PlayerData.h"
 #include "app/ChildWindows.h"
@@ -9,16 +10,22 @@
 #include "documents/WaitCursor.h"
 #include "documents/_Editor.h"
 
+#include "documents/Guard.h"
+
+#include <memory>
 #include <optional>
 
 namespace {
+
+void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells);
 
 // The tables as the window keeps them, each row written into the arena as it is found.
 ResultTable PlayerRows(const zarv::LogLines &lines)
 {
     ResultTable rows(3);
     zarv::ForEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
-        const std::string_view cells[] = {p.name, p.connect, zarv::VerifiedText(p.connect)};
+        std::string_view cells[3];
+        PlayerCells(p, cells);
         rows.appendRow(cells, 3);
     });
     return rows;
@@ -31,6 +38,57 @@ ResultTable CheaterRows(const zarv::LogLines &lines)
     return rows;
 }
 
+void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells)
+{
+    cells[0] = p.name;
+    cells[1] = p.connect;
+    cells[2] = zarv::VerifiedText(p.connect);
+}
+
+// The rows of a live report, and the window kept up to date with it while its viewer follows
+// the log: new lines bring new rows, a rotation starts the rows again, and a closed viewer
+// leaves them as they are.
+template <class Live, class Cells>
+ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells cells)
+{
+    auto live = std::make_shared<Live>();
+    live->Update(viewer->Memo1->lines());
+    ResultTable rows(columns);
+    std::array<std::string_view, ResultGrid::ColCount> row;
+    for (std::size_t n = 0; n < live->Rows(); ++n) {
+        cells(*live, n, row.data());
+        rows.appendRow(row.data(), columns);
+    }
+    ResultGrid *grid = result->StringGrid1;
+    const auto update = [viewer, grid, live, cells](bool replaced) {
+        if (replaced)
+            live->Reset();
+        const std::size_t before = grid->rows().rows();
+        const zarv::LiveChange change = live->Update(viewer->Memo1->lines());
+        grid->updateRows(change.rows, replaced ? 0 : std::min(change.oldRows, before), change.changed,
+                         [&](std::size_t n, std::string_view *out, int) { cells(*live, n, out); });
+    };
+    QObject::connect(viewer, &TEditor::textGrew, result, Guarded([update] { update(false); }));
+    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update] { update(true); }));
+    return rows;
+}
+
+ResultTable LivePlayerRows(TEditor *viewer, TPlayerData *result)
+{
+    return LiveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
+        PlayerCells(live.Row(n), out);
+    });
+}
+
+ResultTable LiveCheaterRows(TEditor *viewer, TPlayerData *result)
+{
+    return LiveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
+                                        [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
+                                            const zarv::CheaterRow row = live.Row(n);
+                                            std::copy(row.begin(), row.end(), out);
+                                        });
+}
+
 } // namespace
 
 // The viewer's caption is already the bare file name of its log; on this system "\" and
@@ -39,13 +97,15 @@ void TMain::Connectedplayers1Click()
 {
     TEditor *viewer = SelectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
-    ResultTable players = PlayerRows(viewer->Memo1->lines());
-    if (players.rows() == 0) {
+    // A viewer that follows its log gets a live window, even one without rows yet.
+    std::unique_ptr<TPlayerData> live(viewer->following() ? NewResultWindow() : nullptr);
+    ResultTable players = live ? LivePlayerRows(viewer, live.get()) : PlayerRows(viewer->Memo1->lines());
+    if (players.rows() == 0 && !live) {
         busy.reset();
         ShowInformation(QStringLiteral("No players have been connected to this game ..."));
         return;
     }
-    auto *result = NewResultWindow();
+    auto *result = live ? live.release() : NewResultWindow();
     Children()->add(result);
     result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
     Children()->show(result);
@@ -56,13 +116,14 @@ void TMain::Cheaters1Click()
 {
     TEditor *viewer = SelectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
-    ResultTable cheaters = CheaterRows(viewer->Memo1->lines());
-    if (cheaters.rows() == 0) {
+    std::unique_ptr<TPlayerData> live(viewer->following() ? NewResultWindow() : nullptr);
+    ResultTable cheaters = live ? LiveCheaterRows(viewer, live.get()) : CheaterRows(viewer->Memo1->lines());
+    if (cheaters.rows() == 0 && !live) {
         busy.reset();
         ShowInformation(QStringLiteral("No cheaters have been found ..."));
         return;
     }
-    auto *result = NewResultWindow();
+    auto *result = live ? live.release() : NewResultWindow();
     Children()->add(result);
     result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
     ResultGrid *grid = result->StringGrid1;

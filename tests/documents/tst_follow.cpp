@@ -2,6 +2,9 @@
 // a deleted log, 16-bit logs, and the Follow command of the frame.
 #include "../LinesText.h"
 #include "FileFixtures.h"
+#include "analysis/CheaterReport.h"
+#include "analysis/PlayerReport.h"
+#include "analysis/_PlayerData.h"
 
 #include <QKeyEvent>
 
@@ -35,6 +38,43 @@ std::string FreshText(const QString &path)
     zarv::LogLines fresh;
     fresh.LoadFromFile(path.toStdString());
     return TextOf(fresh);
+}
+
+// The rows of a report as cells joined by "|", one string per row.
+QStringList GridRows(const ResultTable &table)
+{
+    QStringList rows;
+    for (std::size_t r = 0; r < table.rows(); ++r) {
+        QStringList cells;
+        for (int k = 0; k < table.columns(); ++k)
+            cells << QString::fromLatin1(table.cell(r, k));
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QStringList FreshPlayers(const QString &path)
+{
+    zarv::LogLines lines;
+    lines.LoadFromFile(path.toStdString());
+    QStringList rows;
+    for (const zarv::PlayerEntry &p : zarv::ExtractPlayers(lines))
+        rows << QString::fromLatin1(p.name + "|" + p.connect + "|" + zarv::VerifiedText(p));
+    return rows;
+}
+
+QStringList FreshCheaters(const QString &path)
+{
+    zarv::LogLines lines;
+    lines.LoadFromFile(path.toStdString());
+    QStringList rows;
+    for (const zarv::CheaterEntry &c : zarv::ExtractCheaters(lines)) {
+        QStringList cells;
+        for (const std::string &field : c.fields)
+            cells << QString::fromStdString(field);
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 
 } // namespace
@@ -151,6 +191,47 @@ private slots:
         viewer->checkFile();
         QCOMPARE(QByteArray::fromStdString(TextOf(viewer->Memo1->lines())), QByteArray("again\r\n"));
         QVERIFY(viewer->fileNote().startsWith(QStringLiteral("Replaced on disk")));
+    }
+
+    // Result windows of a viewer that follows equal a fresh report of the file after every
+    // step, also when a line or a warning block is cut in the middle and when the log is
+    // rotated; a closed viewer leaves its windows as they are.
+    void liveResultWindows()
+    {
+        TEditor *viewer = f.open(QStringLiteral("match.log"), "Server log opened\r\n[Alpha] Spawning ZARV now\r\n");
+        viewer->setFollowing(true);
+        f.main->Connectedplayers1Click();
+        auto *players = qobject_cast<TPlayerData *>(f.main->Children()->active());
+        QVERIFY(players);
+        f.main->SelectEditorTab(viewer);
+        f.main->Cheaters1Click();  // none yet: a live window opens all the same
+        auto *cheaters = qobject_cast<TPlayerData *>(f.main->Children()->active());
+        QVERIFY(cheaters && cheaters != players);
+        QCOMPARE(cheaters->windowTitle(), QStringLiteral("Cheaters - match.log"));
+        LogWriter log(viewer->FilePath);
+        const QList<QByteArray> steps = {
+            "+[Bo] Spawn", "+ing ZARV now\r\nAlpha joined @ 12:00:01\r\n",
+            "+!! CLIENT CHEAT WARNING !!\r\nDetails follow\r\nPlayername: Delta\r\nIP: 192.0.2.10\r\nPi",
+            "+ng: 48\r\nPacketloss: 0\r\nType: 7\r\nMessage: out of range\r\nTimeStamp: 12:30:45\r\nAction: kicked\r\n",
+            "+Bo joined @ 12:01:00\r\n",
+            "rotate:Server log opened\r\n[Cy] Spawning ZARV now\r\n",
+            "+Cy joined @ 13:00:00\r\n"};
+        for (const QByteArray &step : steps) {
+            if (step.startsWith('+'))
+                log.append(step.mid(1));
+            else
+                log.rotate(step.mid(7));
+            viewer->checkFile();
+            QCOMPARE(GridRows(players->StringGrid1->rows()), FreshPlayers(viewer->FilePath));
+            QCOMPARE(GridRows(cheaters->StringGrid1->rows()), FreshCheaters(viewer->FilePath));
+        }
+        const QStringList last = GridRows(players->StringGrid1->rows());
+        QCOMPARE(last, QStringList({"Cy|@ 13:00:00|yes"}));
+        f.main->Children()->close(viewer);
+        f.idle();
+        log.append("[Dee] Spawning ZARV now\r\n");
+        QTest::qWait(300);
+        QCOMPARE(GridRows(players->StringGrid1->rows()), last);
     }
 
     // The command acts on the selected viewer and shows its state: item, button and F5.
