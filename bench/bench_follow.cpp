@@ -11,7 +11,8 @@
 //     has indexed its last line, and the viewer's line count against the file's.
 //   --latency: N times, appends one line with a unique marker and takes the time from just
 //     before the write until the text view has painted a frame that holds the new line;
-//     pauses 50-100 ms between writes. Prints median, p90 and max.
+//     pauses 50-100 ms between writes. Prints min, median, p90 and max (a write less than
+//     100 ms after the viewer's last look at the file waits for the rest of those 100 ms).
 // The file grows: run it on a copy (bench/follow.sh does). LF or CR LF logs, 8-bit.
 // Output is "name value" lines, for follow.sh.
 
@@ -435,6 +436,7 @@ int main(int argc, char **argv)
         if (QApplication::exec() != 0)
             fail("latency run failed");
         std::printf("latency_writes %d\n", o.latency);
+        std::printf("latency_min_ms %.1f\n", percentile(probe.latencies, 0.0));
         std::printf("latency_median_ms %.1f\n", percentile(probe.latencies, 0.5));
         std::printf("latency_p90_ms %.1f\n", percentile(probe.latencies, 0.9));
         std::printf("latency_max_ms %.1f\n", percentile(probe.latencies, 1.0));

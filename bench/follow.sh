@@ -62,8 +62,8 @@ cpu_row "$(numfmt --to=iec "$rate")B/s for ${rate_s} s, Players + Cheaters windo
 run --latency "$writes"
 ok=$(awk -v m="$(val latency_max_ms)" -v x="$(val latency_missed)" -v n="$(val latency_not_in_view)" \
   'BEGIN { print (m >= 0 && m < 250 && x == 0 && n == 0 ? "ok" : "MISSED") }')
-printf '| write of one line to the frame that shows it, %s writes | median %s ms, p90 %s ms, max %s ms (missed %s, not in view %s) | < 250 ms %s |\n' \
-  "$writes" "$(val latency_median_ms)" "$(val latency_p90_ms)" "$(val latency_max_ms)" \
+printf '| write of one line to the frame that shows it, %s writes | min %s ms, median %s ms, p90 %s ms, max %s ms (missed %s, not in view %s) | < 250 ms %s |\n' \
+  "$writes" "$(val latency_min_ms)" "$(val latency_median_ms)" "$(val latency_p90_ms)" "$(val latency_max_ms)" \
   "$(val latency_missed)" "$(val latency_not_in_view)" "$ok"
 echo
 echo "log: crlf-$size.log copy ($(stat -c %s "$data/crlf-$size.log") bytes at the start); $(nproc) cores;" \
