@@ -79,7 +79,9 @@ TEditor::TEditor(QWidget *parent) : ChildForm(parent)
 
 void TEditor::setFileNote(const QString &text)
 {
+    // A long note is cut at the panel's edge; the tip shows it whole.
     panels_[3]->setText(text);
+    panels_[3]->setToolTip(text);
 }
 
 QString TEditor::fileNote() const { return panels_[3]->text(); }
