@@ -1,6 +1,8 @@
 // A log indexed where it lies, then cut short, grown and overwritten between reads, as a
 // server may do to it while it is open: no read may crash, run outside the text, or hand
-// out more than was asked; while the indexed part is untouched, reads give the text.
+// out more than was asked; while the indexed part is untouched, reads give the text. A
+// followed log is indexed on as it grows and loaded anew after a rotation: then its text is
+// the whole file's again.
 #include "../LinesText.h"
 #include "FuzzSupport.h"
 
@@ -43,19 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     zarv::LogLines lines;
-    lines.LoadFromFile("/proc/self/fd/" + std::to_string(fd));
-    const bool wide = source.size() >= 4 && source[3] == 0;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    lines.LoadFromFile(path);
+    bool wide = source.size() >= 4 && source[3] == 0;
     std::string expected;
     if (!wide)
         expected = CrLfText(source);
-    const std::uint64_t size64 = lines.Size();
+    std::uint64_t size64 = lines.Size();
     if (!wide)
         FUZZ_CHECK(size64 == expected.size());
     bool intact = true;  // the indexed bytes are still as they were
 
     std::string buffer;
     while (steps.n) {
-        const std::uint32_t what = steps.take(8);
+        const std::uint32_t what = steps.take(9);
         if (what == 0) {  // cut short
             const off_t to = steps.take(std::uint32_t(source.size() + 1));
             if (::ftruncate(fd, to) == 0 && std::size_t(to) < source.size()) {
@@ -90,6 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint64_t from = steps.take(100);
             lines.ReadLine(i, from, steps.take(200), buffer);
             FUZZ_CHECK(buffer.size() <= lines.LineLength(i));
+        } else if (what == 8) {  // followed
+            if (lines.Extend() == zarv::LogLines::Growth::Replaced) {
+                lines.LoadFromFile(path);
+                intact = true;
+            }
+            size64 = lines.Size();
+            wide = source.size() >= 4 && source[3] == 0;
+            if (intact && !wide) {
+                expected = CrLfText(source);
+                FUZZ_CHECK(TextOf(lines) == expected);
+            }
         } else {
             zarv::LogLines::ScanOptions options;
             options.chunk = 1 + steps.take(700);
