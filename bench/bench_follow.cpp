@@ -1,8 +1,9 @@
-// bench_follow FILE [--reports] --cpu SECONDS --rate BYTES_PER_S
-// bench_follow FILE [--reports] --latency N
+// bench_follow FILE [--reports [--tile]] --cpu SECONDS --rate BYTES_PER_S
+// bench_follow FILE [--reports [--tile]] --latency N
 // Opens FILE in a shown main frame (offscreen), puts the caret at the end so that the view
 // tails, and turns Follow on through its command; --reports also opens Extras > Extract >
-// Players and Cheaters on the followed viewer. Then one of:
+// Players and Cheaters on the followed viewer, cascaded over it as they open, or with --tile
+// side by side with it (Window > Tile: no window covers another). Then one of:
 //   --cpu: a separate writer process appends whole log lines (server chatter, spawn and
 //     connect lines, cheat warning blocks, as bench/gen_logs.sh writes them) every 10 ms at
 //     BYTES_PER_S for SECONDS (0 for a quiet log) while the viewer runs its event loop. Prints
@@ -17,6 +18,7 @@
 // Output is "name value" lines, for follow.sh.
 
 #include "analysis/_PlayerData.h"
+#include "app/ChildWindows.h"
 #include "app/_Main.h"
 #include "documents/LogTextView.h"
 #include "documents/_Editor.h"
@@ -50,6 +52,7 @@ namespace {
 struct Options {
     const char *path = nullptr;
     bool reports = false;
+    bool tile = false;
     double seconds = -1;
     double rate = -1;
     int latency = 0;
@@ -57,8 +60,8 @@ struct Options {
 
 [[noreturn]] void usage(const char *self)
 {
-    std::fprintf(stderr, "usage: %s FILE [--reports] --cpu SECONDS --rate BYTES_PER_S\n"
-                         "       %s FILE [--reports] --latency N\n", self, self);
+    std::fprintf(stderr, "usage: %s FILE [--reports [--tile]] --cpu SECONDS --rate BYTES_PER_S\n"
+                         "       %s FILE [--reports [--tile]] --latency N\n", self, self);
     std::exit(2);
 }
 
@@ -70,6 +73,8 @@ Options parse(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--reports")
             o.reports = true;
+        else if (a == "--tile")
+            o.tile = true;
         else if (a == "--cpu" && hasValue)
             o.seconds = std::atof(argv[++i]);
         else if (a == "--rate" && hasValue)
@@ -82,7 +87,7 @@ Options parse(int argc, char **argv)
             usage(argv[0]);
     }
     const bool cpu = o.seconds >= 0 && o.rate >= 0;
-    if (!o.path || cpu == (o.latency > 0))
+    if (!o.path || cpu == (o.latency > 0) || (o.tile && !o.reports))
         usage(argv[0]);
     return o;
 }
@@ -420,6 +425,8 @@ int main(int argc, char **argv)
         try {
             main.Connectedplayers1Click();
             main.Cheaters1Click();
+            if (o.tile)
+                main.Children()->tileVertically();
         } catch (const std::exception &error) {
             fail(error.what());
         }

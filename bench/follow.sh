@@ -2,7 +2,8 @@
 # Follows a growing log in the viewer (bench_follow, offscreen) and prints one markdown table:
 #   work | figure | target
 # the viewer's CPU on a quiet log and while another process appends 1 MB/s (without and with
-# the live Players and Cheaters windows), and the time from a write to the frame that shows it.
+# the live Players and Cheaters windows, cascaded over the viewer and tiled beside it), and the
+# time from a write to the frame that shows it.
 # Usage: bench/follow.sh        Environment: SIZE (as for gen_logs.sh, default 100M; 1G for the
 # real figure), ZARV_BUILD_DIR (default build-bench in the repository), ZARV_BENCH_DIR (default
 # /tmp/zarv-bench), RATE (bytes per second, default 1M), SECONDS_QUIET (10), SECONDS_RATE (30),
@@ -59,6 +60,8 @@ run --cpu "$rate_s" --rate "$rate"
 cpu_row "$(numfmt --to=iec "$rate")B/s for ${rate_s} s" 5
 run --cpu "$rate_s" --rate "$rate" --reports
 cpu_row "$(numfmt --to=iec "$rate")B/s for ${rate_s} s, Players + Cheaters windows open" 5
+run --cpu "$rate_s" --rate "$rate" --reports --tile
+cpu_row "$(numfmt --to=iec "$rate")B/s for ${rate_s} s, the same windows tiled (none covered)" 5
 run --latency "$writes"
 ok=$(awk -v m="$(val latency_max_ms)" -v x="$(val latency_missed)" -v n="$(val latency_not_in_view)" \
   'BEGIN { print (m >= 0 && m < 250 && x == 0 && n == 0 ? "ok" : "MISSED") }')
