@@ -327,7 +327,11 @@ public:
         const int high = int(std::max(rows, oldRows));
         if (high > low && low < shown_)
             emit dataChanged(index(low, 0), index(std::min(high, shown_) - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
-        grow(int(rows));
+        // Rows inserted make the view lay itself out and repaint whole: a growing report
+        // keeps some empty rows ahead, as the grid shows empty rows below a short one.
+        if (int(rows) > shown_)
+            grow(int(std::min<std::size_t>(rows + std::max<std::size_t>(64, rows / 8),
+                                           std::size_t(std::numeric_limits<int>::max()) - 1)));
     }
     int sortColumn = -1;
     ResultGrid::Order sortOrder = ResultGrid::Order::Log;
@@ -613,8 +617,8 @@ const ResultTable &ResultGrid::rows() const { return cells_->table(); }
 void ResultGrid::updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
                             const RowCells &cellsOf)
 {
+    // The model says which rows changed; the view repaints those it shows, no more.
     cells_->update(rows, oldRows, changed, cellsOf);
-    viewport()->update();
 }
 
 void ResultGrid::setHeaderColor(const QColor &color)

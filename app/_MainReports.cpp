@@ -12,6 +12,9 @@
 
 #include "documents/Guard.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <memory>
 #include <optional>
 
@@ -48,6 +51,8 @@ void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells)
 // The rows of a live report, and the window kept up to date with it while its viewer follows
 // the log: new lines bring new rows, a rotation starts the rows again, and a closed viewer
 // leaves them as they are.
+constexpr int LiveWindowInterval = 250;  // ms
+
 template <class Live, class Cells>
 ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells cells)
 {
@@ -60,7 +65,10 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
         rows.appendRow(row.data(), columns);
     }
     ResultGrid *grid = result->StringGrid1;
-    const auto update = [viewer, grid, live, cells](bool replaced) {
+    // A closed viewer freezes the window, also with an update still waiting.
+    const auto update = [viewer = QPointer<TEditor>(viewer), grid, live, cells](bool replaced) {
+        if (!viewer)
+            return;
         if (replaced)
             live->Reset();
         const std::size_t before = grid->rows().rows();
@@ -68,8 +76,19 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
         grid->updateRows(change.rows, replaced ? 0 : std::min(change.oldRows, before), change.changed,
                          [&](std::size_t n, std::string_view *out, int) { cells(*live, n, out); });
     };
-    QObject::connect(viewer, &TEditor::textGrew, result, Guarded([update] { update(false); }));
-    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update] { update(true); }));
+    // New lines come up to ten times a second; the window takes them in a few times a second.
+    auto *soon = new QTimer(result);
+    soon->setSingleShot(true);
+    soon->setInterval(LiveWindowInterval);
+    QObject::connect(soon, &QTimer::timeout, result, Guarded([update] { update(false); }));
+    QObject::connect(viewer, &TEditor::textGrew, result, Guarded([soon] {
+        if (!soon->isActive())
+            soon->start();
+    }));
+    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update, soon] {
+        soon->stop();
+        update(true);
+    }));
     return rows;
 }
 

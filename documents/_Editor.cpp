@@ -96,7 +96,12 @@ void TEditor::setFollowing(bool on)
         // The folder too: a rotated log is created anew there.
         watcher_->addPath(FilePath);
         watcher_->addPath(QFileInfo(FilePath).absolutePath());
-        connect(watcher_, &QFileSystemWatcher::fileChanged, this, Guarded([this] { checkSoon(); }));
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, Guarded([this] {
+            // A writer that flushes every line would wake us each time: the watch rests until
+            // the next look at the file, which sees everything written meanwhile.
+            watcher_->removePath(FilePath);
+            checkSoon();
+        }));
         connect(watcher_, &QFileSystemWatcher::directoryChanged, this, Guarded([this] { checkSoon(); }));
         soon_ = new QTimer(this);
         soon_->setSingleShot(true);
@@ -129,6 +134,9 @@ void TEditor::checkFile()
     if (!following_)
         return;
     lastCheck_ = QDateTime::currentMSecsSinceEpoch();
+    // Watched again before the look, so that no write after it goes unnoticed.
+    if (!watcher_->files().contains(FilePath))
+        watcher_->addPath(FilePath);
     zarv::LogLines &lines = Memo1->lines();
     const std::uint64_t oldSize = lines.Size();
     zarv::LogLines::Growth growth;
@@ -178,9 +186,6 @@ void TEditor::reload()
     if (tail)
         Memo1->setSelection(Memo1->lines().Size(), 0);
     toldGone_ = false;
-    // The watch on a file ends when it is renamed or deleted.
-    if (!watcher_->files().contains(FilePath))
-        watcher_->addPath(FilePath);
     setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(FilePath));
     writeCaretReadOut();
     emit textReplaced();
@@ -211,5 +216,8 @@ void TEditor::writeCaretReadOut()
     const std::uint64_t p = Memo1->selEnd();
     const std::int64_t line = lines.LineOfOffset(p);
     const std::int64_t column = std::int64_t(p - lines.LineStart(line));
-    panels_[0]->setText(CaretReadOutText(line, column));
+    // A new text lays the window out again: not for every look at a followed log.
+    const QString text = CaretReadOutText(line, column);
+    if (panels_[0]->text() != text)
+        panels_[0]->setText(text);
 }

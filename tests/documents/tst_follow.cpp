@@ -222,14 +222,17 @@ private slots:
             else
                 log.rotate(step.mid(7));
             viewer->checkFile();
-            QCOMPARE(GridRows(players->StringGrid1->rows()), FreshPlayers(viewer->FilePath));
-            QCOMPARE(GridRows(cheaters->StringGrid1->rows()), FreshCheaters(viewer->FilePath));
+            // The windows take new lines in a few times a second.
+            QTRY_COMPARE_WITH_TIMEOUT(GridRows(players->StringGrid1->rows()), FreshPlayers(viewer->FilePath), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(GridRows(cheaters->StringGrid1->rows()), FreshCheaters(viewer->FilePath), 10000);
         }
         const QStringList last = GridRows(players->StringGrid1->rows());
         QCOMPARE(last, QStringList({"Cy|@ 13:00:00|yes"}));
+        // Closed with an update still waiting: the window stays as it was.
+        log.append("[Dee] Spawning ZARV now\r\n");
+        viewer->checkFile();
         f.main->Children()->close(viewer);
         f.idle();
-        log.append("[Dee] Spawning ZARV now\r\n");
         QTest::qWait(300);
         QCOMPARE(GridRows(players->StringGrid1->rows()), last);
     }
