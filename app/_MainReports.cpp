@@ -20,7 +20,12 @@
 
 namespace {
 
-void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells);
+void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells)
+{
+    cells[0] = p.name;
+    cells[1] = p.connect;
+    cells[2] = zarv::VerifiedText(p.connect);
+}
 
 // The tables as the window keeps them, each row written into the arena as it is found.
 ResultTable PlayerRows(const zarv::LogLines &lines)
@@ -39,13 +44,6 @@ ResultTable CheaterRows(const zarv::LogLines &lines)
     ResultTable rows(ResultGrid::ColCount);
     zarv::ForEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
     return rows;
-}
-
-void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells)
-{
-    cells[0] = p.name;
-    cells[1] = p.connect;
-    cells[2] = zarv::VerifiedText(p.connect);
 }
 
 // The rows of a live report, and the window kept up to date with it while its viewer follows

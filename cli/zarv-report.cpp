@@ -420,14 +420,18 @@ private:
             // Renamed away, or deleted: read once a file is there again.
             if (FailureOf([&] { lines_.LoadFromFile(path_); }).empty()) {
                 loaded_ = true;
+                changed_ = true;
                 return true;
             }
             return false;
         }
-        if (!print())
+        // A text that did not change settles no row: a quiet log costs a look at the file.
+        if (changed_ && !print())
             return true;
+        changed_ = false;
         switch (lines_.Extend()) {
         case zarv::LogLines::Growth::Grew:
+            changed_ = true;
             return true;
         case zarv::LogLines::Growth::Replaced:
             std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
@@ -492,6 +496,7 @@ private:
     const std::string path_;
     zarv::LogLines lines_;
     bool loaded_ = false;
+    bool changed_ = true;  // the text changed since the rows were last printed
     zarv::LivePlayers players_;
     zarv::LiveCheaters cheaters_;
     std::size_t printed_ = 0;
