@@ -327,11 +327,7 @@ public:
         const int high = int(std::max(rows, oldRows));
         if (high > low && low < shown_)
             emit dataChanged(index(low, 0), index(std::min(high, shown_) - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
-        // Rows inserted make the view lay itself out and repaint whole: a growing report
-        // keeps some empty rows ahead, as the grid shows empty rows below a short one.
-        if (int(rows) > shown_)
-            grow(int(std::min<std::size_t>(rows + std::max<std::size_t>(64, rows / 8),
-                                           std::size_t(std::numeric_limits<int>::max()) - 1)));
+        grow(int(rows));
     }
     int sortColumn = -1;
     ResultGrid::Order sortOrder = ResultGrid::Order::Log;

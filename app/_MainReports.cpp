@@ -49,7 +49,7 @@ ResultTable CheaterRows(const zarv::LogLines &lines)
 // The rows of a live report, and the window kept up to date with it while its viewer follows
 // the log: new lines bring new rows, a rotation starts the rows again, and a closed viewer
 // leaves them as they are.
-constexpr int LiveWindowInterval = 250;  // ms
+constexpr int LiveWindowInterval = 500;  // ms
 
 template <class Live, class Cells>
 ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells cells)
@@ -74,7 +74,8 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
         grid->updateRows(change.rows, replaced ? 0 : std::min(change.oldRows, before), change.changed,
                          [&](std::size_t n, std::string_view *out, int) { cells(*live, n, out); });
     };
-    // New lines come up to ten times a second; the window takes them in a few times a second.
+    // New lines come up to ten times a second; the window takes them in twice a second (each
+    // time new rows make the grid lay itself out again).
     auto *soon = new QTimer(result);
     soon->setSingleShot(true);
     soon->setInterval(LiveWindowInterval);
