@@ -81,6 +81,8 @@ public:
         reserveMore(1);
         data()[size_++] = v;
     }
+    // Takes elements up to n as written in place (n within the room reserveMore made).
+    void extendTo(std::size_t n) { size_ = n > size_ && n <= capacity_ ? n : size_; }
     // Drops the elements from n on (the memory stays held).
     void shrink(std::size_t n) { size_ = n < size_ ? n : size_; }
     std::size_t bytesHeld() const { return capacity_ * sizeof(T); }

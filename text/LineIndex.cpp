@@ -86,6 +86,46 @@ void LineIndex::pushSlow(std::uint64_t start)
     ++entries_;
 }
 
+void LineIndex::pushMany(const std::uint64_t *starts, std::size_t n)
+{
+    constexpr std::uint64_t LoneBit = std::uint64_t(1) << 63;
+    std::size_t i = 0;
+    while (i < n) {
+        if (entries_ % GroupSize == 0 || groups_.back().side != Narrow) {
+            if (starts[i] & LoneBit)
+                markLastLone();
+            push(starts[i] & ~LoneBit);
+            ++i;
+            continue;
+        }
+        // The rest of an open narrow group: its room was reserved when it began.
+        Group &g = groups_.back();
+        const std::size_t end = std::min(n, i + (GroupSize - entries_ % GroupSize));
+        std::uint16_t *narrow = narrow_.data();
+        std::size_t e = entries_;
+        for (; i < end; ++i, ++e) {
+            const std::uint64_t v = starts[i];
+            const std::uint64_t distance = (v & ~LoneBit) - g.base;
+            if (distance > 0xFFFFu)
+                break;
+            if (v & LoneBit) {
+                g.loneMask |= std::uint32_t(1) << ((e - 1) % GroupSize);
+                ++loneTotal_;
+            }
+            narrow[e] = static_cast<std::uint16_t>(distance);
+        }
+        narrow_.extendTo(e);
+        entries_ = e;
+        if (i < end) {
+            // Too far for 16 bits: the slow way widens the group.
+            if (starts[i] & LoneBit)
+                markLastLone();
+            pushSlow(starts[i] & ~LoneBit);
+            ++i;
+        }
+    }
+}
+
 // Moves the group's distances so far to the next wider kind that holds distance.
 void LineIndex::widen(Group &g, std::size_t first, std::uint64_t distance)
 {

@@ -55,6 +55,10 @@ public:
         ++loneTotal_;
     }
 
+    // Pushes n pieces in order, the same as one push each: starts[i] is a start, with bit 63 set
+    // when the break before it (the one that ends the piece before) stands alone.
+    void pushMany(const std::uint64_t *starts, std::size_t n);
+
     // Drops the pieces from entries on, and the lone mark of the break before them: the scan
     // that goes on from there records that break again.
     void shrinkTo(std::size_t entries);

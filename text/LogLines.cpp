@@ -16,6 +16,7 @@
 #include <new>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -351,18 +352,27 @@ void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
 
 namespace {
 
-// The bytes of a file arrive on a second thread, a piece at a time, in a ring of buffers;
-// the scan takes them in order on this one, and narrows 16-bit pieces first: the reading
-// thread has the larger share of the work already.
-class PieceReader {
+// Reading a piece and marking its breaks need no state, so two threads do them at once, each
+// piece on the thread that read it while its bytes are still in that processor's cache. This
+// thread takes the pieces' marks into the index in order (the part that needs the state), and
+// reads the next unclaimed piece itself while the one it waits for is not marked yet.
+class PieceMarker {
 public:
-    PieceReader(int fd, bool wide, std::uint64_t total) : fd_(fd), wide_(wide), total_(total)
+    struct Piece {
+        const std::uint64_t *masks = nullptr;
+        std::size_t size = 0;  // source bytes; 0 at the end
+    };
+
+    PieceMarker(int fd, bool wide, std::uint64_t total)
+        : fd_(fd), wide_(wide), total_(total), pieces_(static_cast<std::size_t>((total + MarkPiece - 1) / MarkPiece))
     {
-        for (auto &b : ring_)
-            b = ByteBuffer(wide_ ? 2 * LoadPiece : LoadPiece);
-        thread_ = std::thread([this] { run(); });
+        for (Slot &slot : ring_) {
+            slot.bytes = ByteBuffer(wide_ ? 2 * MarkPiece : MarkPiece);
+            slot.masks.resize(BreakScan::MaskWords(MarkPiece));
+        }
+        thread_ = std::thread([this] { helper(); });
     }
-    ~PieceReader()
+    ~PieceMarker()
     {
         {
             const std::lock_guard lock(lock_);
@@ -372,68 +382,91 @@ public:
         thread_.join();
     }
 
-    // The next piece (empty at the end); valid until the next call. Throws what reading threw.
-    std::string_view next()
+    // The next piece in order, valid until the next call. Throws what reading threw.
+    Piece next()
     {
         std::unique_lock lock(lock_);
         if (taken_ > 0) {
-            ++freed_;
+            ++freed_;  // the piece handed out last is taken in
             changed_.notify_all();
         }
-        changed_.wait(lock, [&] { return filled_ > taken_ || failure_ || finished_; });
-        if (filled_ == taken_) {
+        if (taken_ == pieces_)
+            return {};
+        for (;;) {
             if (failure_)
                 std::rethrow_exception(failure_);
-            return {};
+            const Slot &slot = ring_[taken_ % ring_.size()];
+            if (slot.ready == taken_ + 1) {
+                ++taken_;
+                return {slot.masks.data(), slot.size};
+            }
+            if (canClaim())
+                work(lock);
+            else
+                changed_.wait(lock);
         }
-        const std::size_t slot = taken_ % ring_.size();
-        ++taken_;
-        lock.unlock();
-        char *piece = ring_[slot].data();
-        if (wide_)
-            NarrowBytes(piece, piece, lengths_[slot]);
-        return {piece, lengths_[slot]};
     }
 
 private:
-    void run()
+    static constexpr std::size_t MarkPiece = std::size_t(512) << 10;  // stays in the second-level cache
+
+    struct Slot {
+        ByteBuffer bytes;
+        std::vector<std::uint64_t> masks;
+        std::size_t size = 0;
+        std::size_t ready = 0;  // the number of the piece in it, plus one, once marked
+    };
+
+    bool canClaim() const { return claimed_ < pieces_ && claimed_ < freed_ + ring_.size(); }
+
+    // Claims the next piece, reads and marks it unlocked; holds the lock again on return.
+    void work(std::unique_lock<std::mutex> &lock)
     {
+        const std::size_t k = claimed_++;
+        Slot &slot = ring_[k % ring_.size()];
+        lock.unlock();
+        std::exception_ptr failure;
         try {
-            for (std::uint64_t done = 0; done < total_;) {
-                std::size_t slot;
-                {
-                    std::unique_lock lock(lock_);
-                    changed_.wait(lock, [&] { return stop_ || filled_ - freed_ < ring_.size(); });
-                    if (stop_)
-                        return;
-                    slot = filled_ % ring_.size();
-                }
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(LoadPiece, total_ - done));
-                readOn(fd_, ring_[slot].data(), wide_ ? 2 * n : n);
-                done += n;
-                const std::lock_guard lock(lock_);
-                lengths_[slot] = n;
-                ++filled_;
-                changed_.notify_all();
-            }
+            const std::uint64_t at = std::uint64_t(k) * MarkPiece;
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(MarkPiece, total_ - at));
+            const std::size_t want = wide_ ? 2 * n : n;
+            if (readAt(fd_, slot.bytes.data(), want, wide_ ? 2 * at : at) != want)
+                throw ReadError();  // the file shrank under us
+            if (wide_)
+                NarrowBytes(slot.bytes.data(), slot.bytes.data(), n);
+            BreakScan::mark(slot.bytes.data(), n, slot.masks.data());
+            slot.size = n;
         } catch (...) {
-            const std::lock_guard lock(lock_);
-            failure_ = std::current_exception();
+            failure = std::current_exception();
         }
-        const std::lock_guard lock(lock_);
-        finished_ = true;
+        lock.lock();
+        if (failure)
+            failure_ = failure;
+        else
+            slot.ready = k + 1;
         changed_.notify_all();
+    }
+
+    void helper()
+    {
+        std::unique_lock lock(lock_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || failure_ || canClaim() || claimed_ == pieces_; });
+            if (stop_ || failure_ || claimed_ == pieces_)
+                return;
+            work(lock);
+        }
     }
 
     int fd_;
     bool wide_;
     std::uint64_t total_;
-    std::array<ByteBuffer, 3> ring_;
-    std::array<std::size_t, 3> lengths_{};
+    std::size_t pieces_;
+    std::array<Slot, 6> ring_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::size_t filled_ = 0, taken_ = 0, freed_ = 0;
-    bool stop_ = false, finished_ = false;
+    std::size_t claimed_ = 0, taken_ = 0, freed_ = 0;
+    bool stop_ = false;
     std::exception_ptr failure_;
     std::thread thread_;
 };
@@ -505,10 +538,20 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
         } else if (model.sourceSize > 0) {
-            PieceReader reader(fd, model.wide, model.sourceSize);
-            for (std::string_view piece = reader.next(); !piece.empty(); piece = reader.next()) {
-                done += piece.size();
-                feedKeepingResume(scan, model, piece.data(), piece.size(), done == model.sourceSize);
+            PieceMarker marker(fd, model.wide, model.sourceSize);
+            for (PieceMarker::Piece piece = marker.next(); piece.size > 0; piece = marker.next()) {
+                done += piece.size;
+                if (done == model.sourceSize) {
+                    // The state after the last whole block is where a growing file goes on.
+                    const std::size_t whole = piece.size - piece.size % 64;
+                    scan.feedMasks(piece.masks, whole);
+                    model.resume = scan.state();
+                    model.resumeEntries = model.index.entries();
+                    if (whole < piece.size)
+                        scan.feedMasks(piece.masks + BreakScan::MaskWords(whole), piece.size - whole);
+                } else {
+                    scan.feedMasks(piece.masks, piece.size);
+                }
                 if (progress && !progress(done, model.sourceSize))
                     throw OpenCancelled();
             }

@@ -451,19 +451,45 @@ private slots:
         QCOMPARE(doc.Read(0, text.data(), text.size()), std::size_t(0));
     }
 
-    // Lines far apart: distances too wide for 16 or 32 bits are kept exactly.
+    // Lines far apart: distances too wide for 16 or 32 bits are kept exactly, pushed one at a
+    // time or in batches of any length (the load's way).
+    void indexKeepsWideDistances_data()
+    {
+        QTest::addColumn<int>("batch");
+        QTest::newRow("one by one") << 0;
+        QTest::newRow("batches of 1") << 1;
+        QTest::newRow("batches of 7") << 7;
+        QTest::newRow("batches of 45") << 45;
+        QTest::newRow("one batch") << 1000;
+    }
+
     void indexKeepsWideDistances()
     {
+        QFETCH(int, batch);
         LineIndex index;
         std::vector<std::uint64_t> starts;
+        std::vector<std::uint64_t> pending;  // with bit 63 for a lone break before the start
         std::uint64_t at = 0;
         for (int i = 0; i < 200; ++i) {
             starts.push_back(at);
-            index.push(at);
-            if (i % 7 == 3)
-                index.markLastLone();
+            const bool loneBefore = i > 0 && (i - 1) % 7 == 3;
+            if (batch == 0) {
+                if (loneBefore)
+                    index.markLastLone();
+                index.push(at);
+            } else {
+                if (i == 0)
+                    index.push(at);
+                else
+                    pending.push_back(at | std::uint64_t(loneBefore) << 63);
+                if (pending.size() == std::size_t(batch) || i == 199) {
+                    index.pushMany(pending.data(), pending.size());
+                    pending.clear();
+                }
+            }
             at += i % 50 == 10 ? (std::uint64_t(5) << 30) : i % 9 == 4 ? 70000 : std::uint64_t(i % 5);
         }
+        index.markLastLone();  // the last piece's break (199 % 7 == 3)
         QCOMPARE(index.entries(), starts.size());
         for (std::size_t i = 0; i < starts.size(); ++i) {
             QCOMPARE(index.start(i), starts[i]);
