@@ -123,8 +123,28 @@ std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
 std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
                            std::size_t chunk)
 {
+    return CheaterPass(chunk).Finish(lines, row);
+}
+
+struct CheaterPass::Impl {
+    std::size_t chunk;
     CheaterScan scan;
-    return ReadCheaters(lines, scan, lines.Count(), lines.Size(), true, chunk, row);
+    std::size_t rows = 0;
+};
+
+CheaterPass::CheaterPass(std::size_t chunk) : d(std::make_unique<Impl>(Impl{chunk, {}, 0})) {}
+CheaterPass::~CheaterPass() = default;
+
+void CheaterPass::Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row)
+{
+    const std::int64_t complete = CompleteLines(sofar);
+    d->rows += ReadCheaters(sofar, d->scan, complete, sofar.LineStart(complete), false, d->chunk, row);
+}
+
+std::size_t CheaterPass::Finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row)
+{
+    d->rows += ReadCheaters(lines, d->scan, lines.Count(), lines.Size(), true, d->chunk, row);
+    return d->rows;
 }
 
 std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,24 @@ using CheaterRow = std::array<std::string_view, 8>;
 std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
                            std::size_t chunk = ReportChunk);
 std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
+
+// The cheater report taken while a log is indexed (LoadFromFile's indexed hook): Update with
+// the text so far, each time the text of the call before with more at its end, then Finish with
+// the whole text. Together they hand row the rows of ForEachCheater on it, in order, each as
+// soon as the text settles it; Finish returns how many there were in all.
+class CheaterPass {
+public:
+    explicit CheaterPass(std::size_t chunk = ReportChunk);
+    ~CheaterPass();
+    CheaterPass(const CheaterPass &) = delete;
+    CheaterPass &operator=(const CheaterPass &) = delete;
+
+    void Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
+    std::size_t Finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 } // namespace zarv

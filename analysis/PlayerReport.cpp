@@ -595,7 +595,26 @@ struct TailPeek {
 std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
                           std::size_t chunk)
 {
-    PlayerScan scan(chunk);
+    return PlayerPass(chunk).Finish(lines, row);
+}
+
+struct PlayerPass::Impl {
+    explicit Impl(std::size_t chunk) : scan(chunk) {}
+    PlayerScan scan;
+};
+
+PlayerPass::PlayerPass(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
+PlayerPass::~PlayerPass() = default;
+
+void PlayerPass::Update(const LogLines &sofar)
+{
+    const std::int64_t complete = CompleteLines(sofar);
+    d->scan.run(sofar, complete, sofar.LineStart(complete));
+}
+
+std::size_t PlayerPass::Finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row)
+{
+    PlayerScan &scan = d->scan;
     scan.run(lines, lines.Count(), lines.Size());
     for (std::size_t n = 0; n < scan.table.size(); ++n)
         row(scan.table.row(n));

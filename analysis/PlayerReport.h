@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,24 @@ struct PlayerRow {
 std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
                           std::size_t chunk = ReportChunk);
 std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
+
+// The player report taken while a log is indexed (LoadFromFile's indexed hook): Update with the
+// text so far, each time the text of the call before with more at its end, then Finish with
+// the whole text, which hands row the rows of ForEachPlayer on it and returns how many.
+class PlayerPass {
+public:
+    explicit PlayerPass(std::size_t chunk = ReportChunk);
+    ~PlayerPass();
+    PlayerPass(const PlayerPass &) = delete;
+    PlayerPass &operator=(const PlayerPass &) = delete;
+
+    void Update(const LogLines &sofar);
+    std::size_t Finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Entries of the name matcher's table per round; more names take more rounds.
 inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;

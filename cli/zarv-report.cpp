@@ -117,13 +117,6 @@ std::string CaptionOf(const Request &request, const std::string &path)
 Outcome Report(const Request &request, const std::string &path, std::string &out,
                const std::function<void()> &flush, std::string &message)
 {
-    zarv::LogLines lines;
-    std::string failure = FailureOf([&] { lines.LoadFromFile(path); });
-    if (!failure.empty()) {
-        message = zarv::ErrorBoxText(failure) + '\n';
-        return Outcome::Failed;
-    }
-
     const std::vector<std::string_view> columns = ColumnsOf(request);
     const std::string caption = CaptionOf(request, path);
     std::string fileField;
@@ -131,8 +124,13 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
         fileField = "\"file\": " + zarv::JsonString(path, zarv::IsValidUtf8(path)) + ", ";
 
     // A single log writes nothing when nothing is found; one of many writes its object anyway.
+    // Either writes nothing when the log cannot be read before its first row.
     std::size_t rows = 0;
+    bool begun = false;
     const auto begin = [&] {
+        if (begun)
+            return;
+        begun = true;
         if (request.json)
             zarv::AppendJsonBegin(out, caption, columns.data(), columns.size(), fileField);
         else if (!request.many)
@@ -143,8 +141,7 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
         cells[0] = path;
     std::string_view *fields = cells.data() + (request.many ? 1 : 0);
     const auto emit = [&] {
-        if (rows == 0 && !request.many)
-            begin();
+        begin();
         if (request.json)
             zarv::AppendJsonRow(out, fields, columns.size(), rows);
         else
@@ -153,23 +150,39 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
         if (out.size() >= FlushBytes)
             flush();
     };
-    if (request.many)
-        begin();
-    failure = FailureOf([&] {
+    const auto playerRow = [&](const zarv::PlayerRow &row) {
+        fields[0] = row.name;
+        fields[1] = row.connect;
+        fields[2] = zarv::VerifiedText(row.connect);
+        emit();
+    };
+    const auto cheaterRow = [&](const zarv::CheaterRow &row) {
+        std::copy(row.begin(), row.end(), fields);
+        emit();
+    };
+
+    // The report reads the text while it is indexed, from the bytes just read: the log is read once.
+    zarv::LogLines lines;
+    const std::string failure = FailureOf([&] {
         if (request.players) {
-            zarv::ForEachPlayer(lines, [&](const zarv::PlayerRow &row) {
-                fields[0] = row.name;
-                fields[1] = row.connect;
-                fields[2] = zarv::VerifiedText(row.connect);
-                emit();
-            });
+            zarv::PlayerPass pass;
+            lines.LoadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+            if (request.many)
+                begin();
+            pass.Finish(lines, playerRow);
         } else {
-            zarv::ForEachCheater(lines, [&](const zarv::CheaterRow &row) {
-                std::copy(row.begin(), row.end(), fields);
-                emit();
-            });
+            zarv::CheaterPass pass;
+            lines.LoadFromFile(path, zarv::LogLines::Unlimited, {},
+                               [&](const zarv::LogLines &sofar) { pass.Update(sofar, cheaterRow); });
+            if (request.many)
+                begin();
+            pass.Finish(lines, cheaterRow);
         }
     });
+    if (!failure.empty() && !begun) {
+        message = zarv::ErrorBoxText(failure) + '\n';
+        return Outcome::Failed;
+    }
     // Rows already written stay, and the json document stays whole.
     if (request.json && (rows > 0 || request.many)) {
         if (request.many)

@@ -31,6 +31,8 @@ constexpr std::size_t LoadPiece = std::size_t(4) << 20;
 // The block cache behind small reads (the view's lines): 16 blocks of 64 KiB.
 constexpr std::size_t CacheBlock = std::size_t(64) << 10;
 constexpr std::size_t CacheBlocks = 16;
+// Short scans up to this chunk keep their buffers for the next one.
+constexpr std::size_t SpareChunk = std::size_t(1) << 20;
 
 class Descriptor {
 public:
@@ -124,6 +126,20 @@ struct TextModel {
     std::size_t resumeEntries = 0;
 };
 
+namespace {
+
+// One piece of a scan and the buffers it was read into.
+struct ScanSlot {
+    ByteBuffer bytes;
+    ByteBuffer scratch;
+    const char *data = nullptr;  // the piece: in bytes, or where a load holds it
+    std::uint64_t at = 0;
+    std::size_t length = 0;
+    bool last = false;
+};
+
+} // namespace
+
 struct LogLines::Impl {
     TextModel m;
     std::function<void()> onChange;
@@ -139,8 +155,31 @@ struct LogLines::Impl {
     mutable std::array<CachedBlock, CacheBlocks> cache;
     mutable std::uint64_t tick = 0;
 
+    // The buffers of short scans, kept for the next one (a report that follows a growing text
+    // scans a little at a time); a scan that finds them taken has its own.
+    mutable std::atomic<bool> spareTaken{false};
+    mutable ScanSlot spare;
+
+    // Source bytes that a load holds in memory while its indexed hook runs: reads copy them.
+    struct Held {
+        const char *bytes = nullptr;
+        std::uint64_t from = 0, to = 0;
+    };
+    std::array<Held, 2> held;
+    // Source bytes [at, at + n) where they lie in memory as one run, or nullptr.
+    const char *heldView(std::uint64_t at, std::size_t n) const
+    {
+        for (const Held &h : held)
+            if (h.bytes && at >= h.from && at + n <= h.to)
+                return h.bytes + (at - h.from);
+        return nullptr;
+    }
+
     void install(TextModel &&model);
     void forget();
+    // Hands indexed the whole lines a load has indexed so far, reading the held bytes from memory.
+    static void showSoFar(LogLines &sofar, const BreakScan::State &state, const std::array<Held, 2> &at,
+                          const Indexed &indexed);
 
     std::uint64_t pieceLength(std::size_t j) const
     {
@@ -184,12 +223,26 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
         return n;
     }
     std::size_t got = 0;
+    for (bool found = true; found && got < n;) {
+        found = false;
+        for (const Held &h : held) {
+            const std::uint64_t pos = at + got;
+            if (h.bytes && pos >= h.from && pos < h.to) {
+                const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(n - got, h.to - pos));
+                std::memcpy(dst + got, h.bytes + (pos - h.from), take);
+                got += take;
+                found = true;
+            }
+        }
+    }
+    if (got == n)
+        return n;
     try {
         if (!m.wide) {
-            got = readAt(m.fd.get(), dst, n, at);
+            got += readAt(m.fd.get(), dst + got, n - got, at + got);
         } else {
             constexpr std::size_t Unit = std::size_t(256) << 10;
-            std::unique_ptr<char[]> raw(new char[2 * std::min(Unit, n)]);
+            std::unique_ptr<char[]> raw(new char[2 * std::min(Unit, n - got)]);
             while (got < n) {
                 const std::size_t want = std::min(Unit, n - got);
                 const std::size_t have = readAt(m.fd.get(), raw.get(), 2 * want, 2 * (at + got)) / 2;
@@ -360,15 +413,21 @@ class PieceMarker {
 public:
     struct Piece {
         const std::uint64_t *masks = nullptr;
-        std::size_t size = 0;  // source bytes; 0 at the end
+        const char *bytes = nullptr;  // the source bytes
+        std::uint64_t at = 0;         // where they start in the source
+        std::size_t size = 0;         // 0 at the end
     };
 
     PieceMarker(int fd, bool wide, std::uint64_t total)
         : fd_(fd), wide_(wide), total_(total), pieces_(static_cast<std::size_t>((total + MarkPiece - 1) / MarkPiece))
     {
-        for (Slot &slot : ring_) {
-            slot.bytes = ByteBuffer(wide_ ? 2 * MarkPiece : MarkPiece);
-            slot.masks.resize(BreakScan::MaskWords(MarkPiece));
+        // One buffer for all slots: a piece and the one before it often lie side by side there,
+        // where the indexed hook reads them as one.
+        const std::size_t stride = wide_ ? 2 * MarkPiece : MarkPiece;
+        all_ = ByteBuffer(stride * ring_.size());
+        for (std::size_t k = 0; k < ring_.size(); ++k) {
+            ring_[k].bytes = all_.data() + k * stride;
+            ring_[k].masks.resize(BreakScan::MaskWords(MarkPiece));
         }
         thread_ = std::thread([this] { helper(); });
     }
@@ -382,12 +441,13 @@ public:
         thread_.join();
     }
 
-    // The next piece in order, valid until the next call. Throws what reading threw.
+    // The next piece in order; it and the piece before stay valid until the next call. Throws
+    // what reading threw.
     Piece next()
     {
         std::unique_lock lock(lock_);
-        if (taken_ > 0) {
-            ++freed_;  // the piece handed out last is taken in
+        if (taken_ > 1) {
+            ++freed_;  // the piece before the one handed out last is done with
             changed_.notify_all();
         }
         if (taken_ == pieces_)
@@ -398,7 +458,7 @@ public:
             const Slot &slot = ring_[taken_ % ring_.size()];
             if (slot.ready == taken_ + 1) {
                 ++taken_;
-                return {slot.masks.data(), slot.size};
+                return {slot.masks.data(), slot.bytes, std::uint64_t(taken_ - 1) * MarkPiece, slot.size};
             }
             if (canClaim())
                 work(lock);
@@ -411,7 +471,7 @@ private:
     static constexpr std::size_t MarkPiece = std::size_t(512) << 10;  // stays in the second-level cache
 
     struct Slot {
-        ByteBuffer bytes;
+        char *bytes = nullptr;
         std::vector<std::uint64_t> masks;
         std::size_t size = 0;
         std::size_t ready = 0;  // the number of the piece in it, plus one, once marked
@@ -430,11 +490,11 @@ private:
             const std::uint64_t at = std::uint64_t(k) * MarkPiece;
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(MarkPiece, total_ - at));
             const std::size_t want = wide_ ? 2 * n : n;
-            if (readAt(fd_, slot.bytes.data(), want, wide_ ? 2 * at : at) != want)
+            if (readAt(fd_, slot.bytes, want, wide_ ? 2 * at : at) != want)
                 throw ReadError();  // the file shrank under us
             if (wide_)
-                NarrowBytes(slot.bytes.data(), slot.bytes.data(), n);
-            BreakScan::mark(slot.bytes.data(), n, slot.masks.data());
+                NarrowBytes(slot.bytes, slot.bytes, n);
+            BreakScan::mark(slot.bytes, n, slot.masks.data());
             slot.size = n;
         } catch (...) {
             failure = std::current_exception();
@@ -462,7 +522,8 @@ private:
     bool wide_;
     std::uint64_t total_;
     std::size_t pieces_;
-    std::array<Slot, 6> ring_;
+    ByteBuffer all_;
+    std::array<Slot, 12> ring_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::size_t claimed_ = 0, taken_ = 0, freed_ = 0;
@@ -499,10 +560,37 @@ void finishScan(BreakScan &scan, TextModel &model)
 
 } // namespace
 
-void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, const Progress &progress)
+void LogLines::Impl::showSoFar(LogLines &sofar, const BreakScan::State &state, const std::array<Held, 2> &at,
+                               const Indexed &indexed)
 {
+    Impl &d = *sofar.d;
+    TextModel &m = d.m;
+    struct Restore {
+        Impl &d;
+        std::uint64_t sourceSize;
+        ~Restore()
+        {
+            d.held = {};
+            d.m.sourceSize = sourceSize;
+            d.forget();  // blocks cut at the end of the text so far would hide what follows
+        }
+    } restore{d, m.sourceSize};
+    // The text ends where the last line indexed starts; every break so far is recorded, and
+    // each lone one before it takes one byte of the source.
+    m.size = state.lineStart;
+    m.count = lineCount(m.index, m.size);
+    m.sourceSize = state.lineStart - state.extra;
+    d.held = at;
+    indexed(sofar);
+}
+
+void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, const Progress &progress,
+                            const Indexed &indexed)
+{
+    // Built in place, so that the indexed hook sees the text so far as a LogLines.
+    LogLines loaded;
+    TextModel &model = loaded.d->m;
     // O_NONBLOCK so that a FIFO or a device cannot hang the open; only regular files pass.
-    TextModel model;
     model.fd = Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const int fd = model.fd.get();
     if (fd < 0)
@@ -518,8 +606,9 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
     if (fileSize >= 4 && readAt(fd, head, 4, 0) < 4)
         throw ReadError();
     model.wide = fileSize >= 4 && head[3] == 0;
-    model.sourceSize = model.wide ? fileSize / 2 : fileSize;
-    if (model.sourceSize > capacity)
+    const std::uint64_t sourceSize = model.wide ? fileSize / 2 : fileSize;
+    model.sourceSize = sourceSize;
+    if (sourceSize > capacity)
         throw CapacityError();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -528,20 +617,21 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
         model.resume = scan.state();
         model.resumeEntries = model.index.entries();
         std::uint64_t done = 0;
-        if (model.sourceSize > 0 && model.sourceSize <= LoadPiece) {
+        if (sourceSize > 0 && sourceSize <= LoadPiece) {
             // One piece: no second thread, no ring.
-            const auto n = static_cast<std::size_t>(model.sourceSize);
+            const auto n = static_cast<std::size_t>(sourceSize);
             ByteBuffer piece(model.wide ? 2 * n : n);
             readOn(fd, piece.data(), piece.size());
             if (model.wide)
                 NarrowBytes(piece.data(), piece.data(), n);
             feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
-        } else if (model.sourceSize > 0) {
-            PieceMarker marker(fd, model.wide, model.sourceSize);
+        } else if (sourceSize > 0) {
+            PieceMarker marker(fd, model.wide, sourceSize);
+            Impl::Held before;
             for (PieceMarker::Piece piece = marker.next(); piece.size > 0; piece = marker.next()) {
                 done += piece.size;
-                if (done == model.sourceSize) {
+                if (done == sourceSize) {
                     // The state after the last whole block is where a growing file goes on.
                     const std::size_t whole = piece.size - piece.size % 64;
                     scan.feedMasks(piece.masks, whole);
@@ -551,12 +641,20 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
                         scan.feedMasks(piece.masks + BreakScan::MaskWords(whole), piece.size - whole);
                 } else {
                     scan.feedMasks(piece.masks, piece.size);
+                    const Impl::Held here{piece.bytes, piece.at, piece.at + piece.size};
+                    if (indexed) {
+                        if (before.bytes && before.bytes + (before.to - before.from) == here.bytes)
+                            Impl::showSoFar(loaded, scan.state(), {Impl::Held{before.bytes, before.from, here.to}}, indexed);
+                        else
+                            Impl::showSoFar(loaded, scan.state(), {before, here}, indexed);
+                    }
+                    before = here;
                 }
-                if (progress && !progress(done, model.sourceSize))
+                if (progress && !progress(done, sourceSize))
                     throw OpenCancelled();
             }
         }
-        if (done != model.sourceSize)
+        if (done != sourceSize)
             throw ReadError();
         finishScan(scan, model);
     } catch (const MemoryStreamError &) {
@@ -568,9 +666,6 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
         throw CapacityError();
     model.path = path;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-
-    LogLines loaded;
-    loaded.d->install(std::move(model));
     Take(loaded);
 }
 
@@ -729,18 +824,6 @@ std::size_t LogLines::Read(std::uint64_t offset, char *dst, std::size_t n) const
     return d->readText(offset, dst, n);
 }
 
-namespace {
-
-// One piece of a scan and the buffers it was read into.
-struct ScanSlot {
-    ByteBuffer bytes;
-    ByteBuffer scratch;
-    std::uint64_t at = 0;
-    std::size_t length = 0;
-    bool last = false;
-};
-
-} // namespace
 
 bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const
 {
@@ -754,14 +837,18 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
 
     // Reads the next piece into slot.
     const auto fill = [&](ScanSlot &slot) {
-        char *buf = slot.bytes.data();
+        slot.data = slot.bytes.data();
         if (!options.backward) {
             const std::uint64_t at = cursor;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, chunk));
-            const std::size_t got = d->readText(at, buf, want, slot.scratch.data());
+            // Without lone breaks the text is the source: bytes a load holds are handed out as they lie.
+            const char *held = lone ? nullptr : d->heldView(at, want);
+            if (held)
+                slot.data = held;
+            const std::size_t got = held ? want : d->readText(at, slot.bytes.data(), want, slot.scratch.data());
             std::uint64_t end = at + got;
             if (options.wholeLines && got == want && end < to) {
-                const std::size_t brk = std::string_view(buf, got).rfind("\r\n");
+                const std::size_t brk = std::string_view(slot.data, got).rfind("\r\n");
                 if (brk != std::string_view::npos && brk + 2 > options.overlap)
                     end = at + brk + 2;
             }
@@ -773,7 +860,7 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
             const std::uint64_t end = cursor;
             const std::uint64_t at = end - std::min<std::uint64_t>(end - from, chunk);
             const std::size_t want = static_cast<std::size_t>(end - at);
-            const std::size_t got = d->readText(at, buf, want, slot.scratch.data());
+            const std::size_t got = d->readText(at, slot.bytes.data(), want, slot.scratch.data());
             slot.at = at;
             slot.length = got;
             slot.last = at <= from || got < want;
@@ -786,11 +873,22 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
     };
 
     if (to - from <= 2 * std::uint64_t(chunk)) {
-        ScanSlot slot;
-        makeSlot(slot);
+        ScanSlot own;
+        const bool spare = chunk <= SpareChunk && !d->spareTaken.exchange(true);
+        struct Release {
+            std::atomic<bool> *taken;
+            ~Release()
+            {
+                if (taken)
+                    taken->store(false);
+            }
+        } release{spare ? &d->spareTaken : nullptr};
+        ScanSlot &slot = spare ? d->spare : own;
+        if (slot.bytes.size() < chunk || (lone && slot.scratch.size() < chunk))
+            makeSlot(slot);
         for (;;) {
             fill(slot);
-            if (!piece(slot.at, {slot.bytes.data(), slot.length}))
+            if (!piece(slot.at, {slot.data, slot.length}))
                 return false;
             if (slot.last)
                 return true;
@@ -843,7 +941,7 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
             changed.wait(held, [&] { return filled > k; });
         }
         ScanSlot &slot = ring[k % ring.size()];
-        if (!piece(slot.at, {slot.bytes.data(), slot.length}))
+        if (!piece(slot.at, {slot.data, slot.length}))
             return false;
         if (slot.last)
             return true;

@@ -34,7 +34,13 @@ public:
     // The same text as ReadFileImage, DecodeLogStream and LoadFromImage give, with their
     // errors, but the file stays open and on disk: one streaming pass builds the index.
     // Throws OpenCancelled when progress says so (nothing changes then).
-    void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {});
+    // indexed, when given, is called as the index grows with the text so far: whole lines, each
+    // time the text of the call before with more at its end. Reading that text there costs no
+    // second read of the file: the bytes just indexed are still at hand. What it throws ends
+    // the load.
+    using Indexed = std::function<void(const LogLines &sofar)>;
+    void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {},
+                      const Indexed &indexed = {});
     // Follows the file the text was loaded from. Grew: it gained bytes, now indexed; the text
     // is the old text with more at its end (a last line without its break may go on). Same:
     // nothing new. Replaced: the file was cut short, or the path now names another file (the

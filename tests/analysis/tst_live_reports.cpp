@@ -109,6 +109,8 @@ private slots:
     void followAppends_data();
     void followAppends();
     void resetStartsOver();
+    void reportWhileIndexing_data();
+    void reportWhileIndexing();
 };
 
 void LiveReportsTest::followAppends_data()
@@ -250,6 +252,78 @@ void LiveReportsTest::resetStartsOver()
     QCOMPARE(LiveRows(cheaters, CheaterCells), FreshCheaters(rotated));
     QCOMPARE(LiveRows(players, PlayerCells), QStringList({"1:Zed||---"}));
     QCOMPARE(LiveRows(cheaters, CheaterCells), QStringList({"Z|||||||"}));
+}
+
+// A log of several MiB, read in many pieces: the reports taken while it is indexed, from the
+// bytes just read, give the rows of the reports on the loaded text. Blocks and lines cross the
+// pieces; lone breaks make the text differ from the bytes on disk; 16-bit logs are narrowed.
+void LiveReportsTest::reportWhileIndexing_data()
+{
+    QTest::addColumn<QString>("breaks");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("CR LF") << "\r\n" << false;
+    QTest::newRow("lone and paired breaks") << "\r\n|\n|\r" << false;
+    QTest::newRow("16-bit, lone and paired breaks") << "\r\n|\n|\r" << true;
+}
+
+void LiveReportsTest::reportWhileIndexing()
+{
+    QFETCH(QString, breaks);
+    QFETCH(bool, wide);
+    const QStringList kinds = breaks.split('|');
+    QRandomGenerator random(7);
+    std::string log = "log opened\r\n";
+    int players = 0;
+    while (log.size() < (std::size_t(6) << 20)) {
+        const auto line = [&](const std::string &text) {
+            log += text;
+            log += kinds[random.bounded(int(kinds.size()))].toStdString();
+        };
+        const int pick = random.bounded(100);
+        const std::string name = "P" + std::to_string(random.bounded(players + 1));
+        if (pick < 3) {
+            line("[P" + std::to_string(++players) + "] Spawning ZARV at base");
+        } else if (pick < 5) {
+            line(name + " joined @ 10.0." + std::to_string(random.bounded(256)) + ".1:27015");
+        } else if (pick < 7) {
+            line("!! CLIENT CHEAT WARNING !!");
+            line("Details follow");
+            for (const char *key : {"Playername: ", "IP: ", "Ping: ", "Packetloss: ", "Type: ", "Message: ",
+                                    "TimeStamp: ", "Action: "})
+                line(key + name);
+        } else if (pick < 8) {
+            line(std::string(std::size_t(random.bounded(4000, 9000)), '-'));
+        } else {
+            line("12:00:" + std::to_string(random.bounded(60)) + " [Server] tick id=" + std::to_string(random.bounded(99999)));
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.log");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const std::string bytes = wide ? Widened(log) : log;
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+
+    LogLines plain;
+    plain.LoadFromFile(path.toStdString());
+    QStringList playerRows, cheaterRows;
+    PlayerPass playerPass;
+    CheaterPass cheaterPass;
+    LogLines lines;
+    int calls = 0;
+    lines.LoadFromFile(path.toStdString(), LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+        ++calls;
+        playerPass.Update(sofar);
+        cheaterPass.Update(sofar, [&](const CheaterRow &r) { cheaterRows << CheaterCells(r); });
+    });
+    playerPass.Finish(lines, [&](const PlayerRow &r) { playerRows << PlayerCells(r); });
+    cheaterPass.Finish(lines, [&](const CheaterRow &r) { cheaterRows << CheaterCells(r); });
+    QVERIFY(calls > 4);
+    QVERIFY(playerRows.size() > 50);
+    QVERIFY(cheaterRows.size() > 50);
+    QCOMPARE(playerRows, FreshPlayers(plain));
+    QCOMPARE(cheaterRows, FreshCheaters(plain));
 }
 
 QTEST_APPLESS_MAIN(LiveReportsTest)

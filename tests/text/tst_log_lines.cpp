@@ -269,7 +269,8 @@ private slots:
     }
 
     // Reading and scanning at once gives what reading first and scanning then gives, also
-    // where a break pair or a lone break lies on the edge between two pieces read.
+    // where a break pair or a lone break lies on the edge between two pieces read. The indexed
+    // hook sees whole lines of that text, more at each call, read from the bytes held.
     void loadFromFileMatchesLoadFromImage_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -307,8 +308,32 @@ private slots:
         LogLines expected;
         auto image = DecodeLogStream(ReadFileImage(path));
         expected.LoadFromImage(*image);
+        const std::string whole = TextOf(expected);
         LogLines doc;
-        doc.LoadFromFile(path);
+        int calls = 0;
+        std::uint64_t before = 0;
+        doc.LoadFromFile(path, LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+            ++calls;
+            QVERIFY(sofar.Size() >= before);
+            before = sofar.Size();
+            QCOMPARE(expected.LineStart(sofar.Count()), sofar.Size());
+            for (std::int64_t i = 0; i < sofar.Count(); ++i)
+                if (sofar.LineStart(i) != expected.LineStart(i))
+                    QFAIL(qPrintable(QStringLiteral("line %1 starts elsewhere so far").arg(i)));
+            QVERIFY(TextOf(sofar) == whole.substr(0, sofar.Size()));
+            // Scans in whole lines, as the reports read it.
+            std::string scanned;
+            LogLines::ScanOptions options;
+            options.chunk = std::size_t(300) << 10;
+            options.wholeLines = true;
+            sofar.Scan(0, sofar.Size(), [&](std::uint64_t, std::string_view bytes) {
+                scanned += bytes;
+                return true;
+            }, options);
+            QVERIFY(scanned == whole.substr(0, sofar.Size()));
+        });
+        if (file.size() > (qsizetype(4) << 20))
+            QVERIFY(calls > 2);
         QCOMPARE(doc.Count(), expected.Count());
         QCOMPARE(doc.LongestLine(), expected.LongestLine());
         QVERIFY(TextOf(doc) == TextOf(expected));
