@@ -110,11 +110,14 @@ template <class Sink>
 inline void takeBlock(BreakScan::State &s, Sink &sink, std::uint64_t cr, std::uint64_t lf)
 {
     const std::uint64_t carried = s.crCarry;
-    if ((cr | lf | carried) == 0) {
+    s.crCarry = cr >> 63;
+    if (!carried && lf == (cr << 1)) {
+        // No break, or CR LF pairs alone (a CR last waits for the next block): most blocks.
+        for (std::uint64_t m = lf; m; m &= m - 1)
+            record(s, sink, s.base + static_cast<std::uint64_t>(__builtin_ctzll(m)) + 1 + s.extra, false);
         s.base += Block;
         return;
     }
-    s.crCarry = cr >> 63;
     if (carried && !(lf & 1)) {
         ++s.extra;
         record(s, sink, s.base + s.extra, true);  // the lone CR just before this block

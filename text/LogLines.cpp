@@ -26,8 +26,17 @@ namespace zarv {
 
 namespace {
 
+#ifdef ZARV_SMALL_LOAD_PIECES
+// The fuzz build: tiny pieces, so that short inputs cross many of them on both threads.
+constexpr std::size_t LoadPiece = 256;
+constexpr std::size_t MarkPiece = 256;
+#else
 // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
 constexpr std::size_t LoadPiece = std::size_t(4) << 20;
+// The pieces read and marked on two threads at once: they stay in the second-level cache.
+constexpr std::size_t MarkPiece = std::size_t(512) << 10;
+#endif
+static_assert(LoadPiece % 64 == 0 && MarkPiece % 64 == 0, "pieces of whole blocks");
 // The block cache behind small reads (the view's lines): 16 blocks of 64 KiB.
 constexpr std::size_t CacheBlock = std::size_t(64) << 10;
 constexpr std::size_t CacheBlocks = 16;
@@ -468,8 +477,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t MarkPiece = std::size_t(512) << 10;  // stays in the second-level cache
-
     struct Slot {
         char *bytes = nullptr;
         std::vector<std::uint64_t> masks;

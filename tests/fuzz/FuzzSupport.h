@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #define FUZZ_CHECK(cond)                                                        \
     do {                                                                        \
@@ -32,4 +36,16 @@ inline void LoadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size
 {
     auto image = zarv::DecodeLogStream(ImageOf(data, size));
     lines.LoadFromImage(*image);
+}
+
+// Loads the bytes from a file, the way the viewer opens a log: in pieces on two threads (the
+// fuzz build makes them a few bytes long), indexed called as the index grows.
+inline void LoadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size,
+                             const zarv::LogLines::Indexed &indexed)
+{
+    const int fd = ::memfd_create("log", 0);
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
+    lines.LoadFromFile("/proc/self/fd/" + std::to_string(fd), zarv::LogLines::Unlimited, {}, indexed);
+    ::close(fd);
 }

@@ -40,6 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
+    // Taken while the log is indexed from a file: the same table.
+    {
+        zarv::CheaterPass pass(zarv::MinReportChunk);
+        std::vector<zarv::CheaterEntry> rows;
+        const auto take = [&](const zarv::CheaterRow &row) {
+            zarv::CheaterEntry &entry = rows.emplace_back();
+            for (std::size_t k = 0; k < row.size(); ++k)
+                entry.fields[k].assign(row[k]);
+        };
+        zarv::LogLines fromFile;
+        LoadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar, take); });
+        FUZZ_CHECK(pass.Finish(fromFile, take) == cheaters.size());
+        FUZZ_CHECK(rows.size() == cheaters.size());
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            FUZZ_CHECK(rows[k].fields == cheaters[k].fields);
+    }
+
     zarv::LiveCheaters live(zarv::MinReportChunk);
     std::vector<zarv::CheaterEntry> final;
     ForEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {

@@ -91,5 +91,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Loading the same bytes again is no change.
     LoadBytes(lines, data, size);
     FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
+
+    // From a file, in pieces on two threads: the same text, and the indexed hook sees whole
+    // lines of it, more at each call, read from the bytes held.
+    zarv::LogLines fromFile;
+    std::uint64_t before = 0;
+    LoadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) {
+        FUZZ_CHECK(sofar.Size() >= before);
+        FUZZ_CHECK(sofar.Count() <= count);
+        FUZZ_CHECK(lines.LineStart(sofar.Count()) == sofar.Size());
+        // What the text gained since the call before (the part before it was checked then).
+        std::string scanned;
+        zarv::LogLines::ScanOptions options;
+        options.chunk = 100;
+        options.wholeLines = true;
+        sofar.Scan(before, sofar.Size(), [&](std::uint64_t, std::string_view bytes) {
+            scanned += bytes;
+            return true;
+        }, options);
+        FUZZ_CHECK(scanned == text.substr(before, sofar.Size() - before));
+        before = sofar.Size();
+    });
+    FUZZ_CHECK(TextOf(fromFile) == expected);
+    FUZZ_CHECK(fromFile.Count() == count);
+    FUZZ_CHECK(fromFile.LongestLine() == longest);
     return 0;
 }

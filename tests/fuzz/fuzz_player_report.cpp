@@ -93,6 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     zarv::FindConnectTexts(lines, rounds, 64, zarv::MinReportChunk);
     FUZZ_CHECK(Same(rounds, expected));
 
+    // Taken while the log is indexed from a file: the same table.
+    {
+        zarv::PlayerPass pass(zarv::MinReportChunk);
+        zarv::LogLines fromFile;
+        LoadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+        std::vector<zarv::PlayerEntry> rows;
+        pass.Finish(fromFile, [&](const zarv::PlayerRow &r) {
+            rows.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
+        });
+        FUZZ_CHECK(Same(rows, expected));
+    }
+
     zarv::LivePlayers live(zarv::MinReportChunk);
     std::vector<zarv::PlayerEntry> final;
     ForEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
