@@ -530,7 +530,7 @@ private:
     std::uint64_t total_;
     std::size_t pieces_;
     ByteBuffer all_;
-    std::array<Slot, 12> ring_;
+    std::array<Slot, 6> ring_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::size_t claimed_ = 0, taken_ = 0, freed_ = 0;
