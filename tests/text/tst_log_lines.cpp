@@ -543,6 +543,27 @@ private slots:
         QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
     }
 
+    // A log cut short by its server while it is being opened: the pieces not read yet come up
+    // short on either thread, the open fails, and the text stays as it was.
+    void fileCutShortWhileLoading()
+    {
+        LogLines doc;
+        doc.LoadFromFile(writeFile("before\r\n").toStdString());
+        QByteArray content;
+        while (content.size() < (qsizetype(12) << 20))
+            content += "a line of the log\r\n";
+        const QString big = writeFile(content);
+        int calls = 0;
+        QVERIFY_THROWS_EXCEPTION(ReadError, doc.LoadFromFile(big.toStdString(), LogLines::Unlimited,
+            [&](std::uint64_t, std::uint64_t) {
+                if (calls++ == 0)
+                    QFile::resize(big, qint64(1) << 20);
+                return true;
+            },
+            [](const LogLines &) {}));
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
+    }
+
     // A log that grows while it is followed: after each step the text, its lines and its
     // longest line are those of the file loaded anew, however the bytes were cut.
     void extendFollowsAGrowingFile_data()
