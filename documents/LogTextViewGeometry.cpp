@@ -72,6 +72,30 @@ LineMarks &LogTextView::Impl::marksFor(std::int64_t line) const
     return m;
 }
 
+namespace {
+
+// The widths of a chunk without a tab stop: a plain sum, in four independent parts of 32 bits
+// (a chunk is far too short to overflow them). Not vectorised: the compiler's emulated gathers
+// ran at half the speed of these loads.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZARV_SCALAR __attribute__((optimize("no-tree-vectorize")))
+#else
+#define ZARV_SCALAR
+#endif
+ZARV_SCALAR std::int64_t SumOfWidths(const int *width, const unsigned char *p)
+{
+    std::uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    for (std::size_t j = 0; j < Step; j += 4) {
+        a0 += std::uint32_t(width[p[j]]);
+        a1 += std::uint32_t(width[p[j + 1]]);
+        a2 += std::uint32_t(width[p[j + 2]]);
+        a3 += std::uint32_t(width[p[j + 3]]);
+    }
+    return std::int64_t(a0) + a1 + a2 + a3;
+}
+
+} // namespace
+
 void LogTextView::Impl::extendMarks(LineMarks &m, LineReader &r, std::int64_t xTarget,
                                     std::uint64_t byteTarget) const
 {
@@ -88,15 +112,7 @@ void LogTextView::Impl::extendMarks(LineMarks &m, LineReader &r, std::int64_t xT
             for (std::size_t j = 0; j < Step; ++j)
                 x = advance(x, p[j]);
         } else {
-            // No tab stop in the chunk: a plain sum, in four independent parts.
-            std::int64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            for (std::size_t j = 0; j < Step; j += 4) {
-                a0 += width[p[j]];
-                a1 += width[p[j + 1]];
-                a2 += width[p[j + 2]];
-                a3 += width[p[j + 3]];
-            }
-            x += a0 + a1 + a2 + a3;
+            x += SumOfWidths(width.data(), p);
         }
         m.x.push_back(x);
     }

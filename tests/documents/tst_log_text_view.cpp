@@ -90,6 +90,7 @@ private slots:
     void setSelectionScrollsIntoView();
     void longLineScrollRangeReachesItsEnd_data();
     void longLineScrollRangeReachesItsEnd();
+    void longLineXIsTheSumOfItsBytes();
     void scaledScrollBarStillReachesEveryLine();
     void paintsViewerColours();
     void nulIsShownAsMark();
@@ -347,6 +348,26 @@ void TestLogTextView::longLineScrollRangeReachesItsEnd()
     QTest::keyClick(&s.view, Qt::Key_End);
     QCOMPARE(s.view.caretPos(), std::uint64_t(7 + length + 4));
     QVERIFY(s.view.viewport()->rect().contains(s.view.caretRect().topLeft()));
+}
+
+// Along a line long enough to keep marks of its x positions, x is still the sum of its bytes'
+// widths: the same as along a short line, byte by byte.
+void TestLogTextView::longLineXIsTheSumOfItsBytes()
+{
+    const std::string piece = "Wi l.@\x01m";  // glyphs of several widths and a marked control byte
+    const auto xAt = [](LogTextView &view, std::uint64_t offset) {
+        view.setSelection(offset, 0);
+        return std::int64_t(view.caretRect().center().x()) + view.horizontalOffset();
+    };
+    Shown once("x\r\n" + piece + "\r\n");
+    const std::int64_t w = xAt(once.view, 3 + piece.size()) - xAt(once.view, 3);
+    QVERIFY(w > 0);
+    std::string line;
+    for (int k = 0; k < 3000; ++k)
+        line += piece;
+    Shown many("x\r\n" + line + "\r\n");
+    for (std::int64_t k : {1000, 2048, 2999, 3000})
+        QCOMPARE(xAt(many.view, 3 + std::uint64_t(k) * piece.size()) - xAt(many.view, 3), k * w);
 }
 
 void TestLogTextView::scaledScrollBarStillReachesEveryLine()
