@@ -187,7 +187,8 @@ struct LogLines::Impl {
     void install(TextModel &&model);
     void forget();
     // Hands indexed the whole lines a load has indexed so far, reading the held bytes from memory.
-    static void showSoFar(LogLines &sofar, const BreakScan::State &state, const std::array<Held, 2> &at,
+    // before and here are the last two pieces read.
+    static void showSoFar(LogLines &sofar, const BreakScan::State &state, const Held &before, const Held &here,
                           const Indexed &indexed);
 
     std::uint64_t pieceLength(std::size_t j) const
@@ -543,18 +544,25 @@ private:
 
 namespace {
 
-// Feeds a piece; before the last piece's bytes after its last whole block, keeps where the
-// scan stands, so that a growing file is scanned on from there.
-void feedKeepingResume(BreakScan &scan, TextModel &model, const char *p, std::size_t n, bool last)
+// Feeds a piece of n bytes, feed(from, count) a part at a time; before the last piece's bytes
+// after its last whole block, keeps where the scan stands, so that a growing file is scanned on
+// from there.
+template <class Feed>
+void keepingResume(const BreakScan &scan, TextModel &model, std::size_t n, bool last, Feed &&feed)
 {
     if (!last)
-        return scan.feed(p, n);
+        return feed(0, n);
     const std::size_t whole = n - n % 64;
-    scan.feed(p, whole);
+    feed(0, whole);
     model.resume = scan.state();
     model.resumeEntries = model.index.entries();
     if (whole < n)
-        scan.feed(p + whole, n - whole);
+        feed(whole, n - whole);
+}
+
+void feedKeepingResume(BreakScan &scan, TextModel &model, const char *p, std::size_t n, bool last)
+{
+    keepingResume(scan, model, n, last, [&](std::size_t from, std::size_t count) { scan.feed(p + from, count); });
 }
 
 void finishScan(BreakScan &scan, TextModel &model)
@@ -567,8 +575,8 @@ void finishScan(BreakScan &scan, TextModel &model)
 
 } // namespace
 
-void LogLines::Impl::showSoFar(LogLines &sofar, const BreakScan::State &state, const std::array<Held, 2> &at,
-                               const Indexed &indexed)
+void LogLines::Impl::showSoFar(LogLines &sofar, const BreakScan::State &state, const Held &before,
+                               const Held &here, const Indexed &indexed)
 {
     Impl &d = *sofar.d;
     TextModel &m = d.m;
@@ -587,7 +595,11 @@ void LogLines::Impl::showSoFar(LogLines &sofar, const BreakScan::State &state, c
     m.size = state.lineStart;
     m.count = lineCount(m.index, m.size);
     m.sourceSize = state.lineStart - state.extra;
-    d.held = at;
+    // Side by side in the ring, the two pieces are read as one run.
+    if (before.bytes && before.bytes + (before.to - before.from) == here.bytes)
+        d.held = {Held{before.bytes, before.from, here.to}, Held{}};
+    else
+        d.held = {before, here};
     indexed(sofar);
 }
 
@@ -638,25 +650,13 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             Impl::Held before;
             for (PieceMarker::Piece piece = marker.next(); piece.size > 0; piece = marker.next()) {
                 done += piece.size;
-                if (done == sourceSize) {
-                    // The state after the last whole block is where a growing file goes on.
-                    const std::size_t whole = piece.size - piece.size % 64;
-                    scan.feedMasks(piece.masks, whole);
-                    model.resume = scan.state();
-                    model.resumeEntries = model.index.entries();
-                    if (whole < piece.size)
-                        scan.feedMasks(piece.masks + BreakScan::MaskWords(whole), piece.size - whole);
-                } else {
-                    scan.feedMasks(piece.masks, piece.size);
-                    const Impl::Held here{piece.bytes, piece.at, piece.at + piece.size};
-                    if (indexed) {
-                        if (before.bytes && before.bytes + (before.to - before.from) == here.bytes)
-                            Impl::showSoFar(loaded, scan.state(), {Impl::Held{before.bytes, before.from, here.to}}, indexed);
-                        else
-                            Impl::showSoFar(loaded, scan.state(), {before, here}, indexed);
-                    }
-                    before = here;
-                }
+                keepingResume(scan, model, piece.size, done == sourceSize, [&](std::size_t from, std::size_t count) {
+                    scan.feedMasks(piece.masks + BreakScan::MaskWords(from), count);
+                });
+                const Impl::Held here{piece.bytes, piece.at, piece.at + piece.size};
+                if (indexed && done < sourceSize)
+                    Impl::showSoFar(loaded, scan.state(), before, here, indexed);
+                before = here;
                 if (progress && !progress(done, sourceSize))
                     throw OpenCancelled();
             }
