@@ -45,6 +45,9 @@ signals:
     void followingChanged(bool on);
     // Lines were added at the end of the text (while following).
     void textGrew();
+    // The log is being rotated: the text holds the old file to its end (its last line taken
+    // as finished), and is about to become the new file's. Live reports take their last rows now.
+    void textEnding();
     // The log was rotated: the text is the new file's, from its start.
     void textReplaced();
 
