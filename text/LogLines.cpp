@@ -680,7 +680,7 @@ namespace {
 
 // Scans the source on from where the last scan's whole blocks ended up to source size to;
 // returns the source size reached (less where the file came up short).
-std::uint64_t scanOn(TextModel &m, std::uint64_t to)
+std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &progress = {})
 {
     m.index.shrinkTo(m.resumeEntries);
     BreakScan scan(m.index, m.resume);
@@ -699,6 +699,8 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to)
         feedKeepingResume(scan, m, buffer.get(), got, last);
         if (last)
             break;
+        if (progress && !progress(at, to))
+            throw OpenCancelled();
     }
     finishScan(scan, m);
     m.sourceSize = at;
@@ -707,7 +709,7 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to)
 
 } // namespace
 
-LogLines::Growth LogLines::Extend(std::uint64_t capacity)
+LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progress)
 {
     TextModel &m = d->m;
     if (m.fd.get() < 0 || m.path.empty())
@@ -728,7 +730,7 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity)
     if (m.identity.size < 4) {
         // Whether the log is 16-bit was not known yet: it is read anew.
         LogLines again;
-        again.LoadFromFile(m.path, capacity);
+        again.LoadFromFile(m.path, capacity, progress);
         if (again.d->m.wide && m.size > 0)
             return Growth::Replaced;
         d->install(std::move(again.d->m));
@@ -752,7 +754,7 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity)
         d->forget();
     };
     try {
-        scanOn(m, to);
+        scanOn(m, to, progress);
         if (m.size > capacity)
             throw CapacityError();
     } catch (const std::bad_alloc &) {

@@ -46,9 +46,10 @@ public:
     // nothing new. Replaced: the file was cut short, or the path now names another file (the
     // caller loads the path anew). Gone: the path names nothing (the text stays). Text from an
     // image is always Same. Throws what loading throws, CapacityError when the text would grow
-    // past capacity; the text is then as it was. Calls no change handler.
+    // past capacity; the text is then as it was. Calls no change handler. progress is told of a
+    // long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
     enum class Growth { Same, Grew, Replaced, Gone };
-    Growth Extend(std::uint64_t capacity = Unlimited);
+    Growth Extend(std::uint64_t capacity = Unlimited, const Progress &progress = {});
     // Takes other's text (the change handler stays this one's); other is empty afterwards.
     // sameText: the caller knows it is this one's text again (read anew), so no change.
     void Take(LogLines &other, bool sameText = false);
