@@ -154,16 +154,19 @@ private:
 
 namespace {
 
-// The name arena's blocks: one huge page each, so that nothing is reserved ahead.
+// The name arena's blocks: one huge page each, so that nothing is reserved ahead; the first is
+// small, as most logs have few names (it still holds the longest name a line can give).
 constexpr std::size_t BlockBytes = std::size_t(2) << 20;
+constexpr std::size_t FirstBlockBytes = std::size_t(64) << 10;
+static_assert(FirstBlockBytes >= LogLines::LineCut);
 
 // Names one after another; a name never straddles two blocks.
 class NameArena {
 public:
     std::uint64_t append(std::string_view name)
     {
-        if (blocks_.empty() || used_ + name.size() > BlockBytes) {
-            blocks_.emplace_back(BlockBytes);
+        if (blocks_.empty() || used_ + name.size() > blocks_.back().size()) {
+            blocks_.emplace_back(blocks_.empty() ? FirstBlockBytes : BlockBytes);
             used_ = 0;
         }
         std::copy(name.begin(), name.end(), blocks_.back().data() + used_);

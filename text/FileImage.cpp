@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,6 +20,9 @@ namespace zarv {
 namespace {
 
 constexpr std::size_t HugePage = std::size_t(2) << 20;
+// Smaller buffers come from the heap: a mapping of their own costs a page fault per page and a
+// TLB flush on every core when it goes, far more than the bytes are worth.
+constexpr std::size_t HeapBuffer = std::size_t(64) << 10;
 
 std::size_t pageSize()
 {
@@ -67,34 +71,51 @@ ByteBuffer::ByteBuffer(std::size_t size, std::size_t reserve)
     const std::size_t want = std::max(size, reserve);
     if (want == 0)
         return;
-    mapped_ = roundUp(want, pageSize());
-    data_ = mapAnonymous(mapped_);
+    if (want <= HeapBuffer) {
+        data_ = static_cast<char *>(std::calloc(want, 1));  // zeroed, as a fresh mapping is
+        if (!data_)
+            throw MemoryStreamError();
+        heap_ = true;
+        mapped_ = want;
+    } else {
+        mapped_ = roundUp(want, pageSize());
+        data_ = mapAnonymous(mapped_);
+    }
     size_ = size;
+}
+
+void ByteBuffer::release()
+{
+    if (heap_)
+        std::free(data_);
+    else if (data_)
+        ::munmap(data_, mapped_);
 }
 
 ByteBuffer::~ByteBuffer()
 {
-    if (data_)
-        ::munmap(data_, mapped_);
+    release();
 }
 
 ByteBuffer::ByteBuffer(ByteBuffer &&other) noexcept
-    : data_(other.data_), size_(other.size_), mapped_(other.mapped_)
+    : data_(other.data_), size_(other.size_), mapped_(other.mapped_), heap_(other.heap_)
 {
     other.data_ = nullptr;
     other.size_ = other.mapped_ = 0;
+    other.heap_ = false;
 }
 
 ByteBuffer &ByteBuffer::operator=(ByteBuffer &&other) noexcept
 {
     if (this != &other) {
-        if (data_)
-            ::munmap(data_, mapped_);
+        release();
         data_ = other.data_;
         size_ = other.size_;
         mapped_ = other.mapped_;
+        heap_ = other.heap_;
         other.data_ = nullptr;
         other.size_ = other.mapped_ = 0;
+        other.heap_ = false;
     }
     return *this;
 }
@@ -113,6 +134,16 @@ void ByteBuffer::resize(std::size_t size)
     }
     if (!data_) {
         *this = ByteBuffer(size);
+        return;
+    }
+    if (heap_) {
+        if (size > mapped_) {
+            // Past a small buffer's room it moves, into a mapping once it is no longer small.
+            ByteBuffer bigger(size, std::max(size, 2 * mapped_));
+            std::memcpy(bigger.data_, data_, size_);
+            *this = std::move(bigger);
+        }
+        size_ = size;
         return;
     }
     if (size <= mapped_) {
@@ -143,7 +174,7 @@ void ByteBuffer::resize(std::size_t size)
 void ByteBuffer::discardTail()
 {
     const std::size_t from = roundUp(size_, pageSize());
-    if (data_ && from < mapped_)
+    if (data_ && !heap_ && from < mapped_)
         ::madvise(data_ + from, mapped_ - from, MADV_DONTNEED);
 }
 

@@ -50,9 +50,12 @@ public:
     void resize(std::size_t size);
 
 private:
+    void release();
+
     char *data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
+    bool heap_ = false;  // small: from malloc, not a mapping of its own
 };
 
 // An array in one huge-page-advised mapping that grows in place or by mremap, never by copy.

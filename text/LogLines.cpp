@@ -881,7 +881,8 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
         slot.scratch = ByteBuffer(lone ? chunk : 0);
     };
 
-    if (to - from <= 2 * std::uint64_t(chunk)) {
+    // Text in memory gains nothing from a reader ahead of it.
+    if (to - from <= 2 * std::uint64_t(chunk) || d->m.fd.get() < 0) {
         ScanSlot own;
         const bool spare = chunk <= SpareChunk && !d->spareTaken.exchange(true);
         struct Release {

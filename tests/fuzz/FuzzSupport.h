@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,11 +39,41 @@ inline void LoadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size
     lines.LoadFromImage(*image);
 }
 
-// Loads the bytes from a file, the way the viewer opens a log: in pieces on two threads (the
-// fuzz build makes them a few bytes long), indexed called as the index grows.
+// A share of the inputs, chosen by their bytes (so that a found input does the same again),
+// takes the slow roads: a real file and the loader's threads.
+inline bool ThroughFile(const std::uint8_t *data, std::size_t size)
+{
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+    return h % 8 == 0;
+}
+
+// Loads the bytes as the viewer opens a log, indexed called as the index grows. For a share of
+// the inputs from a file, in pieces on two threads (the fuzz build makes them a few bytes long);
+// for the rest in memory, indexed given the text's first lines at a few cut points, the same
+// contract without a thread or a file, so that most inputs run thousands a second.
 inline void LoadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size,
                              const zarv::LogLines::Indexed &indexed)
 {
+    if (!ThroughFile(data, size)) {
+        LoadBytes(lines, data, size);
+        std::uint32_t state = 2166136261u ^ std::uint32_t(size);
+        std::int64_t count = 0;
+        for (int step = 0; step < 6 && count < lines.Count(); ++step) {
+            state = state * 1664525u + 1013904223u;
+            count = std::min(lines.Count(), count + 1 + std::int64_t((state >> 8) % std::uint32_t(lines.Count() / 3 + 2)));
+            if (count == lines.Count())
+                break;  // the load's hook never sees the whole text
+            zarv::ByteBuffer text(lines.LineStart(count));
+            FUZZ_CHECK(lines.Read(0, text.data(), text.size()) == text.size());
+            zarv::FileImage image(std::move(text));
+            zarv::LogLines sofar;
+            sofar.LoadFromImage(image);
+            indexed(sofar);
+        }
+        return;
+    }
     const int fd = ::memfd_create("log", 0);
     FUZZ_CHECK(fd >= 0);
     FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
