@@ -748,8 +748,8 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
     return at;
 }
 
-// Whether the source bytes [at, at + kept.size()) of the file are kept; for a 16-bit text at
-// the start, also whether the file still says it is one.
+// Whether the file's source bytes [at, at + kept.size()) are still kept; for a 16-bit text at
+// its start, also whether the file still says it is one.
 bool holdsAt(const TextModel &m, std::uint64_t at, const std::string &kept)
 {
     const std::size_t n = kept.size();
