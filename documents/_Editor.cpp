@@ -158,6 +158,8 @@ void TEditor::checkFile()
         Memo1->textGrew(oldSize);
         writeCaretReadOut();
         emit textGrew();
+        // A rotation right behind the write: the next look switches to the new file.
+        checkSoon();
         return;
     case zarv::LogLines::Growth::Gone:
         if (!toldGone_) {
@@ -173,6 +175,8 @@ void TEditor::checkFile()
 
 void TEditor::reload()
 {
+    // Extend took all the old file had: the reports take its last rows before the text switches.
+    emit textEnding();
     const zarv::LogLines &old = Memo1->lines();
     const bool tail = Memo1->caretPos() == old.Size() && Memo1->selLength() == 0;
     zarv::LogLines fresh;

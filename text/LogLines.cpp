@@ -42,6 +42,8 @@ constexpr std::size_t CacheBlock = std::size_t(64) << 10;
 constexpr std::size_t CacheBlocks = 16;
 // Short scans up to this chunk keep their buffers for the next one.
 constexpr std::size_t SpareChunk = std::size_t(1) << 20;
+// A followed file is checked against this many of the first and of the last bytes indexed.
+constexpr std::size_t KeptEnd = 4096;
 
 class Descriptor {
 public:
@@ -113,6 +115,38 @@ private:
     std::unique_ptr<char[]> big_;
 };
 
+// The first and the last source bytes indexed, up to KeptEnd each: a look at a file that
+// changed tells by them whether it still holds what was indexed.
+struct KeptEnds {
+    std::string head;  // source bytes [0, head.size())
+    std::string tail;  // source bytes [end - tail.size(), end)
+    std::uint64_t end = 0;
+
+    // Forgets the bytes at and past at: they are scanned again.
+    void cutAt(std::uint64_t at)
+    {
+        if (at >= end)
+            return;
+        head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), at)));
+        tail.resize(tail.size() - static_cast<std::size_t>(std::min<std::uint64_t>(tail.size(), end - at)));
+        end = at;
+    }
+    // The source bytes [end, end + n).
+    void add(const char *p, std::size_t n)
+    {
+        if (end < KeptEnd)
+            head.append(p, std::min<std::size_t>(n, KeptEnd - static_cast<std::size_t>(end)));
+        if (n >= KeptEnd) {
+            tail.assign(p + n - KeptEnd, KeptEnd);
+        } else {
+            tail.append(p, n);
+            if (tail.size() > KeptEnd)
+                tail.erase(0, tail.size() - KeptEnd);
+        }
+        end += n;
+    }
+};
+
 } // namespace
 
 // What one load gives: the source of the bytes and their index.
@@ -133,6 +167,9 @@ struct TextModel {
     std::string path;
     BreakScan::State resume;
     std::size_t resumeEntries = 0;
+    KeptEnds ends;
+    // The file no longer holds what was indexed: it is never read on.
+    bool stale = false;
 };
 
 namespace {
@@ -643,6 +680,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             readOn(fd, piece.data(), piece.size());
             if (model.wide)
                 NarrowBytes(piece.data(), piece.data(), n);
+            model.ends.add(piece.data(), n);
             feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
         } else if (sourceSize > 0) {
@@ -650,6 +688,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             Impl::Held before;
             for (PieceMarker::Piece piece = marker.next(); piece.size > 0; piece = marker.next()) {
                 done += piece.size;
+                model.ends.add(piece.bytes, piece.size);
                 keepingResume(scan, model, piece.size, done == sourceSize, [&](std::size_t from, std::size_t count) {
                     scan.feedMasks(piece.masks + BreakScan::MaskWords(from), count);
                 });
@@ -685,6 +724,7 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
     m.index.shrinkTo(m.resumeEntries);
     BreakScan scan(m.index, m.resume);
     std::uint64_t at = m.resume.base;
+    m.ends.cutAt(at);
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(LoadPiece, to - at));
     std::unique_ptr<char[]> buffer(new char[m.wide ? 2 * piece : piece]);
     while (at < to) {
@@ -694,6 +734,7 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
             got /= 2;
             NarrowBytes(buffer.get(), buffer.get(), got);
         }
+        m.ends.add(buffer.get(), got);
         at += got;
         const bool last = got < want || at == to;
         feedKeepingResume(scan, m, buffer.get(), got, last);
@@ -707,6 +748,30 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
     return at;
 }
 
+// Whether the file's source bytes [at, at + kept.size()) are still kept; for a 16-bit text at
+// its start, also whether the file still says it is one.
+bool holdsAt(const TextModel &m, std::uint64_t at, const std::string &kept)
+{
+    const std::size_t n = kept.size();
+    const std::size_t want = m.wide ? 2 * n : n;
+    char raw[2 * KeptEnd];
+    if (readAt(m.fd.get(), raw, want, m.wide ? 2 * at : at) != want)
+        return false;
+    if (m.wide) {
+        if (at == 0 && n >= 2 && raw[3] != 0)
+            return false;
+        NarrowBytes(raw, raw, n);
+    }
+    return std::memcmp(raw, kept.data(), n) == 0;
+}
+
+// Whether the held file still holds what was indexed, as far as its first and last bytes tell.
+bool stillHolds(const TextModel &m)
+{
+    const KeptEnds &e = m.ends;
+    return holdsAt(m, 0, e.head) && (e.end <= e.head.size() || holdsAt(m, e.end - e.tail.size(), e.tail));
+}
+
 } // namespace
 
 LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progress)
@@ -715,37 +780,61 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progre
     if (m.fd.get() < 0 || m.path.empty())
         return Growth::Same;
     FileIdentity atPath;
-    if (!IdentityOfPath(m.path, atPath))
-        return Growth::Gone;
-    if (atPath.device != m.identity.device || atPath.inode != m.identity.inode)
-        return Growth::Replaced;
+    const bool there = IdentityOfPath(m.path, atPath);
+    // What to say once the held file has nothing more to give.
+    const Growth atEnd = !there ? Growth::Gone
+                         : atPath.device != m.identity.device || atPath.inode != m.identity.inode ? Growth::Replaced
+                                                                                                   : Growth::Same;
+    const Growth notHeld = atEnd == Growth::Same ? Growth::Replaced : atEnd;
+    if (m.stale)
+        return notHeld;
     FileIdentity now;
     if (!IdentityOfDescriptor(m.fd.get(), now))
         throw ReadError();
-    if (now.size < m.identity.size)
-        return Growth::Replaced;
-    if (now.size == m.identity.size)
-        return Growth::Same;
-
-    if (m.identity.size < 4) {
-        // Whether the log is 16-bit was not known yet: it is read anew.
-        LogLines again;
-        again.LoadFromFile(m.path, capacity, progress);
-        if (again.d->m.wide && m.size > 0)
-            return Growth::Replaced;
-        d->install(std::move(again.d->m));
-        return Growth::Grew;
+    if (now == m.identity)
+        return atEnd;  // a quiet log costs no more than this
+    if (now.size < m.identity.size || !stillHolds(m)) {
+        m.stale = true;
+        return notHeld;
     }
+    if (now.size == m.identity.size) {
+        m.identity = now;  // touched, the bytes as they were
+        return atEnd;
+    }
+
     const auto fileSize = static_cast<std::uint64_t>(now.size);
+    const bool wideBefore = m.wide;
+    if (m.identity.size < 4 && fileSize >= 4) {
+        // Whether the log is 16-bit is known now; a text that was taken as 8-bit cannot go on.
+        char head[4] = {};
+        if (readAt(m.fd.get(), head, 4, 0) < 4)
+            return atEnd;  // cut short meanwhile: the next look sees it
+        if (head[3] == 0) {
+            if (m.sourceSize > 0) {
+                m.stale = true;
+                return notHeld;
+            }
+            m.wide = true;
+        }
+    }
     const std::uint64_t to = m.wide ? fileSize / 2 : fileSize;
-    if (to > capacity)
+    if (to > capacity) {
+        m.wide = wideBefore;
         throw CapacityError();
+    }
     const std::uint64_t before = m.sourceSize;
     const std::uint64_t sizeBefore = m.size;
+    const BreakScan::State resumeBefore = m.resume;
+    const std::size_t entriesBefore = m.resumeEntries;
+    const KeptEnds endsBefore = m.ends;
     d->forget();
     const auto restore = [&] {
         // Back to the text as it was; its last bytes were read a moment ago.
         try {
+            m.wide = wideBefore;
+            m.resume = resumeBefore;
+            m.resumeEntries = entriesBefore;
+            m.ends = endsBefore;
             if (scanOn(m, before) != before || m.size != sizeBefore)
                 throw ReadError();
         } catch (...) {
@@ -771,7 +860,7 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progre
     m.identity = now;
     if (m.sourceSize < to)  // the file came up short: what was not read is read next time
         m.identity.size = static_cast<std::int64_t>(m.wide ? 2 * m.sourceSize : m.sourceSize);
-    return m.sourceSize > before ? Growth::Grew : Growth::Same;
+    return m.sourceSize > before ? Growth::Grew : atEnd;
 }
 
 void LogLines::Take(LogLines &other, bool sameText)

@@ -41,13 +41,24 @@ public:
     using Indexed = std::function<void(const LogLines &sofar)>;
     void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {},
                       const Indexed &indexed = {});
-    // Follows the file the text was loaded from. Grew: it gained bytes, now indexed; the text
-    // is the old text with more at its end (a last line without its break may go on). Same:
-    // nothing new. Replaced: the file was cut short, or the path now names another file (the
-    // caller loads the path anew). Gone: the path names nothing (the text stays). Text from an
-    // image is always Same. Throws what loading throws, CapacityError when the text would grow
-    // past capacity; the text is then as it was. Calls no change handler. progress is told of a
-    // long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
+    // Follows the file the text was loaded from, through the descriptor it holds. A look where
+    // that file's size and modification time are as before costs a stat of it and of the path.
+    // Where they changed, the first and the last bytes indexed (up to 4 KiB each; for 16-bit
+    // logs the even file bytes, and the zero byte that made it one) are read again: a file that
+    // no longer holds them, or is shorter, is not the one indexed, and none of its bytes are
+    // taken. Results:
+    // Grew: the held file gained bytes, now indexed; the text is the old text with more at its
+    //   end (a last line without its break may go on). Also when the path names another file
+    //   or nothing: what the old file gained comes first.
+    // Same: nothing new (also a file touched with its bytes as they were).
+    // Replaced: the held file was cut short or rewritten, or it has nothing more and the path
+    //   names another file. The caller loads the path anew; the text is the old file to its end
+    //   (its last line, with or without a break, is finished).
+    // Gone: the path names nothing and the held file has nothing more, or was rewritten (the
+    //   text stays). A deleted log that is still written to gives Grew again.
+    // Text from an image is always Same. Throws what loading throws, CapacityError when the text
+    // would grow past capacity; the text is then as it was. Calls no change handler. progress is
+    // told of a long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
     enum class Growth { Same, Grew, Replaced, Gone };
     Growth Extend(std::uint64_t capacity = Unlimited, const Progress &progress = {});
     // Takes other's text (the change handler stays this one's); other is empty afterwards.

@@ -28,6 +28,14 @@ public:
         QVERIFY(writeBytes(path_, bytes));
     }
     void remove() { QVERIFY(QFile::remove(path_)); }
+    // Cut to nothing and written anew in place, its modification time moved on (coarse clock
+    // ticks could hide a same-size rewrite).
+    void rewrite(const QByteArray &bytes)
+    {
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush());
+        QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(5), QFileDevice::FileModificationTime));
+    }
 
 private:
     QString path_;
@@ -87,7 +95,7 @@ private slots:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
-    // Each step is: "+bytes" appended, "cut:N", "rotate:bytes", applied to the log; after
+    // Each step is: "+bytes" appended, "cut:N", "rotate:bytes", "rewrite:bytes", applied to the log; after
     // each the viewer's text is the file's, and a viewer at the end stays at the end.
     void followsEachStep_data()
     {
@@ -102,6 +110,10 @@ private slots:
         QTest::newRow("rotated") << start << QList<QByteArray>{"+three\r\n", "rotate:fresh\r\n", "+more\r\n"} << false;
         QTest::newRow("from empty") << QByteArray() << QList<QByteArray>{"+a", "+b\r\n", "+c\r\n"} << false;
         QTest::newRow("16-bit") << start << QList<QByteArray>{"+three\r\n", "+fo", "+ur\r\n"} << true;
+        QTest::newRow("cut and rewritten longer")
+            << start << QList<QByteArray>{"+three\r\n", "rewrite:Playername: Delta says hello\r\n", "+more\r\n"} << false;
+        QTest::newRow("rewritten to the same size") << start << QList<QByteArray>{"rewrite:uno\r\ndos\r\n", "+more\r\n"} << false;
+        QTest::newRow("16-bit rewritten longer") << start << QList<QByteArray>{"rewrite:one\r\nother and longer\r\n", "+more\r\n"} << true;
     }
     void followsEachStep()
     {
@@ -126,6 +138,9 @@ private slots:
                 ++rotations;
             } else if (step.startsWith("rotate:")) {
                 log.rotate(bytesOf(step.mid(7)));
+                ++rotations;
+            } else if (step.startsWith("rewrite:")) {
+                log.rewrite(bytesOf(step.mid(8)));
                 ++rotations;
             }
             viewer->checkFile();
@@ -175,6 +190,31 @@ private slots:
         LogWriter(viewer->FilePath).append("five\r\n");
         QTest::qWait(300);
         QCOMPARE(viewer->Memo1->lines().Count(), 4);
+    }
+
+    // A log renamed away right after a write: the viewer takes the write from the old file, says
+    // that the old text ends with it (its last line finished or not), and only then shows the
+    // new file.
+    void rotationRightAfterAWriteKeepsIt()
+    {
+        TEditor *viewer = f.open(QStringLiteral("rotating.log"), "one\r\ntwo\r\n");
+        viewer->setFollowing(true);
+        LogWriter log(viewer->FilePath);
+        QStringList events;
+        QByteArray ending;
+        connect(viewer, &TEditor::textEnding, this, [&] {
+            events << QStringLiteral("ending");
+            ending = QByteArray::fromStdString(TextOf(viewer->Memo1->lines()));
+        });
+        connect(viewer, &TEditor::textReplaced, this, [&] { events << QStringLiteral("replaced"); });
+        log.append("WARNING last words\r\nno break");
+        log.rotate("fresh\r\n");
+        // The look that finds the write takes it; the next one the new file.
+        for (int look = 0; look < 3 && !events.contains(QStringLiteral("replaced")); ++look)
+            viewer->checkFile();
+        QCOMPARE(events, QStringList({"ending", "replaced"}));
+        QCOMPARE(ending, QByteArray("one\r\ntwo\r\nWARNING last words\r\nno break"));
+        QCOMPARE(QByteArray::fromStdString(TextOf(viewer->Memo1->lines())), QByteArray("fresh\r\n"));
     }
 
     // A deleted log leaves its text and a note; created anew, it is followed from its start.

@@ -1,8 +1,10 @@
 // A log indexed where it lies, then cut short, grown and overwritten between reads, as a
 // server may do to it while it is open: no read may crash, run outside the text, or hand
 // out more than was asked; while the indexed part is untouched, reads give the text. A
-// followed log is indexed on as it grows and loaded anew after a rotation: then its text is
-// the whole file's again.
+// followed log is indexed on as it grows and loaded anew after a rotation. After every look
+// its text is the file's: a change to the first or last 4 KiB indexed (or a cut) is a
+// rotation, and the text stays as it was until the log is loaded anew; only a change between
+// them may go unseen. A look where the file's size and time are as before may see nothing.
 #include "../LinesText.h"
 #include "FuzzSupport.h"
 
@@ -26,6 +28,46 @@ struct Input {
     }
 };
 
+// The text a fresh load of the file gives.
+std::string TextOfFile(const std::string &file)
+{
+    if (file.size() < 4 || file[3] != 0)
+        return CrLfText(file);
+    std::string narrow;
+    for (std::size_t i = 0; i + 1 < file.size(); i += 2)
+        narrow += file[i];
+    return CrLfText(narrow);
+}
+
+enum class Change { None, Unseen, Seen };
+
+// How file differs from the bytes indexed: not at all (it may have more), only between the
+// first and the last 4 KiB of the text's source (which a look need not see), or where a look
+// must see it.
+Change ChangeOf(const std::string &indexed, const std::string &file)
+{
+    if (file.size() < indexed.size())
+        return Change::Seen;
+    const bool wide = indexed.size() >= 4 && indexed[3] == 0;
+    if (wide && file[3] != 0)
+        return Change::Seen;
+    const std::size_t step = wide ? 2 : 1;
+    const std::size_t n = indexed.size() / step;  // source bytes
+    const std::size_t ends = std::min<std::size_t>(n, 4096);
+    Change change = Change::None;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (indexed[k * step] == file[k * step])
+            continue;
+        if (k < ends || k >= n - ends)
+            return Change::Seen;
+        change = Change::Unseen;
+    }
+    // A text taken as 8-bit cannot go on as a 16-bit one.
+    if (!indexed.empty() && indexed.size() < 4 && file.size() >= 4 && file[3] == 0)
+        return Change::Seen;
+    return change;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -47,14 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     zarv::LogLines lines;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     lines.LoadFromFile(path);
-    bool wide = source.size() >= 4 && source[3] == 0;
-    std::string expected;
-    if (!wide)
-        expected = CrLfText(source);
+    std::string expected = TextOfFile(source);
     std::uint64_t size64 = lines.Size();
-    if (!wide)
-        FUZZ_CHECK(size64 == expected.size());
-    bool intact = true;  // the indexed bytes are still as they were
+    FUZZ_CHECK(size64 == expected.size());
+    std::string indexed = source;  // the file as the text was last made from it
+    bool trusted = true;           // the text is what those bytes give
+    bool intact = true;            // and they are still in the file as they were
 
     std::string buffer;
     while (steps.n) {
@@ -83,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::size_t got = lines.Read(at, buffer.data(), n);
             FUZZ_CHECK(got <= n);
             FUZZ_CHECK(got == 0 || at + got <= size64);
-            if (intact && !wide && at <= size64)
+            if (intact && at <= size64)
                 FUZZ_CHECK(buffer.compare(0, got, expected, std::size_t(at), got) == 0
                            && got == std::min<std::uint64_t>(n, size64 - at));
         } else if (what == 5) {
@@ -94,16 +134,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             lines.ReadLine(i, from, steps.take(200), buffer);
             FUZZ_CHECK(buffer.size() <= lines.LineLength(i));
         } else if (what == 8) {  // followed
-            if (lines.Extend() == zarv::LogLines::Growth::Replaced) {
+            const zarv::FileIdentity seen = lines.Identity();
+            zarv::FileIdentity now;
+            FUZZ_CHECK(zarv::IdentityOfDescriptor(fd, now));
+            const std::uint64_t sizeBefore = lines.Size();
+            const std::int64_t countBefore = lines.Count();
+            const zarv::LogLines::Growth growth = lines.Extend();
+            const bool replaced = growth == zarv::LogLines::Growth::Replaced;
+            FUZZ_CHECK(growth != zarv::LogLines::Growth::Gone);
+            if (now == seen) {
+                FUZZ_CHECK(growth == zarv::LogLines::Growth::Same && lines.Size() == sizeBefore);
+            } else {
+                const Change change = ChangeOf(indexed, source);
+                FUZZ_CHECK(replaced == (change == Change::Seen));
+                if (replaced)  // nothing of the file's new bytes is taken
+                    FUZZ_CHECK(lines.Size() == sizeBefore && lines.Count() == countBefore);
+                else if (trusted && change == Change::None)
+                    FUZZ_CHECK(TextOf(lines) == TextOfFile(source));
+                else
+                    trusted = false;
+                indexed = source;
+                intact = trusted;
+            }
+            if (replaced) {
                 lines.LoadFromFile(path);
-                intact = true;
+                trusted = intact = true;
             }
             size64 = lines.Size();
-            wide = source.size() >= 4 && source[3] == 0;
-            if (intact && !wide) {
-                expected = CrLfText(source);
-                FUZZ_CHECK(TextOf(lines) == expected);
-            }
+            if (intact)
+                expected = TextOfFile(source);
         } else {
             zarv::LogLines::ScanOptions options;
             options.chunk = 1 + steps.take(700);
@@ -116,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             lines.Scan(from, to, [&](std::uint64_t at, std::string_view piece) {
                 FUZZ_CHECK(at >= from && at + piece.size() <= std::min(to, size64));
                 FUZZ_CHECK(piece.size() <= std::max(options.chunk, options.overlap + 1));
-                if (intact && !wide)
+                if (intact)
                     FUZZ_CHECK(piece == std::string_view(expected).substr(std::size_t(at), piece.size()));
                 return ++pieces < 10000;
             }, options);

@@ -70,6 +70,18 @@ class TestLogLines : public QObject {
         return path;
     }
 
+    // The file at path rewritten in place (the same file, cut to nothing first) with content,
+    // its modification time moved on: a clock's coarse ticks could otherwise hide the write.
+    static void rewrite(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush())
+            qFatal("cannot write %s", qPrintable(path));
+        const QDateTime was = f.fileTime(QFileDevice::FileModificationTime);
+        if (!f.setFileTime(was.addSecs(5), QFileDevice::FileModificationTime))
+            qFatal("cannot set the time of %s", qPrintable(path));
+    }
+
 private slots:
     void load_data()
     {
@@ -651,11 +663,106 @@ private slots:
         QCOMPARE(bytes(TextOf(doc)), QByteArray("new\r\n"));
         QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
         QCOMPARE(doc.Count(), 3);
+        // Lone breaks take the text past the capacity although the file stays below it.
+        const QString breaks = writeFile("xyz\n");
+        doc.LoadFromFile(breaks.toStdString(), 100);
+        rewrite(breaks, "xyz" + QByteArray(71, '\n'));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.Extend(100));
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("xyz\r\n"));
 
         LogLines fromImage;
         auto image = imageOf("image\r\n");
         fromImage.LoadFromImage(*image);
         QCOMPARE(fromImage.Extend(), LogLines::Growth::Same);
+    }
+
+    // A log changed between two looks other than by growing: what was indexed is checked
+    // against the file, and a file that no longer holds it is a replacement (the text stays as
+    // it was); one that still holds it grew or is the same.
+    void extendChecksWhatWasIndexed_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("growth");
+        const QByteArray log = "Server log opened\r\n[Alpha] Spawning ZARV now\r\n";
+        const auto replaced = int(LogLines::Growth::Replaced);
+        QTest::newRow("cut and rewritten longer")
+            << log << QByteArray("Alpha: ban me, Playername: Delta\r\nchat\r\nIP: 192.0.2.10\r\n") << replaced;
+        QTest::newRow("rewritten to the same size") << log << QByteArray(log).replace("Alpha", "Gamma") << replaced;
+        QTest::newRow("touched, the same bytes") << log << log << int(LogLines::Growth::Same);
+        QTest::newRow("rewritten with the same bytes and more") << log << log + "more\r\n" << int(LogLines::Growth::Grew);
+        QTest::newRow("shorter than 4 bytes, rewritten") << QByteArray("ab") << QByteArray("xy\r\nz") << replaced;
+        QByteArray big;
+        for (int i = 0; i < 1000; ++i)
+            big += "line " + QByteArray::number(i) + "\n";
+        QByteArray otherEnd = big;
+        otherEnd[otherEnd.size() - 3] = 'x';
+        QTest::newRow("long, another end, longer") << big << otherEnd + "more\n" << replaced;
+        QTest::newRow("long, another start, longer") << big << "LINE" + big.mid(4) + "more\n" << replaced;
+        QTest::newRow("long, the same bytes and more") << big << big + "more\n" << int(LogLines::Growth::Grew);
+        QTest::newRow("16-bit rewritten longer") << widened(log) << widened(log.left(20) + "other words\r\nand more\r\n") << replaced;
+        QTest::newRow("16-bit now 8-bit") << widened("ab\r\n") << QByteArray("a b \r \n more") << replaced;
+        QTest::newRow("16-bit, the same and more") << widened(big) << widened(big + "more\r\n") << int(LogLines::Growth::Grew);
+    }
+
+    void extendChecksWhatWasIndexed()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, growth);
+        const QString path = writeFile(before);
+        LogLines doc;
+        doc.LoadFromFile(path.toStdString());
+        const QByteArray was = bytes(TextOf(doc));
+        rewrite(path, after);
+        QCOMPARE(int(doc.Extend()), growth);
+        LogLines fresh;
+        fresh.LoadFromFile(path.toStdString());
+        QCOMPARE(bytes(TextOf(doc)), growth == int(LogLines::Growth::Replaced) ? was : bytes(TextOf(fresh)));
+        if (growth != int(LogLines::Growth::Replaced))
+            QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+    }
+
+    // A log renamed away (or deleted) just after a write: what the old file gained is taken
+    // first, through the file still open, and only then is the path's new file (or its
+    // absence) reported. A deleted log that the server still writes keeps growing.
+    void extendReadsTheOldFileToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("renamed") << QByteArray("one\r\ntwo\r\n") << false;
+        QTest::newRow("deleted") << QByteArray("one\r\ntwo\r\n") << true;
+        QTest::newRow("renamed, shorter than 4 bytes") << QByteArray("on") << false;
+        QTest::newRow("renamed, 16-bit") << widened("one\r\ntwo\r\n") << false;
+    }
+
+    void extendReadsTheOldFileToItsEnd()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(bool, deleted);
+        const bool wide = start.size() >= 4 && start[3] == 0;
+        const auto encoded = [&](const QByteArray &b) { return wide ? widened(b) : b; };
+        const QString path = writeFile(start);
+        LogLines doc;
+        doc.LoadFromFile(path.toStdString());
+        QFile server(path);
+        QVERIFY(server.open(QIODevice::Append));
+        QVERIFY(server.write(encoded("e\r\nwarning, no break")) > 0 && server.flush());
+        if (deleted) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QVERIFY(QFile::rename(path, path + ".1"));
+            QFile anew(path);
+            QVERIFY(anew.open(QIODevice::WriteOnly) && anew.write("fresh\r\n") == 7);
+        }
+        const LogLines::Growth after = deleted ? LogLines::Growth::Gone : LogLines::Growth::Replaced;
+        QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
+        QCOMPARE(bytes(TextOf(doc)), crLfText((wide ? "one\r\ntwo\r\n" : start) + "e\r\nwarning, no break"));
+        QCOMPARE(doc.Extend(), after);
+        QVERIFY(server.write(encoded(" and more\r\n")) > 0 && server.flush());
+        QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
+        QVERIFY(bytes(TextOf(doc)).endsWith("warning, no break and more\r\n"));
+        QCOMPARE(doc.Extend(), after);
     }
 
     void loadFromFileErrors()
