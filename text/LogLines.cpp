@@ -24,13 +24,19 @@
 
 namespace zarv {
 
+#ifdef ZARV_SMALL_LOAD_PIECES
+bool FuzzThreads = true;
+#endif
+
 namespace {
 
 #ifdef ZARV_SMALL_LOAD_PIECES
 // The fuzz build: tiny pieces, so that short inputs cross many of them on both threads.
 constexpr std::size_t LoadPiece = 256;
 constexpr std::size_t MarkPiece = 256;
+bool useThreads() { return FuzzThreads; }
 #else
+constexpr bool useThreads() { return true; }
 // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
 constexpr std::size_t LoadPiece = std::size_t(4) << 20;
 // The pieces read and marked on two threads at once: they stay in the second-level cache.
@@ -673,7 +679,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
         model.resume = scan.state();
         model.resumeEntries = model.index.entries();
         std::uint64_t done = 0;
-        if (sourceSize > 0 && sourceSize <= LoadPiece) {
+        if (sourceSize > 0 && (sourceSize <= LoadPiece || !useThreads())) {
             // One piece: no second thread, no ring.
             const auto n = static_cast<std::size_t>(sourceSize);
             ByteBuffer piece(model.wide ? 2 * n : n);
@@ -971,7 +977,7 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
     };
 
     // Text in memory gains nothing from a reader ahead of it.
-    if (to - from <= 2 * std::uint64_t(chunk) || d->m.fd.get() < 0) {
+    if (to - from <= 2 * std::uint64_t(chunk) || d->m.fd.get() < 0 || !useThreads()) {
         ScanSlot own;
         const bool spare = chunk <= SpareChunk && !d->spareTaken.exchange(true);
         struct Release {

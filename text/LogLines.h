@@ -122,4 +122,10 @@ private:
     Impl *d;
 };
 
+#ifdef ZARV_SMALL_LOAD_PIECES
+// The fuzz build only: whether loads and long scans of a file use their second thread. A share
+// of the inputs does; for the rest, starting threads would cost more than all else they do.
+extern bool FuzzThreads;
+#endif
+
 } // namespace zarv

@@ -40,8 +40,8 @@ inline void LoadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size
 }
 
 // A share of the inputs, chosen by their bytes (so that a found input does the same again),
-// takes the slow roads: a real file and the loader's threads.
-inline bool ThroughFile(const std::uint8_t *data, std::size_t size)
+// takes the slow roads: a real file, and the threads of loads and long scans.
+inline bool SlowShare(const std::uint8_t *data, std::size_t size)
 {
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
@@ -56,7 +56,7 @@ inline bool ThroughFile(const std::uint8_t *data, std::size_t size)
 inline void LoadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size,
                              const zarv::LogLines::Indexed &indexed)
 {
-    if (!ThroughFile(data, size)) {
+    if (!SlowShare(data, size)) {
         LoadBytes(lines, data, size);
         std::uint32_t state = 2166136261u ^ std::uint32_t(size);
         std::int64_t count = 0;
@@ -76,6 +76,7 @@ inline void LoadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, st
     }
     const int fd = ::memfd_create("log", 0);
     FUZZ_CHECK(fd >= 0);
+    zarv::FuzzThreads = true;
     FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
     lines.LoadFromFile("/proc/self/fd/" + std::to_string(fd), zarv::LogLines::Unlimited, {}, indexed);
     ::close(fd);
