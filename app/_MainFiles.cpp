@@ -72,10 +72,24 @@ struct TMain::FileState : QObject {
         // Only the viewer's own file is checked; another file is replaced as it is.
         const auto known = opened.constFind(viewer);
         const bool own = known != opened.constEnd() && FileKey(path) == FileKey(viewer->FilePath);
-        zarv::LogLines &lines = viewer->Memo1->lines();
-        const zarv::FileIdentity written = WriteDocumentFile(path, lines, own ? &*known : nullptr);
-        remember(viewer, written);
+        LogTextView *view = viewer->Memo1;
+        // The file the text is read from no longer holds it: what would be written is not the log.
+        if (view->changedOnDisk())
+            throw FileChangedError(path);
+        zarv::LogLines &lines = view->lines();
         const zarv::FileIdentity &reading = lines.Identity();
+        zarv::FileIdentity written;
+        try {
+            written = WriteDocumentFile(path, lines, own ? &*known : nullptr);
+        } catch (const InPlaceWriteError &) {
+            // Part of the file the text is read from was overwritten: its index no longer fits it.
+            zarv::FileIdentity now;
+            if (zarv::IdentityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
+                && now.inode == reading.inode)
+                view->markChangedOnDisk();
+            throw;
+        }
+        remember(viewer, written);
         if (written.device == reading.device && written.inode == reading.inode) {
             // Written in place: the file the text is read from now holds the text itself, in
             // other places than the index says. The same text, indexed anew.

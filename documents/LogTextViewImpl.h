@@ -155,6 +155,7 @@ struct LogTextView::Impl {
     bool extentExact = true;
     bool rangeUpdatePending = false;
     bool toldFileChanged = false;
+    bool markedChanged = false;  // markChangedOnDisk: the file no longer holds the text
 
     // Metrics, per byte.
     QFont font;
