@@ -27,6 +27,11 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList OpenFilters = {
@@ -47,6 +52,40 @@ void matchAllFilesLikeWindows(QFileDialog *dialog, const QString &filter)
         return;
     if (auto *model = dialog->findChild<QFileSystemModel *>())
         model->setNameFilters({QStringLiteral("*")});
+}
+
+// Descriptors kept free for what the frame opens itself (fonts, icons, dialogs, the error
+// box): without them a frame at the limit can no longer paint the box that says so.
+constexpr rlim_t ReservedDescriptors = 64;
+
+// "Too many files are open: %d logs were not opened. Close some logs first."
+class TooManyFilesError : public zarv::ZarvError {
+public:
+    explicit TooManyFilesError(qsizetype notOpened)
+        : zarv::ZarvError(QStringLiteral("Too many files are open: %1 %2 not opened. Close some logs first")
+                              .arg(notOpened)
+                              .arg(notOpened == 1 ? QStringLiteral("log was") : QStringLiteral("logs were"))
+                              .toStdString())
+    {
+    }
+};
+
+// Throws TooManyFilesError when one more open log would leave the frame less than its reserve.
+void needRoomForLogs(qsizetype logs)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    // The lowest free descriptor: every one below it is taken.
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) {
+        if (errno == EMFILE || errno == ENFILE)
+            throw TooManyFilesError(logs);
+        return;
+    }
+    ::close(probe);
+    if (rlim_t(probe) + ReservedDescriptors >= limit.rlim_cur)
+        throw TooManyFilesError(logs);
 }
 
 } // namespace
@@ -241,6 +280,7 @@ void TMain::OpenFile(const QString &path)
         }
     }
 
+    needRoomForLogs(1);
     WaitCursor wait;
     // Index before any window exists: a file that cannot be read, or an open cancelled with
     // Esc, leaves nothing.
@@ -273,8 +313,12 @@ void TMain::OpenFile(const QString &path)
 
 void TMain::OpenFiles(const QStringList &paths)
 {
-    for (const QString &path : paths)
-        Guard([&] { OpenFile(path); });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Past the limit every further open would fail too: one message for all of them.
+        if (!Guard([&] { needRoomForLogs(paths.size() - i); }))
+            return;
+        Guard([&] { OpenFile(paths[i]); });
+    }
 }
 
 QStringList TMain::CommandLineFiles(const QStringList &arguments)
