@@ -47,7 +47,10 @@ public:
     // Selects [start, start+length) with the caret at its end and scrolls it into view.
     void setSelection(std::uint64_t start, std::uint64_t length);
     // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
+    // (copy() hands the clipboard these characters as UTF-8 bytes.)
     QString selectedText() const;
+    // How long a copy runs before it shows its progress (tests set 0).
+    static void setCopyQuietTime(int ms);
 
     // Where the view stands: the first line shown, the horizontal offset in pixels, and
     // the pixel width that the horizontal scroll range covers (the widest line known).

@@ -183,6 +183,7 @@ void LogTextView::Impl::textChanged()
 {
     toldFileChanged = false;
     markedChanged = false;
+    ++textCount;
     anchor = caret = 0;
     desiredX = -1;
     v.pos = h.pos = 0;

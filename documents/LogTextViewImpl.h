@@ -156,6 +156,7 @@ struct LogTextView::Impl {
     bool rangeUpdatePending = false;
     bool toldFileChanged = false;
     bool markedChanged = false;  // markChangedOnDisk: the file no longer holds the text
+    std::uint64_t textCount = 0; // texts the view has had: a long copy notices a new one
 
     // Metrics, per byte.
     QFont font;
