@@ -2,11 +2,22 @@
 
 #include "documents/Guard.h"
 
+#include <sys/resource.h>
+
 namespace {
 int lastNet = 0;
 } // namespace
 
 ZarvApplication::ZarvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+void ZarvApplication::raiseFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 QString ZarvApplication::title() { return ::ErrorBox::Title(); }
 

@@ -13,6 +13,10 @@ class ZarvApplication : public QApplication {
 public:
     ZarvApplication(int &argc, char **argv);
 
+    // Every open log holds its file open: the program may have as many files open as the
+    // system lets it (the soft limit raised to the hard one). Called at start.
+    static void raiseFileLimit();
+
     // The title is the caption of the error box and of the find command's message box.
     static QString title();
     static void setTitle(const QString &title);

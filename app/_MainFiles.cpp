@@ -27,6 +27,11 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList OpenFilters = {
@@ -47,6 +52,40 @@ void matchAllFilesLikeWindows(QFileDialog *dialog, const QString &filter)
         return;
     if (auto *model = dialog->findChild<QFileSystemModel *>())
         model->setNameFilters({QStringLiteral("*")});
+}
+
+// Descriptors kept free for what the frame opens itself (fonts, icons, dialogs, the error
+// box): without them a frame at the limit can no longer paint the box that says so.
+constexpr rlim_t ReservedDescriptors = 64;
+
+// "Too many files are open: %d logs were not opened. Close some logs first."
+class TooManyFilesError : public zarv::ZarvError {
+public:
+    explicit TooManyFilesError(qsizetype notOpened)
+        : zarv::ZarvError(QStringLiteral("Too many files are open: %1 %2 not opened. Close some logs first")
+                              .arg(notOpened)
+                              .arg(notOpened == 1 ? QStringLiteral("log was") : QStringLiteral("logs were"))
+                              .toStdString())
+    {
+    }
+};
+
+// Throws TooManyFilesError when one more open log would leave the frame less than its reserve.
+void needRoomForLogs(qsizetype logs)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    // The lowest free descriptor: every one below it is taken.
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) {
+        if (errno == EMFILE || errno == ENFILE)
+            throw TooManyFilesError(logs);
+        return;
+    }
+    ::close(probe);
+    if (rlim_t(probe) + ReservedDescriptors >= limit.rlim_cur)
+        throw TooManyFilesError(logs);
 }
 
 } // namespace
@@ -72,10 +111,24 @@ struct TMain::FileState : QObject {
         // Only the viewer's own file is checked; another file is replaced as it is.
         const auto known = opened.constFind(viewer);
         const bool own = known != opened.constEnd() && FileKey(path) == FileKey(viewer->FilePath);
-        zarv::LogLines &lines = viewer->Memo1->lines();
-        const zarv::FileIdentity written = WriteDocumentFile(path, lines, own ? &*known : nullptr);
-        remember(viewer, written);
+        LogTextView *view = viewer->Memo1;
+        // The file the text is read from no longer holds it: what would be written is not the log.
+        if (view->changedOnDisk())
+            throw FileChangedError(path);
+        zarv::LogLines &lines = view->lines();
         const zarv::FileIdentity &reading = lines.Identity();
+        zarv::FileIdentity written;
+        try {
+            written = WriteDocumentFile(path, lines, own ? &*known : nullptr);
+        } catch (const InPlaceWriteError &) {
+            // Part of the file the text is read from was overwritten: its index no longer fits it.
+            zarv::FileIdentity now;
+            if (zarv::IdentityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
+                && now.inode == reading.inode)
+                view->markChangedOnDisk();
+            throw;
+        }
+        remember(viewer, written);
         if (written.device == reading.device && written.inode == reading.inode) {
             // Written in place: the file the text is read from now holds the text itself, in
             // other places than the index says. The same text, indexed anew.
@@ -227,6 +280,7 @@ void TMain::OpenFile(const QString &path)
         }
     }
 
+    needRoomForLogs(1);
     WaitCursor wait;
     // Index before any window exists: a file that cannot be read, or an open cancelled with
     // Esc, leaves nothing.
@@ -259,8 +313,12 @@ void TMain::OpenFile(const QString &path)
 
 void TMain::OpenFiles(const QStringList &paths)
 {
-    for (const QString &path : paths)
-        Guard([&] { OpenFile(path); });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Past the limit every further open would fail too: one message for all of them.
+        if (!Guard([&] { needRoomForLogs(paths.size() - i); }))
+            return;
+        Guard([&] { OpenFile(paths[i]); });
+    }
 }
 
 QStringList TMain::CommandLineFiles(const QStringList &arguments)

@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    ZarvApplication::raiseFileLimit();
     ZarvApplication app(argc, argv);
     ZarvApplication::setTitle(QStringLiteral("ZARV Logfile Viewer"));
     // The window titles are the program's own; no application name appended to them.

@@ -23,6 +23,13 @@ FileChangedError::FileChangedError(const QString &path)
 {
 }
 
+FileRoomError::FileRoomError(const QString &path, int error)
+    : zarv::ZarvError(QStringLiteral("The file %1 was not saved and is as it was: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                          .toStdString())
+{
+}
+
 QString FileKey(const QString &path)
 {
     const QFileInfo info(path);
@@ -129,6 +136,47 @@ zarv::FileIdentity writtenIdentity(QFileDevice &file)
     return written;
 }
 
+// Writes all of bytes at offset at; false (errno says why) when the file takes fewer.
+bool writeAt(int fd, std::string_view bytes, std::uint64_t at)
+{
+    constexpr std::size_t Slice = std::size_t(64) << 20;
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), std::min(Slice, bytes.size()), off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(written));
+        at += std::uint64_t(written);
+    }
+    return true;
+}
+
+// Takes the room the text needs before an old byte is overwritten: the blocks are reserved,
+// and the part of the text past the file's end is written first, into them. A file system
+// that reserves nothing (EOPNOTSUPP) has that write as its reservation. When either fails,
+// the file is cut back to its old size: its old bytes were never touched.
+// Throws FileRoomError.
+void makeRoom(int fd, const QString &path, const zarv::FileIdentity &old, std::string_view text)
+{
+    if (!text.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(text.size())) != 0 && errno != EOPNOTSUPP
+        && errno != ENOSYS)
+        throw FileRoomError(path, errno);
+    const auto oldSize = std::uint64_t(std::max<std::int64_t>(old.size, 0));
+    if (text.size() <= oldSize || writeAt(fd, text.substr(oldSize), oldSize))
+        return;
+    const int error = errno;
+    (void)!::ftruncate(fd, off_t(oldSize));
+    // The bytes are the old ones again; so is the time, where the file is ours to set it, so
+    // that the next Save does not take the file for one that changed.
+    const timespec times[2] = {{0, UTIME_OMIT}, {old.modifiedSeconds, long(old.modifiedNanoseconds)}};
+    (void)::futimens(fd, times);
+    throw FileRoomError(path, error);
+}
+
 zarv::FileIdentity writeInPlace(const QString &path, std::uint64_t size, const DocumentSource &source,
                                 const zarv::FileIdentity *opened)
 {
@@ -147,12 +195,16 @@ zarv::FileIdentity writeInPlace(const QString &path, std::uint64_t size, const D
     // before the first is overwritten. A short read then leaves the file as it was.
     const zarv::ByteBuffer text = readText(path, size, source);
     // Again after the reading, which may take a while, just before the first byte goes.
-    if (opened && writtenIdentity(file) != *opened)
+    const zarv::FileIdentity now = writtenIdentity(file);
+    if (opened && now != *opened)
         throw FileChangedError(path);
+    const std::string_view bytes(text.data(), text.size());
+    makeRoom(fd, path, now, bytes);
+    const auto oldSize = std::uint64_t(std::max<std::int64_t>(now.size, 0));
     // QSaveFile syncs its new file itself; the file written in place is synced here.
-    if (::ftruncate(fd, 0) != 0 || !writeBytes(file, {text.data(), text.size()}) || !file.flush()
-        || ::fsync(fd) != 0)
-        throw zarv::WriteError();
+    if (!writeAt(fd, bytes.substr(0, std::min<std::uint64_t>(oldSize, bytes.size())), 0)
+        || (bytes.size() < oldSize && ::ftruncate(fd, off_t(bytes.size())) != 0) || ::fsync(fd) != 0)
+        throw InPlaceWriteError();
     return writtenIdentity(file);
 }
 
@@ -166,6 +218,12 @@ zarv::FileIdentity WriteDocumentFile(const QString &path, std::uint64_t size, co
     const QFileInfo target(path);
     if (target.exists() && (!target.isFile() || !target.isWritable()))
         throw zarv::FileCreateError(messagePath(path));
+
+    // A new file put in the place of one with more names would part it from them: the other
+    // names would keep the old bytes.
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink > 1)
+        return writeInPlace(path, size, source, opened);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

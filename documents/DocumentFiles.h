@@ -20,6 +20,20 @@ public:
     explicit FileChangedError(const QString &path);
 };
 
+// "The file %s was not saved and is as it was: %s" (the system's reason, such as no space left
+// on the device): a save in place could not make room for the new text before it began.
+class FileRoomError : public zarv::ZarvError {
+public:
+    FileRoomError(const QString &path, int error);
+};
+
+// "Stream-Schreibfehler" from a file written in place after its old bytes began to be
+// overwritten: it may now hold part of the new text and part of the old.
+class InPlaceWriteError : public zarv::WriteError {
+public:
+    InPlaceWriteError() = default;
+};
+
 // One key for every name of one file: '.', '..' and symbolic links resolved. A file that
 // does not exist keys by its absolute cleaned path.
 QString FileKey(const QString &path);
@@ -31,9 +45,12 @@ using DocumentSource = std::function<void(const DocumentSink &sink)>;
 
 // Writes the text to the path, replacing any file of that name without asking, and gives
 // the identity of the file written. The write is atomic (QSaveFile): when it fails, an
-// existing file keeps its old bytes. Only where the folder takes no new file is a writable
-// file written in place; the text is then read whole before the file is cut, since the
-// text may be read from that very file.
+// existing file keeps its old bytes. Two kinds of file are written in place instead: one with
+// more than one name (hard links), which a new file would part from its other names, and a
+// writable one in a folder that takes no new file. The text is then read whole before the
+// first byte is written, since it may be read from that very file; room for all of it is
+// taken before an old byte is overwritten (FileRoomError when there is none, the file as it
+// was), and a failure after that throws InPlaceWriteError.
 //
 // opened: what was read from this path when the document was opened. The file there must
 // still be exactly that (same file, size and modification time), or the write throws

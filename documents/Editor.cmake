@@ -4,6 +4,7 @@ target_sources(zarvgui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LogTextViewImpl.h
   ${CMAKE_CURRENT_LIST_DIR}/LogTextViewGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTextViewSelection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogTextViewCopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTextViewPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTextViewScroll.cpp
   ${CMAKE_CURRENT_LIST_DIR}/_Editor.cpp ${CMAKE_CURRENT_LIST_DIR}/_Editor.h

@@ -74,7 +74,20 @@ void LogTextView::takeLines(zarv::LogLines &loaded)
     if (loaded.Size() > d->capacity)
         throw zarv::CapacityError();
     d->lines.Take(loaded);
+    // Read from the file just now: whatever was marked was about the text before.
+    d->markedChanged = false;
 }
+
+void LogTextView::markChangedOnDisk()
+{
+    d->markedChanged = true;
+    if (d->toldFileChanged)
+        return;
+    d->toldFileChanged = true;
+    emit fileChangedOnDisk();
+}
+
+bool LogTextView::changedOnDisk() const { return d->markedChanged || d->lines.Truncated(); }
 
 std::uint64_t LogTextView::capacity() const { return d->capacity; }
 void LogTextView::setCapacity(std::uint64_t capacity) { d->capacity = capacity; }

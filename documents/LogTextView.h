@@ -28,6 +28,11 @@ public:
     // the selection and the view stay, but a caret at the end with nothing selected moves to
     // the new end and the view with it.
     void textGrew(std::uint64_t oldSize);
+    // The file the text is read from no longer holds it (a save in place failed part way):
+    // says fileChangedOnDisk, and the text is not to be saved, until the view gets a new text.
+    void markChangedOnDisk();
+    // Marked so, or a read found the file shorter than when it was opened.
+    bool changedOnDisk() const;
     std::uint64_t capacity() const;
     void setCapacity(std::uint64_t capacity);  // tests
     // Scroll bar ranges are int: beyond this many steps a bar shows a scaled position.
@@ -42,7 +47,10 @@ public:
     // Selects [start, start+length) with the caret at its end and scrolls it into view.
     void setSelection(std::uint64_t start, std::uint64_t length);
     // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
+    // (copy() hands the clipboard these characters as UTF-8 bytes.)
     QString selectedText() const;
+    // How long a copy runs before it shows its progress (tests set 0).
+    static void setCopyQuietTime(int ms);
 
     // Where the view stands: the first line shown, the horizontal offset in pixels, and
     // the pixel width that the horizontal scroll range covers (the widest line known).
@@ -79,7 +87,8 @@ signals:
     void keyDown(QKeyEvent *event);      // before the key takes effect
     void keyUp(QKeyEvent *event);        // after it
     void mouseUp(QMouseEvent *event);    // a button released in the text
-    // A read found the file shorter than when it was opened (once per text).
+    // A read found the file shorter than when it was opened, or the text was marked so
+    // (once per text).
     void fileChangedOnDisk();
 
 protected:

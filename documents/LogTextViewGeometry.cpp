@@ -182,6 +182,8 @@ void LogTextView::Impl::noticeFileChange()
 void LogTextView::Impl::textChanged()
 {
     toldFileChanged = false;
+    markedChanged = false;
+    ++textCount;
     anchor = caret = 0;
     desiredX = -1;
     v.pos = h.pos = 0;

@@ -155,6 +155,8 @@ struct LogTextView::Impl {
     bool extentExact = true;
     bool rangeUpdatePending = false;
     bool toldFileChanged = false;
+    bool markedChanged = false;  // markChangedOnDisk: the file no longer holds the text
+    std::uint64_t textCount = 0; // texts the view has had: a long copy notices a new one
 
     // Metrics, per byte.
     QFont font;

@@ -1,11 +1,9 @@
-// Caret and selection: moving by character, word and line, selecting, copying.
+// Caret and selection: moving by character, word and line, selecting.
 #include "documents/LogTextViewImpl.h"
 
 #include "text/AnsiCodePage.h"
 #include "text/Errors.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <new>
 
@@ -212,13 +210,6 @@ bool LogTextView::selectionShown() const { return hasFocus(); }
 bool LogTextView::hasSelectedText() const { return d->anchor != d->caret; }
 bool LogTextView::hasText() const { return d->size() > 0; }
 bool LogTextView::canUndo() const { return false; }
-
-void LogTextView::copy()
-{
-    if (!hasSelectedText())
-        return;
-    QGuiApplication::clipboard()->setText(selectedText());
-}
 
 void LogTextView::selectAll()
 {

@@ -7,11 +7,15 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QMimeData>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <string>
@@ -87,6 +91,8 @@ private slots:
     void doubleClickSelectsWord();
     void copy_data();
     void copy();
+    void longCopyShowsProgressAndEscCancels_data();
+    void longCopyShowsProgressAndEscCancels();
     void setSelectionScrollsIntoView();
     void longLineScrollRangeReachesItsEnd_data();
     void longLineScrollRangeReachesItsEnd();
@@ -270,6 +276,9 @@ void TestLogTextView::copy_data()
                                   << QString::fromUtf16(u"\u20ac \u00e4\u00f6\u00fc \u2026 \u0178");
     QTest::newRow("nul as a blank") << QByteArray("a\0b", 3) << 0ull << 3ull << "a b";
     QTest::newRow("all of it") << QByteArray("x\r\n") << 0ull << 3ull << "x\r\n";
+    QTest::newRow("long runs of ascii between others")
+        << QByteArray("12345678\x80" "abcdefgh\0ijklmnopq\xfc" "rstuvwxyz0123456789", 47) << 0ull << 47ull
+        << QString::fromUtf16(u"12345678\u20ac" "abcdefgh ijklmnopq\u00fc" "rstuvwxyz0123456789");
 }
 
 void TestLogTextView::copy()
@@ -285,12 +294,53 @@ void TestLogTextView::copy()
     view.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(view.selectedText(), expected);
+    // Held once, as the UTF-8 bytes that other programs paste: not a string converted anew
+    // for every request.
+    const QMimeData *held = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(held->formats(), QStringList({"text/plain"}));
+    const QByteArray given = held->data("text/plain"), again = held->data("text/plain");
+    QCOMPARE(given, expected.toUtf8());
+    QVERIFY(given.constData() == again.constData());
 
     // Cut copies as well, and leaves the text whole.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     view.cut();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(QByteArray::fromStdString(TextOf(view.lines())), text);
+}
+
+void TestLogTextView::longCopyShowsProgressAndEscCancels_data()
+{
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("runs to its end") << false;
+    QTest::newRow("Esc cancels") << true;
+}
+
+void TestLogTextView::longCopyShowsProgressAndEscCancels()
+{
+    QFETCH(bool, esc);
+    LogTextView::setCopyQuietTime(0);
+    const auto restore = qScopeGuard([] { LogTextView::setCopyQuietTime(500); });
+    Shown s(repeat("12:00:01 [Server] heartbeat \xe4 state=ok\r\n", 300000));
+    s.view.selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString label;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        label = dialog->labelText();
+        if (esc)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(&s.view, Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(label, QStringLiteral("Copying 12 MB to the clipboard (Esc cancels)"));
+    QVERIFY(!QApplication::activeModalWidget());
+    if (esc)
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    else
+        QVERIFY(QGuiApplication::clipboard()->text() == s.view.selectedText());
 }
 
 void TestLogTextView::setSelectionScrollsIntoView()

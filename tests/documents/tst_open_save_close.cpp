@@ -436,6 +436,48 @@ private slots:
         QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
     }
 
+    // A file with a second name (a hard link) is written in place: both names keep naming one
+    // file, which holds the new text. Also when it is the target of Save As, and when the text
+    // comes out shorter than the file.
+    void saveKeepsEveryNameOfTheFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("Save, text longer than the file") << "Save" << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("Save As onto a file with two names")
+            << "Save As" << QByteArray("someone else's long text\r\n") << QByteArray("x\r\ny\r\n");
+    }
+    void saveKeepsEveryNameOfTheFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, saved);
+        const QString file = f.path("logs/server.log"), other = f.path("other.log");
+        QVERIFY(writeBytes(file, old));
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+        if (command == "Save") {
+            QVERIFY(f.open("logs/server.log"));
+            f.main->FileSaveItemClick();
+        } else {
+            QVERIFY(f.open("x.log", "x\ny\n"));
+            f.main->FileSaveAs1Accept(file);
+        }
+        QCOMPARE(readBytes(file), saved);
+        QCOMPARE(readBytes(other), saved);
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList({"server.log"}));
+        // The viewer's text is read from the file as it now is.
+        QCOMPARE(QByteArray::fromStdString(TextOf(f.activeViewer()->Memo1->lines())), saved);
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(other), saved);
+    }
+
     // After a save the file just written is the viewer's: Save again works, and lines that
     // arrive after it are kept. Save As to another file does not look at what is there.
     void saveTakesTheWrittenFileAsItsOwn()

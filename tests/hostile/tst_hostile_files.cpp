@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -147,6 +148,52 @@ private slots:
         errorBoxes.clear();
     }
     void cleanup() { f.tearDown(); }
+
+    // --- more logs than the process may have files open ---------------------------------
+
+    // The logs that fit open; one message says how many did not, and the frame goes on: a
+    // closed log makes room for another. At start the limit is raised as far as it goes.
+    void moreLogsThanFilesMayBeOpen()
+    {
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        rlimit low = saved;
+        low.rlim_cur = 256;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+        ZarvApplication::raiseFileLimit();
+        rlimit raised{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &raised) == 0);
+        QCOMPARE(raised.rlim_cur, saved.rlim_max);
+
+        // Room for about 20 logs besides what is open now and the frame's reserve.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        low.rlim_cur = rlim_t(lowestFree) + 64 + 20;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+        QStringList paths;
+        for (int i = 0; i < 120; ++i) {
+            paths << f.path(QStringLiteral("log%1.log").arg(i));
+            QVERIFY(writeBytes(paths.last(), "a line\r\n"));
+        }
+        f.main->OpenFiles(paths);
+        f.idle();
+
+        const int opened = f.main->Children()->count();
+        QVERIFY(opened > 0 && opened < paths.size());
+        QCOMPARE(errorBoxes, QStringList({QStringLiteral("Too many files are open: %1 logs were not opened. "
+                                                         "Close some logs first.")
+                                              .arg(paths.size() - opened)}));
+        QCOMPARE(f.activeViewer()->FilePath, paths[opened - 1]);
+        f.main->FileCloseItemClick();
+        f.idle();
+        f.main->OpenFile(paths[opened]);
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), opened);
+        QCOMPARE(f.activeViewer()->FilePath, paths[opened]);
+        QVERIFY(!f.main->grab().isNull());
+    }
 
     // --- things that are not regular files -----------------------------------------------
 

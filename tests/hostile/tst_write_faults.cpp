@@ -13,11 +13,14 @@
 #include "text/Errors.h"
 #include "text/LogLines.h"
 
+#include <csignal>
+#include <cstring>
 #include <optional>
 
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +46,52 @@ bool mountTmpfs(const QString &folder, const QByteArray &size)
         return false;
     const QByteArray options = "size=" + size;
     return ::mount("zarv-test", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+// A ramfs on folder (created), for this process only: a file system that reserves no room
+// ahead (fallocate is not supported) and has no size limit.
+bool mountRamfs(const QString &folder)
+{
+    return QDir().mkpath(folder)
+           && ::mount("zarv-test", QFile::encodeName(folder).constData(), "ramfs", 0, nullptr) == 0;
+}
+
+// The limit on the size of a file this process writes, for as long as it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+    bool set_ = false;
+};
+
+QString roomError(const QString &path, int error)
+{
+    return QStringLiteral("The file %1 was not saved and is as it was: %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QByteArray numberedLines(int bytes, const char *lineBreak = "\n")
+{
+    QByteArray text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "line " + QByteArray::number(i) + lineBreak;
+    return text;
 }
 
 bool remountReadOnly(const QString &folder)
@@ -399,6 +448,93 @@ private slots:
         zarv::FileIdentity now;
         QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), now));
         QCOMPARE(now.inode, opened.inode);
+    }
+
+    // A log written in place (here it has a second name; the folder that takes no new file
+    // is the other way there) takes the room for its new text before a byte of it is
+    // overwritten. Without room it is left whole, names the reason, and its viewer's text is
+    // still the log's: with room again the same Save succeeds, for both names.
+    void saveInPlaceTakesItsRoomFirst_data()
+    {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<QString>("lack");
+        QTest::addColumn<int>("error");
+        QTest::newRow("full disk") << "tmpfs" << "full" << ENOSPC;
+        QTest::newRow("file size limit, room reserved ahead") << "tmpfs" << "limit" << EFBIG;
+        QTest::newRow("file size limit, a file system that reserves nothing") << "ramfs" << "limit" << EFBIG;
+    }
+    void saveInPlaceTakesItsRoomFirst()
+    {
+        QFETCH(QString, fileSystem);
+        QFETCH(QString, lack);
+        QFETCH(int, error);
+        needMounts();
+        QString disk = f.path("disk");
+        if (fileSystem == "ramfs") {
+            QVERIFY(mountRamfs(disk));
+            mounted << disk;
+        } else {
+            disk = tmpfs("disk", "1m");
+            QVERIFY(!disk.isEmpty());
+        }
+        // LF lines: the text (CR LF) is longer than the file.
+        const QByteArray old = numberedLines(256 * 1024);
+        const QString file = disk + "/server.log", other = disk + "/other-name.log";
+        QVERIFY(writeBytes(file, old));
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        TEditor *viewer = f.open("disk/server.log");
+        QVERIFY(viewer);
+        std::optional<FileSizeLimit> limit;
+        if (lack == "full")
+            fill(disk);
+        else
+            QVERIFY(limit.emplace(old.size() + 1000).set());
+
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), roomError(file, error));
+        limit.reset();
+        QCOMPARE(readBytes(file), old);
+        QVERIFY(!viewer->Memo1->changedOnDisk());
+
+        QFile::remove(disk + "/filler");
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(file), crLfText(old));
+        QCOMPARE(readBytes(other), crLfText(old));
+        QCOMPARE(TextOf(viewer->Memo1->lines()), crLfText(old).toStdString());
+    }
+
+    // A save in place that fails after it began to overwrite the log (here a file size limit
+    // below the log's size) leaves a file that is neither: the viewer's index no longer fits
+    // it, so the viewer says the log changed on disk and neither Save nor Save As writes its
+    // text anywhere.
+    void saveInPlaceFailingPartWayMarksTheText()
+    {
+        const QByteArray old = numberedLines(256 * 1024, "\r\n");
+        const QString file = f.path("server.log");
+        QVERIFY(writeBytes(file, old));
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(f.path("other-name.log")).constData())
+                == 0);
+        TEditor *viewer = f.open("server.log");
+        QVERIFY(viewer);
+        QString message;
+        {
+            FileSizeLimit limit(64 * 1024);
+            QVERIFY(limit.set());
+            message = messageOf([&] { f.main->FileSaveItemClick(); });
+        }
+        QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(readBytes(file).size(), old.size());
+        QVERIFY(viewer->Memo1->changedOnDisk());
+        f.idle();
+        QVERIFY(viewer->fileNote().startsWith("Changed on disk"));
+
+        const QString changed = QStringLiteral("The file %1 changed on disk since it was opened and was not saved");
+        const QByteArray now = readBytes(file);
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changed.arg(file));
+        const QString copy = f.path("copy.log");
+        QCOMPARE(messageOf([&] { f.main->FileSaveAs1Accept(copy); }), changed.arg(copy));
+        QCOMPARE(readBytes(file), now);
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(viewer->FilePath, file);
     }
 
     // Save All stops at the first viewer whose disk is full; the ones before are saved.
