@@ -495,12 +495,13 @@ private slots:
         idle();
         QVERIFY(main->CopyItem->isEnabled());
 
-        // Back in the viewer, Copy shows the viewer's selection again.
+        // Back in the viewer, Copy shows the viewer's selection again, and the button is on,
+        // as after every activation of a viewer.
         main->Children()->show(viewer);
         viewer->Memo1->setFocus();
         idle();
         QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
-        QCOMPARE(main->CopyButton->isEnabled(), viewerSelection);
+        QVERIFY(main->CopyButton->isEnabled());
     }
 
     void contextMenu()
