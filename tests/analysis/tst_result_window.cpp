@@ -7,6 +7,7 @@
 #include "documents/Guard.h"
 #include "documents/LogTextView.h"
 #include "documents/_Editor.h"
+#include "text/AnsiCodePage.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -114,6 +115,34 @@ class ResultWindowTest : public QObject {
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    // The records of a csv file: fields split at commas, quoted fields unquoted.
+    static QList<QByteArrayList> csvRecords(const QByteArray &csv)
+    {
+        QList<QByteArrayList> records;
+        QByteArrayList fields;
+        QByteArray field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < csv.size(); ++i) {
+            const char c = csv[i];
+            if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == ',' || c == '\n')) {
+                fields << field;
+                field.clear();
+                if (c == '\n') {
+                    records << fields;
+                    fields.clear();
+                }
+            } else {
+                field += c;
+            }
+        }
+        return records;
     }
 
     static std::string manyCheaters(int count)
@@ -395,11 +424,30 @@ private slots:
                                << "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n";
         QTest::newRow("several cells") << false << cheaters << QList<int>{1, 0, 2, 2}
                                        << "Delta\t192.0.2.10\t48\r\nEcho\t192.0.2.11\t12\r\n";
-        QTest::newRow("empty cells stay in place") << false << cheaters << QList<int>{2, 2, 3, 3}
-                                                   << "12\t\r\n\t\r\n";
+        QTest::newRow("empty cells stay in place") << false << cheaters << QList<int>{2, 2, 2, 4}
+                                                   << "12\t\t\r\n";
         QTest::newRow("bytes above 0x7F through the code page")
             << true << QStringList({"x", QString::fromLatin1("[J\xfcrgen] Spawning ZARV"), QString::fromLatin1("J\xfcrgen @ \x80 5\x9f")})
             << QList<int>{1, 0, 1, 2} << QString::fromUtf8("Jürgen\t@ € 5Ÿ\tyes\r\n");
+        const QStringList players = {"x", "[Al] Spawning ZARV", "[Bo] Spawning ZARV", "Al @ 1"};
+        QTest::newRow("the grid's empty rows and columns left out")
+            << true << players << QList<int>{2, 1, 9, 7} << "\t---\r\n";
+        QTest::newRow("one empty report cell") << true << players << QList<int>{2, 1, 2, 1} << "";
+        QTest::newRow("Select All: the header line first, only the report's columns")
+            << true << players << QList<int>{}
+            << "Playername\tConnected\tVerified\r\nAl\t@ 1\tyes\r\nBo\t\t---\r\n";
+        QTest::newRow("Select All of cheaters")
+            << false << cheaters << QList<int>{}
+            << "Playername\tIP\tPing\tPacketloss\tType\tMessage\tTimeStamp\tAction\r\n"
+               "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n"
+               "Echo\t192.0.2.11\t12\t\t\t\t\t\r\n";
+        // A tab would split the cell, a quote at its start would be taken as quoting.
+        const QStringList quotes = {"x", "[\"Al\"] Spawning ZARV", "[B\to] Spawning ZARV", "[Cy\"] Spawning ZARV",
+                                    "\"Al\" @ \"1\"", "B\to @ 2\t3", "Cy\" @ 3"};
+        QTest::newRow("cells with a tab or a quote quoted")
+            << true << quotes << QList<int>{1, 0, 3, 1}
+            << "\"\"\"Al\"\"\"\t\"@ \"\"1\"\"\"\r\n\"B\to\"\t\"@ 2\t3\"\r\n\"Cy\"\"\"\t@ 3\r\n";
+        QTest::newRow("one cell alone is never quoted") << true << quotes << QList<int>{2, 0, 2, 0} << "B\to";
     }
 
     void copySelectedCells()
@@ -414,12 +462,30 @@ private slots:
         idle();
         ResultGrid *grid = activeResult()->StringGrid1;
         grid->setFocus();
-        selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
+        if (cells.isEmpty())
+            grid->selectAll();
+        else
+            selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
         idle();
         QGuiApplication::clipboard()->clear();
         QVERIFY(main->CopyItem->isEnabled());
         main->CopyItem->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // Cells outside the report are no part of it: Copy is off for them and copies nothing.
+    void copyOfTheGridsFillerOnly()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        grid->setFocus();
+        selectCells(grid, 3, 0, 5, 7);
+        idle();
+        QVERIFY(!grid->hasSelectedCells());
+        QVERIFY(!main->CopyItem->isEnabled());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     // Every way to Copy reaches the focused grid.
@@ -564,7 +630,55 @@ private slots:
         std::unique_ptr<QMenu> menu(grid->makeContextMenu());
         menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
         SetExportFileChooser({});
-        QCOMPARE(readAll(out), expected);
+        // The same records, in UTF-8, a cell that starts as a formula would with a ' before it.
+        const QList<QByteArrayList> script = csvRecords(expected), sheet = csvRecords(readAll(out));
+        QCOMPARE(sheet.size(), script.size());
+        for (qsizetype r = 0; r < script.size(); ++r) {
+            QCOMPARE(sheet[r].size(), script[r].size());
+            for (qsizetype k = 0; k < script[r].size(); ++k) {
+                const QByteArray cell = QByteArray::fromStdString(zarv::Cp1252ToUtf8(script[r][k].toStdString()));
+                const bool formula = !cell.isEmpty() && QByteArray("=+-@\t").contains(cell[0]);
+                QCOMPARE(sheet[r][k], formula ? "'" + cell : cell);
+            }
+        }
+    }
+
+    // The export is for spreadsheets: UTF-8 without a byte order mark, and no cell that a
+    // spreadsheet would run.
+    void exportForSpreadsheets_data()
+    {
+        QTest::addColumn<QByteArray>("cell");  // bytes as in the log
+        QTest::addColumn<QByteArray>("field");  // as exported
+        QTest::newRow("formula") << QByteArray("=HYPERLINK(\"http://x\")") << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("plus") << QByteArray("+1+1") << QByteArray("'+1+1");
+        QTest::newRow("minus") << QByteArray("-2+3") << QByteArray("'-2+3");
+        QTest::newRow("a lone minus") << QByteArray("-") << QByteArray("'-");
+        QTest::newRow("at") << QByteArray("@SUM(A1)") << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << QByteArray("\t=1") << QByteArray("'\t=1");
+        QTest::newRow("CR") << QByteArray("\r=1") << QByteArray("\"'\r=1\"");
+        QTest::newRow("formula with a comma") << QByteArray("=1,2") << QByteArray("\"'=1,2\"");
+        QTest::newRow("= later in the cell") << QByteArray("a=1") << QByteArray("a=1");
+        QTest::newRow("blank first") << QByteArray(" =1") << QByteArray(" =1");
+        QTest::newRow("umlaut") << QByteArray("J\xfcrgen") << QByteArray("J\xc3\xbcrgen");
+        QTest::newRow("euro and the rest of the code page") << QByteArray("\x80\x9f\xff") << QByteArray("\xe2\x82\xac\xc5\xb8\xc3\xbf");
+        QTest::newRow("minus and umlaut") << QByteArray("-\xe4") << QByteArray("'-\xc3\xa4");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void exportForSpreadsheets()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QByteArray, field);
+        ResultGrid grid;
+        grid.setCell(0, 0, "Playername");
+        grid.setCell(1, 0, "Connected");
+        ResultTable rows(2);
+        const std::string_view cells[] = {std::string_view(cell.data(), std::size_t(cell.size())), "x"};
+        rows.appendRow(cells, 2);
+        grid.setRows(std::move(rows));
+        const QString out = dir.filePath(QStringLiteral("sheet.csv"));
+        grid.exportCsv(out);
+        QCOMPARE(readAll(out), "Playername,Connected\n" + field + ",x\n");
     }
 
     void exportFollowsTheSortAndCancelWritesNothing()
