@@ -13,10 +13,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -303,6 +305,7 @@ public:
             throw zarv::CapacityError();
         std::array<std::string_view, ResultGrid::ColCount> cells;
         const int n = table_.columns();
+        const std::size_t before = table_.rows();
         const std::size_t kept = std::min(rows, oldRows);
         for (std::size_t r : changed) {
             if (r >= kept)
@@ -324,7 +327,8 @@ public:
             return;
         }
         const int low = int(std::min({kept, changed.empty() ? kept : changed.front()}));
-        const int high = int(std::max(rows, oldRows));
+        // Rows the table lost are painted empty, also when the caller counted them as new.
+        const int high = int(std::max({rows, oldRows, before}));
         if (high > low && low < shown_)
             emit dataChanged(index(low, 0), index(std::min(high, shown_) - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
         grow(int(rows));
@@ -533,7 +537,9 @@ std::string_view SpreadsheetCell(std::string_view bytes, std::string &scratch)
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < 0x80; });
     if (!formula && ascii)
         return bytes;
-    scratch.assign(formula ? "'" : "");
+    scratch.clear();
+    if (formula)
+        scratch += '\'';
     if (ascii)
         scratch += bytes;
     else
@@ -882,9 +888,26 @@ TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
     StringGrid1 = new ResultGrid(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     layout->addWidget(StringGrid1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    note_ = new QLabel(StatusBar1);
+    note_->setObjectName(QStringLiteral("LiveNote"));
+    note_->setTextFormat(Qt::PlainText);  // it holds the log's file name
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long note never widens the window
+    StatusBar1->addWidget(note_, 1);
+    StatusBar1->hide();
+    layout->addWidget(StatusBar1);
     setFocusProxy(StringGrid1);
     FormCreate();
 }
+
+void TPlayerData::setLiveNote(const QString &text)
+{
+    note_->setText(text);
+    StatusBar1->setVisible(!text.isEmpty());
+}
+
+QString TPlayerData::liveNote() const { return note_->text(); }
 
 void TPlayerData::FormCreate()
 {

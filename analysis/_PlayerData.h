@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+class QLabel;
 class QMenu;
+class QStatusBar;
 class ResultCells;
 
 // The rows of a report, every cell a slice of one byte arena: per row a 64-bit start and,
@@ -150,7 +152,16 @@ public:
 
     void FormCreate();
 
+    // The status line of a live window: whether it is live, since when it collects, or that
+    // it is frozen. Hidden while empty (a window of a finished report).
+    void setLiveNote(const QString &text);
+    QString liveNote() const;
+
     QSize sizeHint() const override;
+
+private:
+    QStatusBar *StatusBar1;
+    QLabel *note_;
 };
 
 // The modal "Information" box of the reports. Tests replace it so that no box blocks them;

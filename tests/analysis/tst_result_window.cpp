@@ -16,9 +16,28 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// Collects what a widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, QRegion &painted) : painted_(painted) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion &painted_;
+};
 
 class ResultWindowTest : public QObject {
     Q_OBJECT
@@ -406,6 +425,131 @@ private slots:
         QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(border + 60, 9));
         QCOMPARE(grid->horizontalHeader()->sectionSize(1), width);
     }
+    // --- live windows -------------------------------------------------------------------
+
+    // An update that leaves fewer rows has the rows it dropped painted again, empty: the view
+    // must not go on showing them until something else repaints it.
+    void updateRepaintsTheRowsItDrops_data()
+    {
+        QTest::addColumn<int>("oldRows");  // what the caller says the grid held
+        QTest::newRow("all rows read anew") << 0;
+        QTest::newRow("rows counted") << 5;
+    }
+    void updateRepaintsTheRowsItDrops()
+    {
+        QFETCH(int, oldRows);
+        ResultGrid grid;
+        grid.resize(700, 300);
+        ResultTable rows(3);
+        for (const char *name : {"a", "b", "c", "d", "e"}) {
+            const std::string_view cells[] = {name, "@1", "yes"};
+            rows.appendRow(cells, 3);
+        }
+        grid.setRows(std::move(rows));
+        QRegion painted;
+        PaintWatch watch(grid.viewport(), painted);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_VERIFY(!painted.isEmpty());
+        painted = QRegion();
+        grid.updateRows(2, std::size_t(oldRows), {}, [](std::size_t n, std::string_view *out, int) {
+            out[0] = n == 0 ? "x" : "y";
+        });
+        QCOMPARE(row(&grid, 3, 3), QStringList({"", "", ""}));
+        // Rows read anew and rows dropped.
+        for (int r = std::min(oldRows, 2); r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                QTRY_VERIFY2(painted.contains(grid.visualRect(grid.model()->index(r, c))), qPrintable(QString::number(r)));
+    }
+
+    // A live window across a rotation keeps what it showed, as zarv-report --follow does: the
+    // old file's rows, read to its end when the viewer says so, stay, and the new file's rows
+    // follow. The status line says it is live and since when, and frozen once the viewer closes.
+    void liveWindowAcrossARotation_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<bool>("ending");  // the viewer announces the rotation first
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("players") << true << true
+                                 << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Dee||---", "Eve|@ 5|yes"});
+        QTest::newRow("players, rotation not announced") << true << false
+                                                         << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Eve|@ 5|yes"});
+        QTest::newRow("cheaters") << false << true
+                                  << QStringList({"Old|1|2|3|4|5|6|7", "Late|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
+        QTest::newRow("cheaters, rotation not announced")
+            << false << false << QStringList({"Old|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
+    }
+    void liveWindowAcrossARotation()
+    {
+        QFETCH(bool, players);
+        QFETCH(bool, ending);
+        QFETCH(QStringList, rows);
+        const QStringList cells = {"1", "2", "3", "4", "5", "6", "7"};
+        const std::string old = players ? "x\r\n[Al] Spawning ZARV\r\n[Bo] Spawning ZARV\r\nAl @ 1\r\nBo @ 2\r\n"
+                                        : "x\r\n" + cheaterBlock(QStringList{"Old"} + cells);
+        // A last row that only the old file's end gives: a spawn in an unfinished line, a
+        // warning block still being written.
+        const std::string late = players ? "[Dee] Spawning ZARV" : cheaterBlock(QStringList{"Late"} + cells);
+        const std::string next = players ? "y\r\n[Eve] Spawning ZARV\r\nEve @ 5\r\n"
+                                         : "y\r\n" + cheaterBlock(QStringList{"New"} + cells);
+        const QString path = writeLog(QStringLiteral("live.log"), old);
+        main->OpenFile(path);
+        idle();
+        TEditor *viewer = main->SelectedViewer();
+        viewer->setFollowing(true);
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        TPlayerData *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->StringGrid1;
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY(result->liveNote().contains(QStringLiteral("live.log")));
+        QVERIFY(result->findChild<QStatusBar *>()->isVisible());
+        saveShot(result->subWindow(), QStringLiteral("live.png"));
+
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(late.data(), qint64(late.size()));
+        }
+        viewer->checkFile();
+        if (ending)
+            emit viewer->textEnding();
+        QFile::remove(path + ".1");
+        QVERIFY(QFile::rename(path, path + ".1"));
+        writeLog(QStringLiteral("live.log"), next);
+        viewer->checkFile();
+        idle();
+        QStringList shown;
+        for (int r = 1; r <= rows.size() + 1; ++r)
+            shown << row(grid, r, players ? 3 : 8).join(u'|');
+        QCOMPARE(shown, rows + QStringList(players ? "||" : "|||||||"));
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY(result->liveNote().contains(QStringLiteral("Rotated at ")));
+
+        viewer->setFollowing(false);
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Paused")), qPrintable(result->liveNote()));
+        viewer->setFollowing(true);
+        QVERIFY(result->liveNote().startsWith(QStringLiteral("Live since ")));
+        main->Children()->close(viewer);
+        idle();
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Frozen")), qPrintable(result->liveNote()));
+        QVERIFY(result->liveNote().contains(QStringLiteral("live.log")));
+        QCOMPARE(row(grid, 1, players ? 3 : 8).join(u'|'), rows.first());
+        saveShot(result->subWindow(), QStringLiteral("frozen.png"));
+    }
+
+    // A finished report's window has no status line.
+    void finishedReportHasNoNote()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        auto *result = qobject_cast<TPlayerData *>(grid->parentWidget());
+        QVERIFY(result);
+        QVERIFY(result->liveNote().isEmpty());
+        QVERIFY(!result->findChild<QStatusBar *>()->isVisible());
+    }
+
     // --- copy -------------------------------------------------------------------------
 
     void copySelectedCells_data()
