@@ -892,7 +892,7 @@ TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
     StatusBar1->setSizeGripEnabled(false);
     note_ = new QLabel(StatusBar1);
     note_->setObjectName(QStringLiteral("LiveNote"));
-    note_->setTextFormat(Qt::PlainText);  // it holds the log's file name
+    note_->setTextFormat(Qt::PlainText);
     note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long note never widens the window
     StatusBar1->addWidget(note_, 1);
     StatusBar1->hide();
@@ -904,6 +904,7 @@ TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
 void TPlayerData::setLiveNote(const QString &text)
 {
     note_->setText(text);
+    note_->setToolTip(text);  // a narrow window cuts it
     StatusBar1->setVisible(!text.isEmpty());
 }
 

@@ -58,22 +58,20 @@ QString TimeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-
 
 struct LiveWindow {
     QPointer<TEditor> viewer;  // null once the viewer is closed
-    QString file;              // the viewer's caption
     QDateTime since;           // when the window started collecting
     QDateTime rotated;         // the latest rotation, if any
     std::size_t frozen = 0;    // leading rows of files before a rotation
 
+    // Short: the caption already names the log.
     QString note() const
     {
         if (!viewer)
-            return QStringLiteral("Frozen: the viewer of %1 was closed; rows collected since %2.")
-                .arg(file, TimeText(since));
-        QString text = viewer->following()
-                           ? QStringLiteral("Live since %1: %2 is followed, its new rows come in.")
-                           : QStringLiteral("Paused: the viewer no longer follows %2; rows collected since %1.");
-        text = text.arg(TimeText(since), file);
+            return QStringLiteral("Frozen: its viewer was closed; rows collected since %1").arg(TimeText(since));
+        QString text = viewer->following() ? QStringLiteral("Live since %1").arg(TimeText(since))
+                                           : QStringLiteral("Paused: the viewer no longer follows the log; rows "
+                                                            "collected since %1").arg(TimeText(since));
         if (rotated.isValid())
-            text += QStringLiteral(" Rotated at %1; the rows of the earlier file stay.").arg(TimeText(rotated));
+            text += QStringLiteral("; rotated %1, the earlier rows stay").arg(TimeText(rotated));
         return text;
     }
 };
@@ -91,7 +89,6 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
     }
     auto state = std::make_shared<LiveWindow>();
     state->viewer = viewer;
-    state->file = viewer->windowTitle();
     state->since = QDateTime::currentDateTime();
     result->setLiveNote(state->note());
     ResultGrid *grid = result->StringGrid1;

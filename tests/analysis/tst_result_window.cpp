@@ -503,7 +503,6 @@ private slots:
         QVERIFY(result);
         ResultGrid *grid = result->StringGrid1;
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
-        QVERIFY(result->liveNote().contains(QStringLiteral("live.log")));
         QVERIFY(result->findChild<QStatusBar *>()->isVisible());
         saveShot(result->subWindow(), QStringLiteral("live.png"));
 
@@ -525,7 +524,7 @@ private slots:
             shown << row(grid, r, players ? 3 : 8).join(u'|');
         QCOMPARE(shown, rows + QStringList(players ? "||" : "|||||||"));
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
-        QVERIFY(result->liveNote().contains(QStringLiteral("Rotated at ")));
+        QVERIFY2(result->liveNote().contains(QStringLiteral("rotated ")), qPrintable(result->liveNote()));
 
         viewer->setFollowing(false);
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Paused")), qPrintable(result->liveNote()));
@@ -534,7 +533,6 @@ private slots:
         main->Children()->close(viewer);
         idle();
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Frozen")), qPrintable(result->liveNote()));
-        QVERIFY(result->liveNote().contains(QStringLiteral("live.log")));
         QCOMPARE(row(grid, 1, players ? 3 : 8).join(u'|'), rows.first());
         saveShot(result->subWindow(), QStringLiteral("frozen.png"));
     }

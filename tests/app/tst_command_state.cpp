@@ -10,12 +10,16 @@
 #include <QToolButton>
 #include <QtTest>
 
-// A result window with a real grid, whose selected cells turn Copy on.
+// A result window with a real grid of one row, whose selected cells turn Copy on.
 class GridResult : public FakeResult {
 public:
     explicit GridResult(TMain *main) : FakeResult(main, QStringLiteral("grid"))
     {
         grid = new ResultGrid(this);
+        ResultTable rows(3);
+        const std::string_view cells[] = {"Al", "@ 1", "yes"};
+        rows.appendRow(cells, 3);
+        grid->setRows(std::move(rows));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(grid);
