@@ -13,10 +13,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -303,6 +305,7 @@ public:
             throw zarv::CapacityError();
         std::array<std::string_view, ResultGrid::ColCount> cells;
         const int n = table_.columns();
+        const std::size_t before = table_.rows();
         const std::size_t kept = std::min(rows, oldRows);
         for (std::size_t r : changed) {
             if (r >= kept)
@@ -324,7 +327,8 @@ public:
             return;
         }
         const int low = int(std::min({kept, changed.empty() ? kept : changed.front()}));
-        const int high = int(std::max(rows, oldRows));
+        // Rows the table lost are painted empty, also when the caller counted them as new.
+        const int high = int(std::max({rows, oldRows, before}));
         if (high > low && low < shown_)
             emit dataChanged(index(low, 0), index(std::min(high, shown_) - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
         grow(int(rows));
@@ -508,6 +512,41 @@ protected:
     }
 };
 
+// A cell in tab-separated text as spreadsheets read it: quoted, with its quotes doubled,
+// when it holds a tab, a line break or a quote.
+void AppendTabbedCell(QString &text, std::string_view bytes)
+{
+    if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
+        text += FromAnsi(bytes);
+        return;
+    }
+    text += u'"';
+    for (unsigned char b : bytes) {
+        if (b == '"')
+            text += u'"';
+        text += QChar(zarv::Cp1252ToUnicode[b]);
+    }
+    text += u'"';
+}
+
+// A cell for a spreadsheet: UTF-8, and a cell that a spreadsheet would run as a formula made
+// text by a leading apostrophe. scratch holds the cell when it differs from bytes.
+std::string_view SpreadsheetCell(std::string_view bytes, std::string &scratch)
+{
+    const bool formula = !bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < 0x80; });
+    if (!formula && ascii)
+        return bytes;
+    scratch.clear();
+    if (formula)
+        scratch += '\'';
+    if (ascii)
+        scratch += bytes;
+    else
+        scratch += zarv::Cp1252ToUtf8(bytes);
+    return scratch;
+}
+
 ExportFileChooser &exportFileChooser()
 {
     static ExportFileChooser chooser;
@@ -664,31 +703,64 @@ void ResultGrid::headerClicked(int col)
     sortRows(col, next);
 }
 
-bool ResultGrid::hasSelectedCells() const { return selectionModel()->hasSelection(); }
+ResultGrid::CellRange ResultGrid::selectedRange() const
+{
+    CellRange range;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty())
+        return range;
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (const QItemSelectionRange &part : selection) {
+        top = std::min(top, part.top());
+        bottom = std::max(bottom, part.bottom());
+        left = std::min(left, part.left());
+        right = std::max(right, part.right());
+    }
+    range.single = top == bottom && left == right;
+    range.whole = selection.size() == 1;
+    // Only the report's own rows and columns; the grid's empty filler is not part of it.
+    const int rows = int(std::min<std::size_t>(cells_->table().rows(), std::size_t(INT_MAX)));
+    const int columns = std::min(cells_->table().columns(), int(ColCount));
+    // Select All: the whole grid, filler and all.
+    range.everything = range.whole && top == 0 && left == 0 && bottom >= cells_->rowCount() - 1
+                       && right >= ColCount - 1;
+    range.top = top;
+    range.left = left;
+    range.bottom = std::min(bottom, rows - 1);
+    range.right = std::min(right, columns - 1);
+    range.columns = columns;
+    return range;
+}
+
+bool ResultGrid::hasSelectedCells() const
+{
+    const CellRange range = selectedRange();
+    return range.everything || range.holdsCells();
+}
 
 QString ResultGrid::selectedText() const
 {
-    const QItemSelection selection = selectionModel()->selection();
-    if (selection.isEmpty())
+    const CellRange range = selectedRange();
+    if (!range.everything && !range.holdsCells())
         return {};
-    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-    for (const QItemSelectionRange &range : selection) {
-        top = std::min(top, range.top());
-        bottom = std::max(bottom, range.bottom());
-        left = std::min(left, range.left());
-        right = std::max(right, range.right());
-    }
     // One cell alone pastes into a command line without a line break that would run it.
-    if (top == bottom && left == right)
-        return FromAnsi(cells_->at(top, left));
-    const bool whole = selection.size() == 1;
+    if (range.single)
+        return FromAnsi(cells_->at(range.top, range.left));
     QString text;
-    for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) {
-            if (c > left)
+    if (range.everything) {
+        for (int c = 0; c < range.columns; ++c) {
+            if (c > 0)
                 text += u'\t';
-            if (whole || selectionModel()->isSelected(cells_->index(r, c)))
-                text += FromAnsi(cells_->at(r, c));
+            AppendTabbedCell(text, cells_->header(c));
+        }
+        text += QLatin1String("\r\n");
+    }
+    for (int r = range.top; r <= range.bottom; ++r) {
+        for (int c = range.left; c <= range.right; ++c) {
+            if (c > range.left)
+                text += u'\t';
+            if (range.whole || selectionModel()->isSelected(cells_->index(r, c)))
+                AppendTabbedCell(text, cells_->at(r, c));
         }
         text += QLatin1String("\r\n");
     }
@@ -706,8 +778,9 @@ void ResultGrid::exportCsv(const QString &path) const
     const ResultTable &table = cells_->table();
     const int columns = table.columns();
     std::vector<std::string_view> cells(static_cast<std::size_t>(columns));
+    std::vector<std::string> scratch(static_cast<std::size_t>(columns));
     for (int k = 0; k < columns && k < ColCount; ++k)
-        cells[std::size_t(k)] = cells_->header(k);
+        cells[std::size_t(k)] = SpreadsheetCell(cells_->header(k), scratch[std::size_t(k)]);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -718,7 +791,7 @@ void ResultGrid::exportCsv(const QString &path) const
     for (std::size_t r = 0; r < table.rows(); ++r) {
         const std::size_t t = cells_->tableRow(int(r));
         for (int k = 0; k < columns; ++k)
-            cells[std::size_t(k)] = table.cell(t, k);
+            cells[std::size_t(k)] = SpreadsheetCell(table.cell(t, k), scratch[std::size_t(k)]);
         zarv::AppendCsvRow(piece, cells.data(), cells.size());
         if (piece.size() >= ExportPiece)
             WritePiece(file, piece);
@@ -815,9 +888,27 @@ TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
     StringGrid1 = new ResultGrid(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     layout->addWidget(StringGrid1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    note_ = new QLabel(StatusBar1);
+    note_->setObjectName(QStringLiteral("LiveNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long note never widens the window
+    StatusBar1->addWidget(note_, 1);
+    StatusBar1->hide();
+    layout->addWidget(StatusBar1);
     setFocusProxy(StringGrid1);
     FormCreate();
 }
+
+void TPlayerData::setLiveNote(const QString &text)
+{
+    note_->setText(text);
+    note_->setToolTip(text);  // a narrow window cuts it
+    StatusBar1->setVisible(!text.isEmpty());
+}
+
+QString TPlayerData::liveNote() const { return note_->text(); }
 
 void TPlayerData::FormCreate()
 {

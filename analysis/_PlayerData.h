@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+class QLabel;
 class QMenu;
+class QStatusBar;
 class ResultCells;
 
 // The rows of a report, every cell a slice of one byte arena: per row a 64-bit start and,
@@ -97,13 +99,16 @@ public:
     // What a click on a column's header does: log order -> ascending -> descending -> log order.
     void headerClicked(int col);
 
-    // The selected cells as tab-separated text, decoded as shown: a single cell alone, more
-    // cells as rows that each end with CR LF (what spreadsheets paste).
+    // The selected cells of the report (never the empty rows and columns that fill the grid)
+    // as tab-separated text, decoded as shown: a single cell alone, more cells as rows that
+    // each end with CR LF, a cell with a tab, line break or quote quoted (what spreadsheets
+    // paste). After Select All the text starts with the header line.
     bool hasSelectedCells() const;
     QString selectedText() const;
     void copy();
-    // The report's rows in the order shown, as zarv-report writes csv; QSaveFile, so a failed
-    // export leaves an older file whole.
+    // The report's rows in the order shown, csv for spreadsheets: UTF-8 without a byte order
+    // mark, and a cell that a spreadsheet would run as a formula (one starting with = + - @,
+    // TAB or CR) starts with a ' instead. QSaveFile, so a failed export leaves an older file whole.
     void exportCsv(const QString &path) const;
     // The Save dialog for the export, then the export.
     void exportCsvAs();
@@ -119,6 +124,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The selection's bounds in model rows and columns, cut to the report's own cells.
+    struct CellRange {
+        int top = 0, left = 0, bottom = -1, right = -1;
+        int columns = 0;          // the report's
+        bool single = false;      // one cell was selected
+        bool whole = false;       // one rectangle, every cell in it selected
+        bool everything = false;  // every cell of the grid is selected
+        bool holdsCells() const { return top <= bottom && left <= right; }
+    };
+    CellRange selectedRange() const;
+
     ResultCells *cells_;
     int wheelRest_ = 0;
     // The header flips its own indicator on a click before it reports the click, so the
@@ -136,7 +152,16 @@ public:
 
     void FormCreate();
 
+    // The status line of a live window: whether it is live, since when it collects, or that
+    // it is frozen. Hidden while empty (a window of a finished report).
+    void setLiveNote(const QString &text);
+    QString liveNote() const;
+
     QSize sizeHint() const override;
+
+private:
+    QStatusBar *StatusBar1;
+    QLabel *note_;
 };
 
 // The modal "Information" box of the reports. Tests replace it so that no box blocks them;

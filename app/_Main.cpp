@@ -464,10 +464,20 @@ void TMain::FollowClick()
     showFollowing();
 }
 
-void TMain::LogViewerActivated() { setDocumentCommands(true); }
+void TMain::LogViewerActivated()
+{
+    // Copy may still be on for the grid's selection; the button follows Copy only while it
+    // shows Copy's state, so Copy goes off before the activation turns the button on, or
+    // the next update would take the button off with it.
+    if (resultWasActive_)
+        EditCopy1->setEnabled(false);
+    resultWasActive_ = false;
+    setDocumentCommands(true);
+}
 
 void TMain::ResultWindowActivated()
 {
+    resultWasActive_ = true;
     // Copy starts from off here, so that the Copy button, which the document state turns off,
     // follows the grid's selection again from the next update on.
     EditCopy1->setEnabled(false);

@@ -187,6 +187,7 @@ private:
     KeyDispatch *keys_;
     QPointer<TInfo> Info_;
     bool documentState_ = false;
+    bool resultWasActive_ = false;  // the last child activated was a result window
 
     // State of the features built on the frame, each owned by its own source file;
     // each set-up runs once at the end of the constructor and parents what it makes to this.

@@ -12,6 +12,7 @@
 
 #include "documents/Guard.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
@@ -47,9 +48,33 @@ ResultTable CheaterRows(const zarv::LogLines &lines)
 }
 
 // The rows of a live report, and the window kept up to date with it while its viewer follows
-// the log: new lines bring new rows, a rotation starts the rows again, and a closed viewer
-// leaves them as they are.
+// the log, as zarv-report --follow writes them: new lines bring new rows; when the log is
+// rotated, the rows of the old file, read to its end, stay (a cheater warned just before the
+// rotation stays listed) and the new file's rows follow them; a closed viewer leaves the rows
+// as they are. The status line says which of these the window is doing.
 constexpr int LiveWindowInterval = 500;  // ms
+
+QString TimeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+struct LiveWindow {
+    QPointer<TEditor> viewer;  // null once the viewer is closed
+    QDateTime since;           // when the window started collecting
+    QDateTime rotated;         // the latest rotation, if any
+    std::size_t frozen = 0;    // leading rows of files before a rotation
+
+    // Short: the caption already names the log.
+    QString note() const
+    {
+        if (!viewer)
+            return QStringLiteral("Frozen: its viewer was closed; rows collected since %1").arg(TimeText(since));
+        QString text = viewer->following() ? QStringLiteral("Live since %1").arg(TimeText(since))
+                                           : QStringLiteral("Paused: the viewer no longer follows the log; rows "
+                                                            "collected since %1").arg(TimeText(since));
+        if (rotated.isValid())
+            text += QStringLiteral("; rotated %1, the earlier rows stay").arg(TimeText(rotated));
+        return text;
+    }
+};
 
 template <class Live, class Cells>
 ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells cells)
@@ -62,17 +87,27 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
         cells(*live, n, row.data());
         rows.appendRow(row.data(), columns);
     }
+    auto state = std::make_shared<LiveWindow>();
+    state->viewer = viewer;
+    state->since = QDateTime::currentDateTime();
+    result->setLiveNote(state->note());
     ResultGrid *grid = result->StringGrid1;
-    // A closed viewer freezes the window, also with an update still waiting.
-    const auto update = [viewer = QPointer<TEditor>(viewer), grid, live, cells](bool replaced) {
-        if (!viewer)
+    // The live report's row n is the window's row frozen + n.
+    const auto update = [state, grid, live, cells](bool replaced) {
+        if (!state->viewer)
             return;
-        if (replaced)
+        if (replaced) {
+            state->frozen = grid->rows().rows();
             live->Reset();
-        const std::size_t before = grid->rows().rows();
-        const zarv::LiveChange change = live->Update(viewer->Memo1->lines());
-        grid->updateRows(change.rows, replaced ? 0 : std::min(change.oldRows, before), change.changed,
-                         [&](std::size_t n, std::string_view *out, int) { cells(*live, n, out); });
+        }
+        const std::size_t frozen = state->frozen;
+        const std::size_t shown = grid->rows().rows() - frozen;
+        const zarv::LiveChange change = live->Update(state->viewer->Memo1->lines());
+        std::vector<std::size_t> changed = change.changed;
+        for (std::size_t &n : changed)
+            n += frozen;
+        grid->updateRows(frozen + change.rows, frozen + std::min(change.oldRows, shown), changed,
+                         [&](std::size_t n, std::string_view *out, int) { cells(*live, n - frozen, out); });
     };
     // New lines come up to ten times a second; the window takes them in twice a second (each
     // time new rows make the grid lay itself out again).
@@ -84,9 +119,24 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
         if (!soon->isActive())
             soon->start();
     }));
-    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update, soon] {
+    // The old file's text, read to its end: its last rows now, before the text is the new file's.
+    QObject::connect(viewer, &TEditor::textEnding, result, Guarded([update, soon] {
+        soon->stop();
+        update(false);
+    }));
+    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update, soon, state, result] {
         soon->stop();
         update(true);
+        state->rotated = QDateTime::currentDateTime();
+        result->setLiveNote(state->note());
+    }));
+    QObject::connect(viewer, &TEditor::followingChanged, result,
+                     Guarded([state, result] { result->setLiveNote(state->note()); }));
+    // Closed with an update still waiting: the window stays as it was.
+    QObject::connect(viewer, &ChildForm::closing, result, Guarded([state, soon, result] {
+        soon->stop();
+        state->viewer = nullptr;
+        result->setLiveNote(state->note());
     }));
     return rows;
 }

@@ -7,6 +7,7 @@
 #include "documents/Guard.h"
 #include "documents/LogTextView.h"
 #include "documents/_Editor.h"
+#include "text/AnsiCodePage.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -15,9 +16,28 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// Collects what a widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, QRegion &painted) : painted_(painted) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion &painted_;
+};
 
 class ResultWindowTest : public QObject {
     Q_OBJECT
@@ -114,6 +134,34 @@ class ResultWindowTest : public QObject {
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    // The records of a csv file: fields split at commas, quoted fields unquoted.
+    static QList<QByteArrayList> csvRecords(const QByteArray &csv)
+    {
+        QList<QByteArrayList> records;
+        QByteArrayList fields;
+        QByteArray field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < csv.size(); ++i) {
+            const char c = csv[i];
+            if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == ',' || c == '\n')) {
+                fields << field;
+                field.clear();
+                if (c == '\n') {
+                    records << fields;
+                    fields.clear();
+                }
+            } else {
+                field += c;
+            }
+        }
+        return records;
     }
 
     static std::string manyCheaters(int count)
@@ -377,6 +425,129 @@ private slots:
         QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(border + 60, 9));
         QCOMPARE(grid->horizontalHeader()->sectionSize(1), width);
     }
+    // --- live windows -------------------------------------------------------------------
+
+    // An update that leaves fewer rows has the rows it dropped painted again, empty: the view
+    // must not go on showing them until something else repaints it.
+    void updateRepaintsTheRowsItDrops_data()
+    {
+        QTest::addColumn<int>("oldRows");  // what the caller says the grid held
+        QTest::newRow("all rows read anew") << 0;
+        QTest::newRow("rows counted") << 5;
+    }
+    void updateRepaintsTheRowsItDrops()
+    {
+        QFETCH(int, oldRows);
+        ResultGrid grid;
+        grid.resize(700, 300);
+        ResultTable rows(3);
+        for (const char *name : {"a", "b", "c", "d", "e"}) {
+            const std::string_view cells[] = {name, "@1", "yes"};
+            rows.appendRow(cells, 3);
+        }
+        grid.setRows(std::move(rows));
+        QRegion painted;
+        PaintWatch watch(grid.viewport(), painted);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_VERIFY(!painted.isEmpty());
+        painted = QRegion();
+        grid.updateRows(2, std::size_t(oldRows), {}, [](std::size_t n, std::string_view *out, int) {
+            out[0] = n == 0 ? "x" : "y";
+        });
+        QCOMPARE(row(&grid, 3, 3), QStringList({"", "", ""}));
+        // Rows read anew and rows dropped.
+        for (int r = std::min(oldRows, 2); r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                QTRY_VERIFY2(painted.contains(grid.visualRect(grid.model()->index(r, c))), qPrintable(QString::number(r)));
+    }
+
+    // A live window across a rotation keeps what it showed, as zarv-report --follow does: the
+    // old file's rows, read to its end when the viewer says so, stay, and the new file's rows
+    // follow. The status line says it is live and since when, and frozen once the viewer closes.
+    void liveWindowAcrossARotation_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<bool>("ending");  // the viewer announces the rotation first
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("players") << true << true
+                                 << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Dee||---", "Eve|@ 5|yes"});
+        QTest::newRow("players, rotation not announced") << true << false
+                                                         << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Eve|@ 5|yes"});
+        QTest::newRow("cheaters") << false << true
+                                  << QStringList({"Old|1|2|3|4|5|6|7", "Late|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
+        QTest::newRow("cheaters, rotation not announced")
+            << false << false << QStringList({"Old|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
+    }
+    void liveWindowAcrossARotation()
+    {
+        QFETCH(bool, players);
+        QFETCH(bool, ending);
+        QFETCH(QStringList, rows);
+        const QStringList cells = {"1", "2", "3", "4", "5", "6", "7"};
+        const std::string old = players ? "x\r\n[Al] Spawning ZARV\r\n[Bo] Spawning ZARV\r\nAl @ 1\r\nBo @ 2\r\n"
+                                        : "x\r\n" + cheaterBlock(QStringList{"Old"} + cells);
+        // A last row that only the old file's end gives: a spawn in an unfinished line, a
+        // warning block still being written.
+        const std::string late = players ? "[Dee] Spawning ZARV" : cheaterBlock(QStringList{"Late"} + cells);
+        const std::string next = players ? "y\r\n[Eve] Spawning ZARV\r\nEve @ 5\r\n"
+                                         : "y\r\n" + cheaterBlock(QStringList{"New"} + cells);
+        const QString path = writeLog(QStringLiteral("live.log"), old);
+        main->OpenFile(path);
+        idle();
+        TEditor *viewer = main->SelectedViewer();
+        viewer->setFollowing(true);
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        TPlayerData *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->StringGrid1;
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY(result->findChild<QStatusBar *>()->isVisible());
+        saveShot(result->subWindow(), QStringLiteral("live.png"));
+
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(late.data(), qint64(late.size()));
+        }
+        viewer->checkFile();
+        if (ending)
+            emit viewer->textEnding();
+        QFile::remove(path + ".1");
+        QVERIFY(QFile::rename(path, path + ".1"));
+        writeLog(QStringLiteral("live.log"), next);
+        viewer->checkFile();
+        idle();
+        QStringList shown;
+        for (int r = 1; r <= rows.size() + 1; ++r)
+            shown << row(grid, r, players ? 3 : 8).join(u'|');
+        QCOMPARE(shown, rows + QStringList(players ? "||" : "|||||||"));
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY2(result->liveNote().contains(QStringLiteral("rotated ")), qPrintable(result->liveNote()));
+
+        viewer->setFollowing(false);
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Paused")), qPrintable(result->liveNote()));
+        viewer->setFollowing(true);
+        QVERIFY(result->liveNote().startsWith(QStringLiteral("Live since ")));
+        main->Children()->close(viewer);
+        idle();
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Frozen")), qPrintable(result->liveNote()));
+        QCOMPARE(row(grid, 1, players ? 3 : 8).join(u'|'), rows.first());
+        saveShot(result->subWindow(), QStringLiteral("frozen.png"));
+    }
+
+    // A finished report's window has no status line.
+    void finishedReportHasNoNote()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        auto *result = qobject_cast<TPlayerData *>(grid->parentWidget());
+        QVERIFY(result);
+        QVERIFY(result->liveNote().isEmpty());
+        QVERIFY(!result->findChild<QStatusBar *>()->isVisible());
+    }
+
     // --- copy -------------------------------------------------------------------------
 
     void copySelectedCells_data()
@@ -395,11 +566,30 @@ private slots:
                                << "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n";
         QTest::newRow("several cells") << false << cheaters << QList<int>{1, 0, 2, 2}
                                        << "Delta\t192.0.2.10\t48\r\nEcho\t192.0.2.11\t12\r\n";
-        QTest::newRow("empty cells stay in place") << false << cheaters << QList<int>{2, 2, 3, 3}
-                                                   << "12\t\r\n\t\r\n";
+        QTest::newRow("empty cells stay in place") << false << cheaters << QList<int>{2, 2, 2, 4}
+                                                   << "12\t\t\r\n";
         QTest::newRow("bytes above 0x7F through the code page")
             << true << QStringList({"x", QString::fromLatin1("[J\xfcrgen] Spawning ZARV"), QString::fromLatin1("J\xfcrgen @ \x80 5\x9f")})
             << QList<int>{1, 0, 1, 2} << QString::fromUtf8("Jürgen\t@ € 5Ÿ\tyes\r\n");
+        const QStringList players = {"x", "[Al] Spawning ZARV", "[Bo] Spawning ZARV", "Al @ 1"};
+        QTest::newRow("the grid's empty rows and columns left out")
+            << true << players << QList<int>{2, 1, 9, 7} << "\t---\r\n";
+        QTest::newRow("one empty report cell") << true << players << QList<int>{2, 1, 2, 1} << "";
+        QTest::newRow("Select All: the header line first, only the report's columns")
+            << true << players << QList<int>{}
+            << "Playername\tConnected\tVerified\r\nAl\t@ 1\tyes\r\nBo\t\t---\r\n";
+        QTest::newRow("Select All of cheaters")
+            << false << cheaters << QList<int>{}
+            << "Playername\tIP\tPing\tPacketloss\tType\tMessage\tTimeStamp\tAction\r\n"
+               "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n"
+               "Echo\t192.0.2.11\t12\t\t\t\t\t\r\n";
+        // A tab would split the cell, a quote at its start would be taken as quoting.
+        const QStringList quotes = {"x", "[\"Al\"] Spawning ZARV", "[B\to] Spawning ZARV", "[Cy\"] Spawning ZARV",
+                                    "\"Al\" @ \"1\"", "B\to @ 2\t3", "Cy\" @ 3"};
+        QTest::newRow("cells with a tab or a quote quoted")
+            << true << quotes << QList<int>{1, 0, 3, 1}
+            << "\"\"\"Al\"\"\"\t\"@ \"\"1\"\"\"\r\n\"B\to\"\t\"@ 2\t3\"\r\n\"Cy\"\"\"\t@ 3\r\n";
+        QTest::newRow("one cell alone is never quoted") << true << quotes << QList<int>{2, 0, 2, 0} << "B\to";
     }
 
     void copySelectedCells()
@@ -414,12 +604,30 @@ private slots:
         idle();
         ResultGrid *grid = activeResult()->StringGrid1;
         grid->setFocus();
-        selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
+        if (cells.isEmpty())
+            grid->selectAll();
+        else
+            selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
         idle();
         QGuiApplication::clipboard()->clear();
         QVERIFY(main->CopyItem->isEnabled());
         main->CopyItem->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // Cells outside the report are no part of it: Copy is off for them and copies nothing.
+    void copyOfTheGridsFillerOnly()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        grid->setFocus();
+        selectCells(grid, 3, 0, 5, 7);
+        idle();
+        QVERIFY(!grid->hasSelectedCells());
+        QVERIFY(!main->CopyItem->isEnabled());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     // Every way to Copy reaches the focused grid.
@@ -495,12 +703,13 @@ private slots:
         idle();
         QVERIFY(main->CopyItem->isEnabled());
 
-        // Back in the viewer, Copy shows the viewer's selection again.
+        // Back in the viewer, Copy shows the viewer's selection again, and the button is on,
+        // as after every activation of a viewer.
         main->Children()->show(viewer);
         viewer->Memo1->setFocus();
         idle();
         QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
-        QCOMPARE(main->CopyButton->isEnabled(), viewerSelection);
+        QVERIFY(main->CopyButton->isEnabled());
     }
 
     void contextMenu()
@@ -563,7 +772,55 @@ private slots:
         std::unique_ptr<QMenu> menu(grid->makeContextMenu());
         menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
         SetExportFileChooser({});
-        QCOMPARE(readAll(out), expected);
+        // The same records, in UTF-8, a cell that starts as a formula would with a ' before it.
+        const QList<QByteArrayList> script = csvRecords(expected), sheet = csvRecords(readAll(out));
+        QCOMPARE(sheet.size(), script.size());
+        for (qsizetype r = 0; r < script.size(); ++r) {
+            QCOMPARE(sheet[r].size(), script[r].size());
+            for (qsizetype k = 0; k < script[r].size(); ++k) {
+                const QByteArray cell = QByteArray::fromStdString(zarv::Cp1252ToUtf8(script[r][k].toStdString()));
+                const bool formula = !cell.isEmpty() && QByteArray("=+-@\t").contains(cell[0]);
+                QCOMPARE(sheet[r][k], formula ? "'" + cell : cell);
+            }
+        }
+    }
+
+    // The export is for spreadsheets: UTF-8 without a byte order mark, and no cell that a
+    // spreadsheet would run.
+    void exportForSpreadsheets_data()
+    {
+        QTest::addColumn<QByteArray>("cell");  // bytes as in the log
+        QTest::addColumn<QByteArray>("field");  // as exported
+        QTest::newRow("formula") << QByteArray("=HYPERLINK(\"http://x\")") << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("plus") << QByteArray("+1+1") << QByteArray("'+1+1");
+        QTest::newRow("minus") << QByteArray("-2+3") << QByteArray("'-2+3");
+        QTest::newRow("a lone minus") << QByteArray("-") << QByteArray("'-");
+        QTest::newRow("at") << QByteArray("@SUM(A1)") << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << QByteArray("\t=1") << QByteArray("'\t=1");
+        QTest::newRow("CR") << QByteArray("\r=1") << QByteArray("\"'\r=1\"");
+        QTest::newRow("formula with a comma") << QByteArray("=1,2") << QByteArray("\"'=1,2\"");
+        QTest::newRow("= later in the cell") << QByteArray("a=1") << QByteArray("a=1");
+        QTest::newRow("blank first") << QByteArray(" =1") << QByteArray(" =1");
+        QTest::newRow("umlaut") << QByteArray("J\xfcrgen") << QByteArray("J\xc3\xbcrgen");
+        QTest::newRow("euro and the rest of the code page") << QByteArray("\x80\x9f\xff") << QByteArray("\xe2\x82\xac\xc5\xb8\xc3\xbf");
+        QTest::newRow("minus and umlaut") << QByteArray("-\xe4") << QByteArray("'-\xc3\xa4");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void exportForSpreadsheets()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QByteArray, field);
+        ResultGrid grid;
+        grid.setCell(0, 0, "Playername");
+        grid.setCell(1, 0, "Connected");
+        ResultTable rows(2);
+        const std::string_view cells[] = {std::string_view(cell.data(), std::size_t(cell.size())), "x"};
+        rows.appendRow(cells, 2);
+        grid.setRows(std::move(rows));
+        const QString out = dir.filePath(QStringLiteral("sheet.csv"));
+        grid.exportCsv(out);
+        QCOMPARE(readAll(out), "Playername,Connected\n" + field + ",x\n");
     }
 
     void exportFollowsTheSortAndCancelWritesNothing()

@@ -2,12 +2,31 @@
 
 #include "FakeChildren.h"
 
+#include "analysis/_PlayerData.h"
 #include "app/Commands.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
+
+// A result window with a real grid of one row, whose selected cells turn Copy on.
+class GridResult : public FakeResult {
+public:
+    explicit GridResult(TMain *main) : FakeResult(main, QStringLiteral("grid"))
+    {
+        grid = new ResultGrid(this);
+        ResultTable rows(3);
+        const std::string_view cells[] = {"Al", "@ 1", "yes"};
+        rows.appendRow(cells, 3);
+        grid->setRows(std::move(rows));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid);
+        setFocusProxy(grid);
+    }
+    ResultGrid *grid;
+};
 
 class TestCommandState : public QObject {
     Q_OBJECT
@@ -254,6 +273,49 @@ private slots:
         idle();
         QVERIFY(main->CopyButton->isEnabled());
         QVERIFY(main->CopyItem->isEnabled());
+    }
+
+    // A click back into a viewer enables the Copy button as every viewer activation does,
+    // whatever the result window's grid had selected; from a viewer, today's rule stays.
+    void copyButtonAfterSwitchingToAViewer_data()
+    {
+        QTest::addColumn<QString>("before");  // the child active before the viewer
+        QTest::addColumn<bool>("button");
+        QTest::newRow("result window, cells selected") << "grid selected" << true;
+        QTest::newRow("result window, nothing selected") << "grid" << true;
+        QTest::newRow("result window closed, cells selected") << "grid selected, closed" << true;
+        QTest::newRow("viewer with a selection") << "viewer selected" << false;
+        QTest::newRow("viewer without a selection") << "viewer" << true;
+    }
+    void copyButtonAfterSwitchingToAViewer()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, button);
+        FakeViewer *a = addViewer("a");
+        if (before.startsWith("grid")) {
+            auto *result = new GridResult(main);
+            main->Children()->add(result);
+            result->setFocus();
+            if (!before.contains("selected"))
+                result->grid->clearSelection();
+            idle();
+            QCOMPARE(main->CopyItem->isEnabled(), before.contains("selected"));
+            if (before.contains("closed")) {
+                main->Children()->close(result);
+                idle();
+                QCOMPARE(main->Children()->active(), a);
+            }
+        } else {
+            FakeViewer *b = addViewer("b");
+            b->view->selection = before.contains("selected");
+            idle();
+        }
+        QTest::mouseClick(a->view, Qt::LeftButton);
+        idle();
+        QVERIFY(main->DocumentCommandsEnabled());
+        QVERIFY(main->FileSaveItem->isEnabled());
+        QVERIFY(!main->CopyItem->isEnabled());
+        QCOMPARE(main->CopyButton->isEnabled(), button);
     }
 
     void selectAllButtonFollowsSelectAll()

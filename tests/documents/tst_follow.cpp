@@ -234,8 +234,9 @@ private slots:
     }
 
     // Result windows of a viewer that follows equal a fresh report of the file after every
-    // step, also when a line or a warning block is cut in the middle and when the log is
-    // rotated; a closed viewer leaves its windows as they are.
+    // step, also when a line or a warning block is cut in the middle; when the log is rotated
+    // the rows shown so far stay and the new file's follow them; a closed viewer leaves its
+    // windows as they are.
     void liveResultWindows()
     {
         TEditor *viewer = f.open(QStringLiteral("match.log"), "Server log opened\r\n[Alpha] Spawning ZARV now\r\n");
@@ -256,18 +257,23 @@ private slots:
             "+Bo joined @ 12:01:00\r\n",
             "rotate:Server log opened\r\n[Cy] Spawning ZARV now\r\n",
             "+Cy joined @ 13:00:00\r\n"};
+        QStringList keptPlayers, keptCheaters;  // the rows of the files before a rotation
         for (const QByteArray &step : steps) {
-            if (step.startsWith('+'))
+            if (step.startsWith('+')) {
                 log.append(step.mid(1));
-            else
+            } else {
+                keptPlayers = GridRows(players->StringGrid1->rows());
+                keptCheaters = GridRows(cheaters->StringGrid1->rows());
                 log.rotate(step.mid(7));
+            }
             viewer->checkFile();
             // The windows take new lines in a few times a second.
-            QTRY_COMPARE_WITH_TIMEOUT(GridRows(players->StringGrid1->rows()), FreshPlayers(viewer->FilePath), 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(GridRows(cheaters->StringGrid1->rows()), FreshCheaters(viewer->FilePath), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(GridRows(players->StringGrid1->rows()), keptPlayers + FreshPlayers(viewer->FilePath), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(GridRows(cheaters->StringGrid1->rows()), keptCheaters + FreshCheaters(viewer->FilePath), 10000);
         }
         const QStringList last = GridRows(players->StringGrid1->rows());
-        QCOMPARE(last, QStringList({"Cy|@ 13:00:00|yes"}));
+        QCOMPARE(last, QStringList({"Alpha|@ 12:00:01|yes", "Bo|@ 12:01:00|yes", "Cy|@ 13:00:00|yes"}));
+        QCOMPARE(GridRows(cheaters->StringGrid1->rows()), QStringList({"Delta|192.0.2.10|48|0|7|out of range|12:30:45|kicked"}));
         // Closed with an update still waiting: the window stays as it was.
         log.append("[Dee] Spawning ZARV now\r\n");
         viewer->checkFile();
