@@ -365,6 +365,11 @@ private:
 
     std::uint32_t nameId(std::string_view name)
     {
+        if (lengthCount_.empty()) {
+            headFilter_.assign((std::size_t(1) << HeadFilterBits) / 64, 0);
+            lengthFilter_.assign((std::size_t(1) << FilterBits) / 64, 0);
+            lengthCount_.assign(LogLines::LineCut + 1, 0);
+        }
         if ((names_.size() + 1) * 2 > slotCount_)
             rehash(std::max<std::size_t>(1024, slotCount_ * 2));
         const std::uint64_t hash = HashOf(name);
@@ -427,11 +432,12 @@ private:
     std::size_t slotCount_ = 0;
     std::uint32_t idMask_ = 0;
     // The first bytes of the names of PrefixBytes and more; the first bytes with the length.
-    std::vector<std::uint64_t> headFilter_ = std::vector<std::uint64_t>((std::size_t(1) << HeadFilterBits) / 64);
-    std::vector<std::uint64_t> lengthFilter_ = std::vector<std::uint64_t>((std::size_t(1) << FilterBits) / 64);
+    // Made with the first name (a name is looked for only while players wait).
+    std::vector<std::uint64_t> headFilter_;
+    std::vector<std::uint64_t> lengthFilter_;
     std::vector<std::uint16_t> lengths_;  // of the names, shortest first
     std::size_t shortNames_ = 0;          // of those lengths below PrefixBytes
-    std::vector<std::uint32_t> lengthCount_ = std::vector<std::uint32_t>(LogLines::LineCut + 1);
+    std::vector<std::uint32_t> lengthCount_;
     std::size_t pending_ = 0;
     std::vector<std::uint32_t> *resolved_ = nullptr;
 };

@@ -73,7 +73,7 @@ public:
     {
         if (size_ + n <= capacity_)
             return;
-        std::size_t want = capacity_ ? capacity_ * 2 : 1024;
+        std::size_t want = capacity_ ? capacity_ * 2 : 64;  // short texts are common too
         while (want < size_ + n)
             want *= 2;
         bytes_.resize(want * sizeof(T));
