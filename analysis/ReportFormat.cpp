@@ -17,6 +17,21 @@ constexpr auto QuotedByte = [] {
     return quoted;
 }();
 
+// U+0080..U+009F in UTF-8 at text[i].
+bool IsC1(std::string_view text, std::size_t i)
+{
+    return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size()
+        && static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+constexpr char LowerHex[] = "0123456789abcdef";
+
+void AppendHex(std::string &out, unsigned char c, const char *digits)
+{
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
 void AppendJsonArray(std::string &out, const std::string_view *cells, std::size_t n, bool utf8)
 {
     out += '[';
@@ -132,7 +147,8 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8)
         text = decoded;
     }
     out += '"';
-    for (char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
         case '"': out += "\\\""; break;
@@ -143,11 +159,13 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789abcdef";
+            if (c < 0x20 || c == 0x7F) {
                 out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
+                AppendHex(out, c, LowerHex);
+            } else if (IsC1(text, i)) {
+                // Valid JSON raw, but a terminal that is shown the document would obey it.
+                out += "\\u00";
+                AppendHex(out, static_cast<unsigned char>(text[++i]), LowerHex);
             } else {
                 out += ch;
             }

@@ -18,8 +18,9 @@ inline void AppendCsvHeader(std::string &out, const std::string_view *columns, s
 }
 
 // json: {"caption": ..., "columns": [...], "rows": [[...], ...]} and a LF, cells decoded through
-// Windows-1252. Written as AppendJsonBegin, AppendJsonRow for each row (index counting from 0),
-// AppendJsonEnd. Fields of their own (before "caption") go in as extra: `"key": value, ` pieces.
+// Windows-1252, every control character (C0, DEL, C1) escaped as \u00XX. Written as
+// AppendJsonBegin, AppendJsonRow for each row (index counting from 0), AppendJsonEnd. Fields
+// of their own (before "caption") go in as extra: `"key": value, ` pieces.
 void AppendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
                      std::string_view extra = {});
 void AppendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index);

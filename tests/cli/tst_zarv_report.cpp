@@ -139,6 +139,11 @@ private slots:
             << Crlf({"x", "[a,b] Spawning ZARV", "[\"q\xfc] Spawning ZARV", "a,b @1,2", "\"q\xfc @\"x\""})
             << "q.log"
             << QByteArray("Playername,Connected,Verified\n\"a,b\",\"@1,2\",yes\n\"\"\"q\xfc\",\"@\"\"x\"\"\",yes\n");
+        QTest::newRow("json escapes C1 controls and DEL")
+            << QStringList({"players", "--format", "json", "LOG"})
+            << Crlf({"x", "[J\x81r\x7f] Spawning ZARV", "J\x81r\x7f @ \x9d\x8d\x9c"}) << "c1\u009b.log"
+            << QByteArray("{\"caption\": \"Players - c1\\u009b.log\", \"columns\": [\"Playername\", \"Connected\", "
+                          "\"Verified\"], \"rows\": [[\"J\\u0081r\\u007f\", \"@ \\u009d\\u008d\xc5\x93\", \"yes\"]]}\n");
         QTest::newRow("json decodes the code page and escapes controls")
             << QStringList({"players", "--format", "json", "LOG"})
             << Crlf({"x", "[J\xfcr\tg\x01] Spawning ZARV", "J\xfcr\tg\x01 @ \x80\\\""})
