@@ -202,10 +202,22 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
     return Outcome::Nothing;
 }
 
-bool WriteOut(std::string_view bytes)
+// A failed write leaves stdout's error indicator set; Finished reports it.
+void WriteOut(std::string_view bytes)
 {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
+
+// The exit status once stdout is flushed: 2, after the write error, when any write failed.
+int Finished(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
+        return ExitLoadFailed;
+    }
+    return status;
+}
+
 
 // The logs in parallel, one worker per core; each log's output waits in its slot until the
 // ones before it are written, so stdout and stderr keep the order of the command line.
@@ -222,16 +234,14 @@ public:
         for (std::size_t w = 0; w < workers; ++w)
             threads.emplace_back([this] { work(); });
 
-        bool writeFailed = false;
-        const auto write = [&](std::string_view bytes) { writeFailed |= !WriteOut(bytes); };
         if (request_.json) {
-            write("[");
+            WriteOut("[");
         } else {
             std::vector<std::string_view> header = ColumnsOf(request_);
             header.insert(header.begin(), "File");
             std::string line;
             zarv::AppendCsvHeader(line, header.data(), header.size());
-            write(line);
+            WriteOut(line);
         }
         bool found = false, failed = false, anyObject = false;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -250,9 +260,9 @@ public:
                 changed_.notify_all();
                 for (const std::string &chunk : chunks) {
                     if (first && !chunk.empty() && request_.json && anyObject)
-                        write(", ");
+                        WriteOut(", ");
                     first = first && chunk.empty();
-                    write(chunk);
+                    WriteOut(chunk);
                 }
                 if (done)
                     break;
@@ -269,14 +279,10 @@ public:
             changed_.notify_all();
         }
         if (request_.json)
-            write("]\n");
+            WriteOut("]\n");
         for (std::thread &t : threads)
             t.join();
-        if (std::fflush(stdout) != 0 || writeFailed) {
-            std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
-            return ExitLoadFailed;
-        }
-        return failed ? ExitLoadFailed : found ? 0 : ExitNothingFound;
+        return Finished(failed ? ExitLoadFailed : found ? 0 : ExitNothingFound);
     }
 
 private:
@@ -333,20 +339,14 @@ private:
 int ReportOne(const Request &request, const std::string &path)
 {
     std::string out, message;
-    bool writeFailed = false;
     const auto flush = [&] {
-        writeFailed |= !WriteOut(out);
+        WriteOut(out);
         out.clear();
     };
     const Outcome outcome = Report(request, path, out, flush, message);
     std::fputs(message.c_str(), stderr);
-    if (std::fflush(stdout) != 0 || writeFailed) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
-        return ExitLoadFailed;
-    }
-    return outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed;
+    return Finished(outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed);
 }
-
 
 volatile std::sig_atomic_t StopFollowing = 0;
 

@@ -361,6 +361,29 @@ private slots:
         QCOMPARE(process.readAllStandardError(), closed ? QByteArray("status 0\n") : QByteArray());
     }
 
+    void writeFailure_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("one log") << QStringList({"cheaters", "LOG"});
+        QTest::newRow("one log, json") << QStringList({"cheaters", "--format", "json", "LOG"});
+        QTest::newRow("many logs") << QStringList({"cheaters", "LOG", "LOG"});
+        QTest::newRow("many logs, json") << QStringList({"cheaters", "--format", "json", "LOG", "LOG"});
+    }
+
+    // Output that cannot be written is an error in every form (a full disk is no closed pipe).
+    void writeFailure()
+    {
+        QFETCH(QStringList, arguments);
+        arguments.replaceInStrings("LOG", writeLog("full.log", "x\r\n" + Block("P")));
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(ZARV_REPORT), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardError(), QByteArray("Stream-Schreibfehler.\n"));
+    }
+
     void help()
     {
         const Run run = RunReport({"--help"});
