@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <langinfo.h>
+#include <locale.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -96,7 +98,28 @@ struct Request {
     bool players = true;
     bool json = false;
     bool many = false;  // several files: a File column, or one json object of many
+    bool terminal = false;  // stdout is a terminal: csv cells shown visibly
+    bool utf8Terminal = false;  // and the locale says it decodes UTF-8
 };
+
+// The terminal decodes what the locale's character set says.
+bool LocaleIsUtf8()
+{
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    if (locale == locale_t(0))
+        return false;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    return utf8;
+}
+
+void AppendCsv(const Request &request, std::string &out, const std::string_view *cells, std::size_t n)
+{
+    if (request.terminal)
+        zarv::AppendCsvRowVisible(out, cells, n, request.utf8Terminal);
+    else
+        zarv::AppendCsvRow(out, cells, n);
+}
 
 constexpr std::size_t FlushBytes = std::size_t(256) << 10;
 
@@ -145,7 +168,7 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
         if (request.json)
             zarv::AppendJsonRow(out, fields, columns.size(), rows);
         else
-            zarv::AppendCsvRow(out, cells.data(), cells.size());
+            AppendCsv(request, out, cells.data(), cells.size());
         ++rows;
         if (out.size() >= FlushBytes)
             flush();
@@ -472,7 +495,7 @@ private:
                 zarv::AppendJsonRow(out, cells, n, 0);
                 out += "}\n";
             } else {
-                zarv::AppendCsvRow(out, cells, n);
+                AppendCsv(request_, out, cells, n);
             }
             ++printed_;
             if (out.size() >= FlushBytes) {
@@ -561,6 +584,8 @@ int main(int argc, char **argv)
     request.players = command == "players";
     request.json = format == "json";
     request.many = files.size() > 1;
+    request.terminal = ::isatty(STDOUT_FILENO) == 1;
+    request.utf8Terminal = request.terminal && LocaleIsUtf8();
     if (follow)
         return Follower(request, files.front()).run();
     // Whole lines to a pipe at a time, not the C library's few KiB.

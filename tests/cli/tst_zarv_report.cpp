@@ -4,12 +4,17 @@
 #include "analysis/ReportFormat.h"
 #include "text/LogLines.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,12 +75,62 @@ struct FollowStep {
     QByteArrayList rows;  // cells joined by ","
 };
 
-// A warning block of one player, with its Action line cut after cut bytes (all of it by default).
+// A warning block of eight cells, with its Action line cut after cut bytes (all of it by default).
+QByteArray Warning(const QByteArrayList &cells, int cut = -1)
+{
+    static const char *const labels[] = {"Name", "IP", "Ping", "Loss", "Type", "Message", "Time", "Action"};
+    QByteArray text = "CLIENT CHEAT WARNING\r\n-\r\n";
+    for (int k = 0; k < 8; ++k) {
+        const QByteArray line = labels[k] + QByteArray(": ") + cells[k] + "\r\n";
+        text += k == 7 && cut >= 0 ? line.left(cut) : line;
+    }
+    return text;
+}
+
 QByteArray Block(const QByteArray &name, int cut = -1)
 {
-    const QByteArray action = "Action: kicked\r\n";
-    return "CLIENT CHEAT WARNING\r\n-\r\nName: " + name + "\r\nIP: 1\r\nPing: 2\r\nLoss: 3\r\nType: 4\r\n"
-           + "Message: 5\r\nTime: 6\r\n" + (cut < 0 ? action : action.left(cut));
+    return Warning({name, "1", "2", "3", "4", "5", "6", "kicked"}, cut);
+}
+
+const QByteArray CheaterHeader = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n";
+
+// zarv-report with a terminal as its stdout (raw, so that the bytes arrive as written) in the
+// locale given. Until it ends, or, when until is given, until its output ends so (then stopped).
+QByteArray RunOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {})
+{
+    int master = -1, slave = -1;
+    termios raw {};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        return "no terminal";
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", locale);
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    process.start(QStringLiteral(ZARV_REPORT), arguments);
+    process.waitForStarted();
+    ::close(slave);
+    QByteArray out;
+    const auto readSome = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            out.append(buffer, n);
+    };
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+        readSome();
+        if (until.isEmpty() ? process.state() == QProcess::NotRunning : out.endsWith(until))
+            break;
+        process.waitForFinished(20);
+    }
+    process.terminate();
+    process.waitForFinished(30000);
+    readSome();
+    ::close(master);
+    return out;
 }
 
 } // namespace
@@ -139,6 +194,9 @@ private slots:
             << Crlf({"x", "[a,b] Spawning ZARV", "[\"q\xfc] Spawning ZARV", "a,b @1,2", "\"q\xfc @\"x\""})
             << "q.log"
             << QByteArray("Playername,Connected,Verified\n\"a,b\",\"@1,2\",yes\n\"\"\"q\xfc\",\"@\"\"x\"\"\",yes\n");
+        QTest::newRow("csv keeps control bytes for scripts")
+            << QStringList({"cheaters", "LOG"}) << "x\r\n" + Warning({"E\x1b]0;t\x07", "\x9b", "\xc2\x9b", "\x7f", "", "", "", ""})
+            << "ctl.log" << CheaterHeader + "E\x1b]0;t\x07,\x9b,\xc2\x9b,\x7f,,,,\n";
         QTest::newRow("json escapes C1 controls and DEL")
             << QStringList({"players", "--format", "json", "LOG"})
             << Crlf({"x", "[J\x81r\x7f] Spawning ZARV", "J\x81r\x7f @ \x9d\x8d\x9c"}) << "c1\u009b.log"
@@ -382,6 +440,48 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 2);
         QCOMPARE(process.readAllStandardError(), QByteArray("Stream-Schreibfehler.\n"));
+    }
+
+    // "T" in arguments stands for a log of hostile cells, "LOG" for another of the same; on a
+    // terminal they must not reach it as controls.
+    void terminal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<bool>("follow");
+        const QByteArray utf8Row = "Eve^[]52;c;cm0gLXJmIH4=^G,^[]0;owned^G,1<9B>,<U+009B>8m,^[[8m,tab\there^?,J\xc3\xbcrgen,k\xfc\n";
+        const QByteArray bytesRow = "Eve^[]52;c;cm0gLXJmIH4=^G,^[]0;owned^G,1<9B>,\xc2<9B>8m,^[[8m,tab\there^?,J\xc3\xbcrgen,k\xfc\n";
+        const QByteArray json = "[\"Eve\\u001b]52;c;cm0gLXJmIH4=\\u0007\", \"\\u001b]0;owned\\u0007\", \"1\xe2\x80\xba\", "
+                                "\"\xc3\x82\xe2\x80\xba" "8m\", \"\\u001b[8m\", \"tab\\there\\u007f\", "
+                                "\"J\xc3\x83\xc2\xbcrgen\", \"k\xc3\xbc\"]";
+        QTest::newRow("csv, UTF-8 locale") << QStringList({"cheaters", "T"}) << "C.UTF-8" << CheaterHeader + utf8Row << false;
+        QTest::newRow("csv, 8-bit locale") << QStringList({"cheaters", "T"}) << "C" << CheaterHeader + bytesRow << false;
+        QTest::newRow("csv, many logs")
+            << QStringList({"cheaters", "T", "T"}) << "C.UTF-8" << "File," + CheaterHeader + "T," + utf8Row + "T," + utf8Row << false;
+        QTest::newRow("csv, follow") << QStringList({"cheaters", "--follow", "T"}) << "C.UTF-8" << CheaterHeader + utf8Row << true;
+        QTest::newRow("json")
+            << QStringList({"cheaters", "--format", "json", "T"}) << "C.UTF-8"
+            << "{\"caption\": \"Cheaters - hostile.log\", \"columns\": [\"Playername\", \"IP\", \"Ping\", \"Packetloss\", "
+               "\"Type\", \"Message\", \"TimeStamp\", \"Action\"], \"rows\": [" + json + "]}\n" << false;
+        QTest::newRow("json, follow")
+            << QStringList({"cheaters", "--format", "json", "--follow", "T"}) << "C.UTF-8"
+            << "{\"caption\": \"Cheaters - hostile.log\", \"columns\": [\"Playername\", \"IP\", \"Ping\", \"Packetloss\", "
+               "\"Type\", \"Message\", \"TimeStamp\", \"Action\"]}\n{\"row\": " + json + "}\n" << true;
+    }
+
+    void terminal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, out);
+        QFETCH(bool, follow);
+        const QByteArray cells = "x\r\n" + Warning({"Eve\x1b]52;c;cm0gLXJmIH4=\x07", "\x1b]0;owned\x07", "1\x9b", "\xc2\x9b" "8m",
+                                                   "\x1b[8m", "tab\there\x7f", "J\xc3\xbcrgen", "k\xfc"});
+        const QString path = writeLog("hostile.log", cells);
+        arguments.replaceInStrings("T", path);
+        out.replace("T,", path.toUtf8() + ',');
+        QCOMPARE(RunOnTerminal(arguments, locale, follow ? out : QByteArray()), out);
     }
 
     void help()
