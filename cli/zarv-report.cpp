@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -24,7 +25,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <time.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -241,7 +242,6 @@ int Finished(int status)
     return status;
 }
 
-
 // The logs in parallel, one worker per core; each log's output waits in its slot until the
 // ones before it are written, so stdout and stderr keep the order of the command line.
 class ManyReports {
@@ -371,26 +371,49 @@ int ReportOne(const Request &request, const std::string &path)
     return Finished(outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed);
 }
 
+
 volatile std::sig_atomic_t StopFollowing = 0;
+// A report's update has no point to stop at, and it writes nothing: a stop may end the program there.
+std::atomic<bool> Updating{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int)
 {
     StopFollowing = 1;
+    if (Updating.load())
+        ::_exit(0);
 }
 
-// Whole lines straight to stdout; a signal in between never leaves half a line. False once
-// the reader is gone.
-bool WriteLines(std::string_view bytes)
+// Progress of loads and catch-ups: a stop cancels them.
+bool KeepReading(std::uint64_t, std::uint64_t)
+{
+    return !StopFollowing;
+}
+
+constexpr int NapMilliseconds = 150;
+
+// Waits a poll's time unless the output's reader goes away (true then) or a signal comes.
+bool ReaderGone()
+{
+    pollfd out{STDOUT_FILENO, 0, 0};
+    return ::poll(&out, 1, NapMilliseconds) > 0 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// Whole lines straight to stdout; a signal in between never leaves half a line. The errno of
+// a failed write, or 0.
+int WriteLines(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         bytes.remove_prefix(std::size_t(n));
     }
-    return true;
+    return 0;
 }
 
 class Follower {
@@ -406,30 +429,20 @@ public:
         sigaction(SIGTERM, &action, nullptr);
         std::signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write
 
-        std::string failure = FailureOf([&] { lines_.LoadFromFile(path_); });
-        if (!failure.empty()) {
-            std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
-            return ExitLoadFailed;
-        }
-        loaded_ = true;
-        if (!WriteLines(header()))
+        const std::string failure = FailureOf([&] {
+            load();
+            loaded_ = true;
+            write(header());
+            while (!StopFollowing && !broken_) {
+                if (!step() && !StopFollowing && ReaderGone())
+                    return;
+            }
+        });
+        // A stop cancels a load or a catch-up: that is no failure.
+        if (failure.empty() || StopFollowing)
             return 0;
-        while (!StopFollowing) {
-            bool wait = false;
-            failure = FailureOf([&] { wait = !step(); });
-            if (!failure.empty()) {
-                std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
-                return ExitLoadFailed;
-            }
-            if (broken_)
-                return 0;
-            if (wait && !StopFollowing) {
-                // A signal cuts the nap short.
-                const timespec nap{0, 150 * 1000 * 1000};
-                nanosleep(&nap, nullptr);
-            }
-        }
-        return 0;
+        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
+        return ExitLoadFailed;
     }
 
 private:
@@ -448,33 +461,56 @@ private:
         return out;
     }
 
+    // The path read anew; the report reads along, from the bytes just read.
+    void load()
+    {
+        players_.Reset();
+        cheaters_.Reset();
+        printed_ = 0;
+        lines_.LoadFromFile(path_, zarv::LogLines::Unlimited, KeepReading,
+                            [&](const zarv::LogLines &sofar) { update(sofar); });
+    }
+
+    void update(const zarv::LogLines &lines)
+    {
+        struct Done {
+            ~Done() { Updating = false; }
+        } done;
+        Updating = true;
+        if (StopFollowing)  // came before the update could be cut short
+            throw zarv::OpenCancelled();
+        if (request_.players)
+            players_.Update(lines);
+        else
+            cheaters_.Update(lines);
+    }
+
     // One poll: the rows the text settles printed, then the file asked whether it grew.
     // Returns false when there was nothing new (time for a nap).
     bool step()
     {
         if (!loaded_) {
             // Renamed away, or deleted: read once a file is there again.
-            if (FailureOf([&] { lines_.LoadFromFile(path_); }).empty()) {
-                loaded_ = true;
-                changed_ = true;
-                return true;
-            }
-            return false;
+            if (!FailureOf([&] { load(); }).empty())
+                return false;
+            loaded_ = true;
+            changed_ = true;
+            return true;
         }
         // A text that did not change settles no row: a quiet log costs a look at the file.
-        if (changed_ && !print())
-            return true;
+        if (changed_) {
+            update(lines_);
+            if (!print())
+                return true;
+        }
         changed_ = false;
-        switch (lines_.Extend()) {
+        switch (lines_.Extend(zarv::LogLines::Unlimited, KeepReading)) {
         case zarv::LogLines::Growth::Grew:
             changed_ = true;
             return true;
         case zarv::LogLines::Growth::Replaced:
             std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
             std::fflush(stderr);
-            players_.Reset();
-            cheaters_.Reset();
-            printed_ = 0;
             loaded_ = false;
             return step();
         case zarv::LogLines::Growth::Same:
@@ -484,7 +520,8 @@ private:
         return false;
     }
 
-    // Brings the report up to the text and writes the rows it settles; false when the output is closed.
+    // Writes the rows a later append cannot change that are not printed yet. False when the
+    // output's reader has gone.
     bool print()
     {
         std::string out;
@@ -499,17 +536,17 @@ private:
             }
             ++printed_;
             if (out.size() >= FlushBytes) {
-                broken_ = broken_ || !WriteLines(out);
+                write(out);
                 out.clear();
             }
         };
+        const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
         if (request_.players) {
-            players_.Update(lines_);
-            const std::size_t settled = players_.SettledRows();
-            // Without its connect text a player waits for the next one's spawn line.
-            while (!broken_ && printed_ < settled) {
+            const std::size_t rows = players_.SettledRows();
+            while (more(rows)) {
                 const zarv::PlayerRow row = players_.SettledRow(printed_);
-                if (row.connect.empty() && printed_ + 1 >= settled)
+                // Without its connect text a player waits for the next one's spawn line.
+                if (row.connect.empty() && printed_ + 1 >= rows)
                     break;
                 cells[0] = row.name;
                 cells[1] = row.connect;
@@ -517,15 +554,26 @@ private:
                 emit(3);
             }
         } else {
-            cheaters_.Update(lines_);
-            while (!broken_ && printed_ < cheaters_.FinalRows()) {
+            const std::size_t rows = cheaters_.FinalRows();
+            while (more(rows)) {
                 const zarv::CheaterRow row = cheaters_.Row(printed_);
                 std::copy(row.begin(), row.end(), cells);
                 emit(row.size());
             }
         }
-        broken_ = broken_ || !WriteLines(out);
+        if (!broken_)
+            write(out);
         return !broken_;
+    }
+
+    // A reader that has gone (EPIPE) ends the report; any other failed write is an error.
+    void write(std::string_view bytes)
+    {
+        const int error = WriteLines(bytes);
+        if (error == EPIPE)
+            broken_ = true;
+        else if (error != 0)
+            throw zarv::WriteError();
     }
 
     const Request request_;
@@ -536,7 +584,7 @@ private:
     zarv::LivePlayers players_;
     zarv::LiveCheaters cheaters_;
     std::size_t printed_ = 0;
-    bool broken_ = false;  // the output was closed
+    bool broken_ = false;  // the output's reader has gone
 };
 } // namespace
 

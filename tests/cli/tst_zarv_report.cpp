@@ -94,6 +94,18 @@ QByteArray Block(const QByteArray &name, int cut = -1)
 
 const QByteArray CheaterHeader = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n";
 
+// Bytes a process has read so far (it reads a sparse file as fast as it can).
+qint64 BytesRead(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 // zarv-report with a terminal as its stdout (raw, so that the bytes arrive as written) in the
 // locale given. Until it ends, or, when until is given, until its output ends so (then stopped).
 QByteArray RunOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {})
@@ -380,27 +392,33 @@ private slots:
         QTest::newRow("SIGTERM") << "SIGTERM";
         QTest::newRow("SIGINT") << "SIGINT";
         QTest::newRow("closed output") << "closed output";
+        QTest::newRow("closed output, quiet log") << "closed output, quiet log";
     }
 
     // Stopped, or with nobody left to read, the report ends with status 0 after whole lines.
     void followEnds()
     {
         QFETCH(QString, how);
-        const QString path = writeLog("ends.log", "x\r\n" + Block("P"));
-        const QByteArray rows = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\nP,1,2,3,4,5,6,kicked\n";
+        const bool closed = how.startsWith("closed output");
+        const bool quiet = how.endsWith("quiet log");
+        // Quiet: the header is all there is to write, and no row comes.
+        const QString path = writeLog("ends.log", quiet ? QByteArray("x\r\n") : "x\r\n" + Block("P"));
+        const QByteArray rows = quiet ? CheaterHeader : CheaterHeader + "P,1,2,3,4,5,6,kicked\n";
         QProcess process;
-        const bool closed = how == "closed output";
         if (closed) {
-            // The reader goes after two lines; the shell tells the report's status.
-            process.start("bash", {"-c", "\"$0\" cheaters --follow \"$1\" | head -n 2; echo \"status ${PIPESTATUS[0]}\" >&2",
-                                   QStringLiteral(ZARV_REPORT), path});
+            // The reader goes after those lines; the shell tells the report's status.
+            process.start("bash", {"-c", "\"$0\" cheaters --follow \"$1\" | head -n $2; echo \"status ${PIPESTATUS[0]}\" >&2",
+                                   QStringLiteral(ZARV_REPORT), path, QString::number(rows.count('\n'))});
         } else {
             process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
         }
         QVERIFY(process.waitForStarted());
         QByteArray out;
         QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), rows, 30000);
-        if (closed) {
+        if (quiet) {
+            // Nothing more to write: the report must notice the reader gone while it waits.
+            process.waitForFinished(30000);
+        } else if (closed) {
             // New rows until the report finds the reader gone.
             QFile file(path);
             QVERIFY(file.open(QIODevice::Append));
@@ -419,6 +437,49 @@ private slots:
         QCOMPARE(process.readAllStandardError(), closed ? QByteArray("status 0\n") : QByteArray());
     }
 
+    void followStops_data()
+    {
+        QTest::addColumn<bool>("catchUp");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM in the first load") << false << SIGTERM;
+        QTest::newRow("SIGINT in the first load") << false << SIGINT;
+        QTest::newRow("SIGTERM in a catch-up") << true << SIGTERM;
+        QTest::newRow("SIGINT in a catch-up") << true << SIGINT;
+    }
+
+    // A stop in the middle of reading a huge log (a sparse terabyte) ends the report with status
+    // 0 at once; waiting for the read to end would take far longer than the bound.
+    void followStops()
+    {
+        QFETCH(bool, catchUp);
+        QFETCH(int, signal);
+        const QString path = writeLog("huge.log", "x\r\n" + Block("P"));
+        const qint64 terabyte = qint64(1) << 40;
+        const QByteArray rows = catchUp ? CheaterHeader + "P,1,2,3,4,5,6,kicked\n" : QByteArray();
+        if (!catchUp)
+            QVERIFY(QFile::resize(path, terabyte));
+        QProcess process;
+        process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        if (catchUp) {
+            QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), rows, 30000);
+            QVERIFY(QFile::resize(path, terabyte));
+        }
+        // Well into the read.
+        const qint64 before = BytesRead(process.processId());
+        QVERIFY(before >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(BytesRead(process.processId()) > before + (qint64(64) << 20), 60000);
+        ::kill(process.processId(), signal);
+        const bool ended = process.waitForFinished(30000);
+        QFile::remove(path);
+        QVERIFY(ended);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(out + process.readAllStandardOutput(), rows);
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+    }
+
     void writeFailure_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -426,6 +487,8 @@ private slots:
         QTest::newRow("one log, json") << QStringList({"cheaters", "--format", "json", "LOG"});
         QTest::newRow("many logs") << QStringList({"cheaters", "LOG", "LOG"});
         QTest::newRow("many logs, json") << QStringList({"cheaters", "--format", "json", "LOG", "LOG"});
+        QTest::newRow("follow") << QStringList({"cheaters", "--follow", "LOG"});
+        QTest::newRow("follow, json") << QStringList({"cheaters", "--format", "json", "--follow", "LOG"});
     }
 
     // Output that cannot be written is an error in every form (a full disk is no closed pipe).
