@@ -500,7 +500,7 @@ private:
         // A text that did not change settles no row: a quiet log costs a look at the file.
         if (changed_) {
             update(lines_);
-            if (!print())
+            if (!print(false))
                 return true;
         }
         changed_ = false;
@@ -509,6 +509,10 @@ private:
             changed_ = true;
             return true;
         case zarv::LogLines::Growth::Replaced:
+            // The old file has ended: its rows not printed yet go out before the new file's.
+            // The reports are up to its text already (every step prints before it looks).
+            if (!print(true))
+                return true;
             std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
             std::fflush(stderr);
             loaded_ = false;
@@ -520,9 +524,9 @@ private:
         return false;
     }
 
-    // Writes the rows a later append cannot change that are not printed yet. False when the
-    // output's reader has gone.
-    bool print()
+    // Writes the rows not printed yet: those a later append cannot change, or all of them once
+    // the text is finished. False when the output's reader has gone.
+    bool print(bool finished)
     {
         std::string out;
         std::string_view cells[zarv::CheaterColumns.size()];
@@ -542,11 +546,11 @@ private:
         };
         const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
         if (request_.players) {
-            const std::size_t rows = players_.SettledRows();
+            const std::size_t rows = finished ? players_.Rows() : players_.SettledRows();
             while (more(rows)) {
-                const zarv::PlayerRow row = players_.SettledRow(printed_);
-                // Without its connect text a player waits for the next one's spawn line.
-                if (row.connect.empty() && printed_ + 1 >= rows)
+                const zarv::PlayerRow row = finished ? players_.Row(printed_) : players_.SettledRow(printed_);
+                // Unfinished, a player without its connect text waits for the next one's spawn line.
+                if (!finished && row.connect.empty() && printed_ + 1 >= rows)
                     break;
                 cells[0] = row.name;
                 cells[1] = row.connect;
@@ -554,7 +558,7 @@ private:
                 emit(3);
             }
         } else {
-            const std::size_t rows = cheaters_.FinalRows();
+            const std::size_t rows = finished ? cheaters_.Rows() : cheaters_.FinalRows();
             while (more(rows)) {
                 const zarv::CheaterRow row = cheaters_.Row(printed_);
                 std::copy(row.begin(), row.end(), cells);

@@ -312,7 +312,8 @@ private slots:
             {S::Truncate, "y\r\n[Dd] Spawning ZARV\r\nDd @2\r\n", {"Dd,@2,yes"}},
             {S::Recreate, "z\r\n[Ee] Spawning ZARV\r\n[Ff] Spawning ZARV\r\n", {"Ee,,---"}},
             {S::Delete, {}, {}},
-            {S::Recreate, "w\r\n[Gg] Spawning ZARV\r\nGg @3\r\n", {"Gg,@3,yes"}},
+            // The old text is finished: Ff, who waited for a connect text, is printed first.
+            {S::Recreate, "w\r\n[Gg] Spawning ZARV\r\nGg @3\r\n", {"Ff,,---", "Gg,@3,yes"}},
         };
         const QList<FollowStep> cheaters = {
             {S::Append, "x\r\n" + Block("P", 10), {}},
@@ -323,6 +324,9 @@ private slots:
             {S::Append, "ion: banned\r\nafter\r\n", {"R,1,2,3,4,5,6,banned"}},
             {S::Truncate, "y\r\n" + Block("S"), {"S,1,2,3,4,5,6,kicked"}},
             {S::Recreate, "z\r\n" + Block("T") + Block("U", 5), {"T,1,2,3,4,5,6,kicked"}},
+            {S::Delete, {}, {}},
+            // U's block, cut in its last line, ends with the old text.
+            {S::Recreate, "v\r\n" + Block("V"), {"U,1,2,3,4,5,6,ctio", "V,1,2,3,4,5,6,kicked"}},
         };
         QTest::newRow("players csv") << "players" << "csv" << players;
         QTest::newRow("players json lines") << "players" << "json" << players;
