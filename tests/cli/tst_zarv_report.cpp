@@ -441,6 +441,35 @@ private slots:
         QCOMPARE(process.readAllStandardError(), closed ? QByteArray("status 0\n") : QByteArray());
     }
 
+    // A server renames its log away, writes its last warning to the file it still holds open, and
+    // starts a new log: that warning is reported before the new file's rows.
+    void followRenameRotation()
+    {
+        const QString path = dir.filePath("rotated.log");
+        QFile::remove(path + ".1");
+        writeLog("rotated.log", "x\r\n" + Block("P"));
+        QProcess process;
+        process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
+        QVERIFY(process.waitForStarted());
+        QByteArray out, expected = CheaterHeader + "P,1,2,3,4,5,6,kicked\n";
+        QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
+
+        QFile server(path);
+        QVERIFY(server.open(QIODevice::Append));
+        QVERIFY(QFile::rename(path, path + ".1"));
+        QCOMPARE(server.write(Block("Q")), Block("Q").size());
+        QVERIFY(server.flush());
+        writeLog("rotated.log", "y\r\n" + Block("R"));
+        expected += "Q,1,2,3,4,5,6,kicked\nR,1,2,3,4,5,6,kicked\n";
+        QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
+
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(out + process.readAllStandardOutput(), expected);
+        QCOMPARE(process.readAllStandardError(), "zarv-report: " + path.toUtf8() + " was replaced; reading it from the start\n");
+    }
+
     void followStops_data()
     {
         QTest::addColumn<bool>("catchUp");
