@@ -17,6 +17,33 @@ constexpr auto QuotedByte = [] {
     return quoted;
 }();
 
+// Bytes that a terminal may take as a command: C0 controls but TAB, DEL, and those of C1
+// controls (0x80..0x9F alone, or after 0xC2 in UTF-8).
+constexpr auto Unsafe = [] {
+    std::array<bool, 256> unsafe{};
+    for (int c = 0; c < 0x20; ++c)
+        unsafe[c] = c != '\t';
+    for (int c = 0x7F; c <= 0x9F; ++c)
+        unsafe[c] = true;
+    return unsafe;
+}();
+
+// U+0080..U+009F in UTF-8 at text[i].
+bool IsC1(std::string_view text, std::size_t i)
+{
+    return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size()
+        && static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+constexpr char LowerHex[] = "0123456789abcdef";
+constexpr char UpperHex[] = "0123456789ABCDEF";
+
+void AppendHex(std::string &out, unsigned char c, const char *digits)
+{
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
 void AppendJsonArray(std::string &out, const std::string_view *cells, std::size_t n, bool utf8)
 {
     out += '[';
@@ -132,7 +159,8 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8)
         text = decoded;
     }
     out += '"';
-    for (char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
         case '"': out += "\\\""; break;
@@ -143,17 +171,59 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789abcdef";
+            if (c < 0x20 || c == 0x7F) {
                 out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
+                AppendHex(out, c, LowerHex);
+            } else if (IsC1(text, i)) {
+                // Valid JSON raw, but a terminal that is shown the document would obey it.
+                out += "\\u00";
+                AppendHex(out, static_cast<unsigned char>(text[++i]), LowerHex);
             } else {
                 out += ch;
             }
         }
     }
     out += '"';
+}
+
+void AppendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal)
+{
+    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return Unsafe[static_cast<unsigned char>(c)]; })) {
+        out += bytes;
+        return;
+    }
+    // A terminal decodes valid UTF-8 as characters, anything else byte by byte.
+    const bool characters = utf8Terminal && IsValidUtf8(bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (characters && IsC1(bytes, i)) {
+            out += "<U+00";
+            AppendHex(out, static_cast<unsigned char>(bytes[++i]), UpperHex);
+            out += '>';
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            out += '^';
+            out += static_cast<char>(c ^ 0x40);
+        } else if (!characters && c >= 0x80 && c <= 0x9F) {
+            out += '<';
+            AppendHex(out, c, UpperHex);
+            out += '>';
+        } else {
+            out += bytes[i];
+        }
+    }
+}
+
+void AppendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            out += ',';
+        shown.clear();
+        AppendVisibleText(shown, cells[i], utf8Terminal);
+        AppendCsvField(out, shown);
+    }
+    out += '\n';
 }
 
 std::string JsonString(std::string_view text, bool utf8)

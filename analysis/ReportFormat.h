@@ -9,7 +9,8 @@
 namespace zarv {
 
 // csv: a header row, then one line per row; "," separated, LF after every row; a field with a
-// comma, double quote, CR or LF is quoted with its quotes doubled. Cell bytes as in the log.
+// comma, double quote, CR or LF is quoted with its quotes doubled. Cell bytes as in the log:
+// the format for scripts (the result window exports another one, for spreadsheets).
 void AppendCsvField(std::string &out, std::string_view field);
 void AppendCsvRow(std::string &out, const std::string_view *cells, std::size_t n);
 inline void AppendCsvHeader(std::string &out, const std::string_view *columns, std::size_t n)
@@ -18,8 +19,9 @@ inline void AppendCsvHeader(std::string &out, const std::string_view *columns, s
 }
 
 // json: {"caption": ..., "columns": [...], "rows": [[...], ...]} and a LF, cells decoded through
-// Windows-1252. Written as AppendJsonBegin, AppendJsonRow for each row (index counting from 0),
-// AppendJsonEnd. Fields of their own (before "caption") go in as extra: `"key": value, ` pieces.
+// Windows-1252, every control character (C0, DEL, C1) escaped as \u00XX. Written as
+// AppendJsonBegin, AppendJsonRow for each row (index counting from 0), AppendJsonEnd. Fields
+// of their own (before "caption") go in as extra: `"key": value, ` pieces.
 void AppendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
                      std::string_view extra = {});
 void AppendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index);
@@ -36,6 +38,14 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8);
 std::string JsonString(std::string_view text, bool utf8);
 
 bool IsValidUtf8(std::string_view bytes);
+
+// Log bytes for a terminal, which would obey the controls among them: C0 controls but TAB, and
+// DEL, in caret notation (^[, ^?); C1 controls as <9B>, or as <U+009B> where the terminal
+// decodes UTF-8 (utf8Terminal) and the bytes are valid UTF-8. This is how less shows them.
+// Everything else as it is.
+void AppendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal);
+// A csv row for a terminal: each cell as AppendVisibleText shows it, then quoted as csv.
+void AppendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal);
 
 // A whole table, for callers that have one.
 struct ReportTable {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -22,7 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -39,16 +42,24 @@ const char Usage[] =
     "\n"
     "Extracts the players that spawned in a ZARV log (with their connect text), or the\n"
     "cheat warnings it holds, as the viewer's Extras > Extract commands do.\n"
-    "  --format csv   comma-separated, a header row first (the default)\n"
-    "  --format json  one object: {\"caption\", \"columns\", \"rows\"}\n"
+    "  --format csv   comma-separated, a header row first (the default): the format for\n"
+    "                 scripts, the cells are the log's bytes as they are (the viewer's\n"
+    "                 \"Export as CSV...\" writes another csv, made for spreadsheets)\n"
+    "  --format json  one object: {\"caption\", \"columns\", \"rows\"}; cells decoded as\n"
+    "                 Windows-1252, every control character escaped\n"
     "  --follow       reads one FILE on as it grows, until interrupted (see below)\n"
     "  --help         this text\n"
     "With more than one file the logs are read in parallel and reported in the order given:\n"
     "csv rows get a first column \"File\" (the path as given) under one header row, and json\n"
     "is an array of one object per log that could be read: {\"file\", \"caption\", \"columns\",\n"
     "\"rows\"}. Both are written whole even when nothing is found.\n"
+    "Log text is written by game clients: on a terminal, csv shows the control characters\n"
+    "in it visibly, as less does (^[ for ESC, <9B> for a C1 byte, <U+009B> for a C1\n"
+    "character of UTF-8 text when the locale is UTF-8); piped or redirected, the bytes\n"
+    "are as in the log.\n"
     "Exit status: 0 report written (something found in some log), 1 nothing found,\n"
-    "2 a log could not be read (the others are still reported), 64 wrong usage.\n"
+    "2 a log could not be read (the others are still reported) or the output could not\n"
+    "be written, 64 wrong usage.\n"
     "\n"
     "--follow writes the header (json: a line {\"caption\", \"columns\"}), the rows found so\n"
     "far, then each new row as soon as it is settled, one line each (json: {\"row\": [...]}),\n"
@@ -56,10 +67,13 @@ const char Usage[] =
     "cannot change it: a cheater row until every line of its warning block is complete; a\n"
     "player row until its connect text is known or the next player's spawn line is complete,\n"
     "whichever comes first - a connect text that comes after that is not shown. When FILE is\n"
-    "cut short or replaced by a new file, the new file is reported from its start (after a\n"
-    "note on stderr); while FILE does not exist, it waits for it. Ends with status 0 on\n"
-    "SIGINT, SIGTERM or a closed output, after the last whole line; 2 when FILE cannot be\n"
-    "read at the start or a read fails.\n";
+    "renamed away or deleted, what that file still gains is read to its end; when it is\n"
+    "cut short, or another file takes its path, the rows of the old text not printed yet\n"
+    "are printed as of a finished log, then the new file is reported from its start (after\n"
+    "a note on stderr). While FILE does not exist, it waits for it. Ends with status 0 on\n"
+    "SIGINT or SIGTERM (at once, also in the middle of a read) or when the reader of the\n"
+    "output has gone (noticed while waiting too), after the last whole line; 2 when FILE\n"
+    "cannot be read at the start, a read fails or the output cannot be written.\n";
 
 const char NoPlayers[] = "No players have been connected to this game ...";
 const char NoCheaters[] = "No cheaters have been found ...";
@@ -96,7 +110,28 @@ struct Request {
     bool players = true;
     bool json = false;
     bool many = false;  // several files: a File column, or one json object of many
+    bool terminal = false;  // stdout is a terminal: csv cells shown visibly
+    bool utf8Terminal = false;  // and the locale says it decodes UTF-8
 };
+
+// The terminal decodes what the locale's character set says.
+bool LocaleIsUtf8()
+{
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    if (locale == locale_t(0))
+        return false;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    return utf8;
+}
+
+void AppendCsv(const Request &request, std::string &out, const std::string_view *cells, std::size_t n)
+{
+    if (request.terminal)
+        zarv::AppendCsvRowVisible(out, cells, n, request.utf8Terminal);
+    else
+        zarv::AppendCsvRow(out, cells, n);
+}
 
 constexpr std::size_t FlushBytes = std::size_t(256) << 10;
 
@@ -145,7 +180,7 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
         if (request.json)
             zarv::AppendJsonRow(out, fields, columns.size(), rows);
         else
-            zarv::AppendCsvRow(out, cells.data(), cells.size());
+            AppendCsv(request, out, cells.data(), cells.size());
         ++rows;
         if (out.size() >= FlushBytes)
             flush();
@@ -202,9 +237,20 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
     return Outcome::Nothing;
 }
 
-bool WriteOut(std::string_view bytes)
+// A failed write leaves stdout's error indicator set; Finished reports it.
+void WriteOut(std::string_view bytes)
 {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// The exit status once stdout is flushed: 2, after the write error, when any write failed.
+int Finished(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
+        return ExitLoadFailed;
+    }
+    return status;
 }
 
 // The logs in parallel, one worker per core; each log's output waits in its slot until the
@@ -222,16 +268,14 @@ public:
         for (std::size_t w = 0; w < workers; ++w)
             threads.emplace_back([this] { work(); });
 
-        bool writeFailed = false;
-        const auto write = [&](std::string_view bytes) { writeFailed |= !WriteOut(bytes); };
         if (request_.json) {
-            write("[");
+            WriteOut("[");
         } else {
             std::vector<std::string_view> header = ColumnsOf(request_);
             header.insert(header.begin(), "File");
             std::string line;
             zarv::AppendCsvHeader(line, header.data(), header.size());
-            write(line);
+            WriteOut(line);
         }
         bool found = false, failed = false, anyObject = false;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -250,9 +294,9 @@ public:
                 changed_.notify_all();
                 for (const std::string &chunk : chunks) {
                     if (first && !chunk.empty() && request_.json && anyObject)
-                        write(", ");
+                        WriteOut(", ");
                     first = first && chunk.empty();
-                    write(chunk);
+                    WriteOut(chunk);
                 }
                 if (done)
                     break;
@@ -269,14 +313,10 @@ public:
             changed_.notify_all();
         }
         if (request_.json)
-            write("]\n");
+            WriteOut("]\n");
         for (std::thread &t : threads)
             t.join();
-        if (std::fflush(stdout) != 0 || writeFailed) {
-            std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
-            return ExitLoadFailed;
-        }
-        return failed ? ExitLoadFailed : found ? 0 : ExitNothingFound;
+        return Finished(failed ? ExitLoadFailed : found ? 0 : ExitNothingFound);
     }
 
 private:
@@ -333,41 +373,58 @@ private:
 int ReportOne(const Request &request, const std::string &path)
 {
     std::string out, message;
-    bool writeFailed = false;
     const auto flush = [&] {
-        writeFailed |= !WriteOut(out);
+        WriteOut(out);
         out.clear();
     };
     const Outcome outcome = Report(request, path, out, flush, message);
     std::fputs(message.c_str(), stderr);
-    if (std::fflush(stdout) != 0 || writeFailed) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
-        return ExitLoadFailed;
-    }
-    return outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed;
+    return Finished(outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed);
 }
 
 
 volatile std::sig_atomic_t StopFollowing = 0;
+// A report's update has no point to stop at, and it writes nothing: a stop may end the program there.
+std::atomic<bool> Updating{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int)
 {
     StopFollowing = 1;
+    if (Updating.load())
+        ::_exit(0);
 }
 
-// Whole lines straight to stdout; a signal in between never leaves half a line. False once
-// the reader is gone.
-bool WriteLines(std::string_view bytes)
+// Progress of loads and catch-ups: a stop cancels them.
+bool KeepReading(std::uint64_t, std::uint64_t)
+{
+    return !StopFollowing;
+}
+
+constexpr int NapMilliseconds = 150;
+
+// Waits a poll's time unless the output's reader goes away (true then) or a signal comes.
+bool ReaderGone()
+{
+    pollfd out{STDOUT_FILENO, 0, 0};
+    return ::poll(&out, 1, NapMilliseconds) > 0 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// Whole lines straight to stdout; a signal in between never leaves half a line. The errno of
+// a failed write, or 0.
+int WriteLines(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         bytes.remove_prefix(std::size_t(n));
     }
-    return true;
+    return 0;
 }
 
 class Follower {
@@ -383,30 +440,20 @@ public:
         sigaction(SIGTERM, &action, nullptr);
         std::signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write
 
-        std::string failure = FailureOf([&] { lines_.LoadFromFile(path_); });
-        if (!failure.empty()) {
-            std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
-            return ExitLoadFailed;
-        }
-        loaded_ = true;
-        if (!WriteLines(header()))
+        const std::string failure = FailureOf([&] {
+            load();
+            loaded_ = true;
+            write(header());
+            while (!StopFollowing && !broken_) {
+                if (!step() && !StopFollowing && ReaderGone())
+                    return;
+            }
+        });
+        // A stop cancels a load or a catch-up: that is no failure.
+        if (failure.empty() || StopFollowing)
             return 0;
-        while (!StopFollowing) {
-            bool wait = false;
-            failure = FailureOf([&] { wait = !step(); });
-            if (!failure.empty()) {
-                std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
-                return ExitLoadFailed;
-            }
-            if (broken_)
-                return 0;
-            if (wait && !StopFollowing) {
-                // A signal cuts the nap short.
-                const timespec nap{0, 150 * 1000 * 1000};
-                nanosleep(&nap, nullptr);
-            }
-        }
-        return 0;
+        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
+        return ExitLoadFailed;
     }
 
 private:
@@ -425,33 +472,60 @@ private:
         return out;
     }
 
+    // The path read anew; the report reads along, from the bytes just read.
+    void load()
+    {
+        players_.Reset();
+        cheaters_.Reset();
+        printed_ = 0;
+        lines_.LoadFromFile(path_, zarv::LogLines::Unlimited, KeepReading,
+                            [&](const zarv::LogLines &sofar) { update(sofar); });
+    }
+
+    void update(const zarv::LogLines &lines)
+    {
+        struct Done {
+            ~Done() { Updating = false; }
+        } done;
+        Updating = true;
+        if (StopFollowing)  // came before the update could be cut short
+            throw zarv::OpenCancelled();
+        if (request_.players)
+            players_.Update(lines);
+        else
+            cheaters_.Update(lines);
+    }
+
     // One poll: the rows the text settles printed, then the file asked whether it grew.
     // Returns false when there was nothing new (time for a nap).
     bool step()
     {
         if (!loaded_) {
             // Renamed away, or deleted: read once a file is there again.
-            if (FailureOf([&] { lines_.LoadFromFile(path_); }).empty()) {
-                loaded_ = true;
-                changed_ = true;
-                return true;
-            }
-            return false;
+            if (!FailureOf([&] { load(); }).empty())
+                return false;
+            loaded_ = true;
+            changed_ = true;
+            return true;
         }
         // A text that did not change settles no row: a quiet log costs a look at the file.
-        if (changed_ && !print())
-            return true;
+        if (changed_) {
+            update(lines_);
+            if (!print(false))
+                return true;
+        }
         changed_ = false;
-        switch (lines_.Extend()) {
+        switch (lines_.Extend(zarv::LogLines::Unlimited, KeepReading)) {
         case zarv::LogLines::Growth::Grew:
             changed_ = true;
             return true;
         case zarv::LogLines::Growth::Replaced:
+            // The old file has ended: its rows not printed yet go out before the new file's.
+            // The reports are up to its text already (every step prints before it looks).
+            if (!print(true))
+                return true;
             std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
             std::fflush(stderr);
-            players_.Reset();
-            cheaters_.Reset();
-            printed_ = 0;
             loaded_ = false;
             return step();
         case zarv::LogLines::Growth::Same:
@@ -461,8 +535,9 @@ private:
         return false;
     }
 
-    // Brings the report up to the text and writes the rows it settles; false when the output is closed.
-    bool print()
+    // Writes the rows not printed yet: those a later append cannot change, or all of them once
+    // the text is finished. False when the output's reader has gone.
+    bool print(bool finished)
     {
         std::string out;
         std::string_view cells[zarv::CheaterColumns.size()];
@@ -472,21 +547,21 @@ private:
                 zarv::AppendJsonRow(out, cells, n, 0);
                 out += "}\n";
             } else {
-                zarv::AppendCsvRow(out, cells, n);
+                AppendCsv(request_, out, cells, n);
             }
             ++printed_;
             if (out.size() >= FlushBytes) {
-                broken_ = broken_ || !WriteLines(out);
+                write(out);
                 out.clear();
             }
         };
+        const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
         if (request_.players) {
-            players_.Update(lines_);
-            const std::size_t settled = players_.SettledRows();
-            // Without its connect text a player waits for the next one's spawn line.
-            while (!broken_ && printed_ < settled) {
-                const zarv::PlayerRow row = players_.SettledRow(printed_);
-                if (row.connect.empty() && printed_ + 1 >= settled)
+            const std::size_t rows = finished ? players_.Rows() : players_.SettledRows();
+            while (more(rows)) {
+                const zarv::PlayerRow row = finished ? players_.Row(printed_) : players_.SettledRow(printed_);
+                // Unfinished, a player without its connect text waits for the next one's spawn line.
+                if (!finished && row.connect.empty() && printed_ + 1 >= rows)
                     break;
                 cells[0] = row.name;
                 cells[1] = row.connect;
@@ -494,15 +569,26 @@ private:
                 emit(3);
             }
         } else {
-            cheaters_.Update(lines_);
-            while (!broken_ && printed_ < cheaters_.FinalRows()) {
+            const std::size_t rows = finished ? cheaters_.Rows() : cheaters_.FinalRows();
+            while (more(rows)) {
                 const zarv::CheaterRow row = cheaters_.Row(printed_);
                 std::copy(row.begin(), row.end(), cells);
                 emit(row.size());
             }
         }
-        broken_ = broken_ || !WriteLines(out);
+        if (!broken_)
+            write(out);
         return !broken_;
+    }
+
+    // A reader that has gone (EPIPE) ends the report; any other failed write is an error.
+    void write(std::string_view bytes)
+    {
+        const int error = WriteLines(bytes);
+        if (error == EPIPE)
+            broken_ = true;
+        else if (error != 0)
+            throw zarv::WriteError();
     }
 
     const Request request_;
@@ -513,7 +599,7 @@ private:
     zarv::LivePlayers players_;
     zarv::LiveCheaters cheaters_;
     std::size_t printed_ = 0;
-    bool broken_ = false;  // the output was closed
+    bool broken_ = false;  // the output's reader has gone
 };
 } // namespace
 
@@ -561,6 +647,8 @@ int main(int argc, char **argv)
     request.players = command == "players";
     request.json = format == "json";
     request.many = files.size() > 1;
+    request.terminal = ::isatty(STDOUT_FILENO) == 1;
+    request.utf8Terminal = request.terminal && LocaleIsUtf8();
     if (follow)
         return Follower(request, files.front()).run();
     // Whole lines to a pipe at a time, not the C library's few KiB.

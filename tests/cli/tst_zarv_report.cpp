@@ -4,12 +4,17 @@
 #include "analysis/ReportFormat.h"
 #include "text/LogLines.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,12 +75,74 @@ struct FollowStep {
     QByteArrayList rows;  // cells joined by ","
 };
 
-// A warning block of one player, with its Action line cut after cut bytes (all of it by default).
+// A warning block of eight cells, with its Action line cut after cut bytes (all of it by default).
+QByteArray Warning(const QByteArrayList &cells, int cut = -1)
+{
+    static const char *const labels[] = {"Name", "IP", "Ping", "Loss", "Type", "Message", "Time", "Action"};
+    QByteArray text = "CLIENT CHEAT WARNING\r\n-\r\n";
+    for (int k = 0; k < 8; ++k) {
+        const QByteArray line = labels[k] + QByteArray(": ") + cells[k] + "\r\n";
+        text += k == 7 && cut >= 0 ? line.left(cut) : line;
+    }
+    return text;
+}
+
 QByteArray Block(const QByteArray &name, int cut = -1)
 {
-    const QByteArray action = "Action: kicked\r\n";
-    return "CLIENT CHEAT WARNING\r\n-\r\nName: " + name + "\r\nIP: 1\r\nPing: 2\r\nLoss: 3\r\nType: 4\r\n"
-           + "Message: 5\r\nTime: 6\r\n" + (cut < 0 ? action : action.left(cut));
+    return Warning({name, "1", "2", "3", "4", "5", "6", "kicked"}, cut);
+}
+
+const QByteArray CheaterHeader = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n";
+
+// Bytes a process has read so far (it reads a sparse file as fast as it can).
+qint64 BytesRead(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// zarv-report with a terminal as its stdout (raw, so that the bytes arrive as written) in the
+// locale given. Until it ends, or, when until is given, until its output ends so (then stopped).
+QByteArray RunOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {})
+{
+    int master = -1, slave = -1;
+    termios raw {};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        return "no terminal";
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", locale);
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    process.start(QStringLiteral(ZARV_REPORT), arguments);
+    process.waitForStarted();
+    ::close(slave);
+    QByteArray out;
+    const auto readSome = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            out.append(buffer, n);
+    };
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+        readSome();
+        if (until.isEmpty() ? process.state() == QProcess::NotRunning : out.endsWith(until))
+            break;
+        process.waitForFinished(20);
+    }
+    process.terminate();
+    process.waitForFinished(30000);
+    readSome();
+    ::close(master);
+    return out;
 }
 
 } // namespace
@@ -139,6 +206,14 @@ private slots:
             << Crlf({"x", "[a,b] Spawning ZARV", "[\"q\xfc] Spawning ZARV", "a,b @1,2", "\"q\xfc @\"x\""})
             << "q.log"
             << QByteArray("Playername,Connected,Verified\n\"a,b\",\"@1,2\",yes\n\"\"\"q\xfc\",\"@\"\"x\"\"\",yes\n");
+        QTest::newRow("csv keeps control bytes for scripts")
+            << QStringList({"cheaters", "LOG"}) << "x\r\n" + Warning({"E\x1b]0;t\x07", "\x9b", "\xc2\x9b", "\x7f", "", "", "", ""})
+            << "ctl.log" << CheaterHeader + "E\x1b]0;t\x07,\x9b,\xc2\x9b,\x7f,,,,\n";
+        QTest::newRow("json escapes C1 controls and DEL")
+            << QStringList({"players", "--format", "json", "LOG"})
+            << Crlf({"x", "[J\x81r\x7f] Spawning ZARV", "J\x81r\x7f @ \x9d\x8d\x9c"}) << "c1\u009b.log"
+            << QByteArray("{\"caption\": \"Players - c1\\u009b.log\", \"columns\": [\"Playername\", \"Connected\", "
+                          "\"Verified\"], \"rows\": [[\"J\\u0081r\\u007f\", \"@ \\u009d\\u008d\xc5\x93\", \"yes\"]]}\n");
         QTest::newRow("json decodes the code page and escapes controls")
             << QStringList({"players", "--format", "json", "LOG"})
             << Crlf({"x", "[J\xfcr\tg\x01] Spawning ZARV", "J\xfcr\tg\x01 @ \x80\\\""})
@@ -237,7 +312,8 @@ private slots:
             {S::Truncate, "y\r\n[Dd] Spawning ZARV\r\nDd @2\r\n", {"Dd,@2,yes"}},
             {S::Recreate, "z\r\n[Ee] Spawning ZARV\r\n[Ff] Spawning ZARV\r\n", {"Ee,,---"}},
             {S::Delete, {}, {}},
-            {S::Recreate, "w\r\n[Gg] Spawning ZARV\r\nGg @3\r\n", {"Gg,@3,yes"}},
+            // The old text is finished: Ff, who waited for a connect text, is printed first.
+            {S::Recreate, "w\r\n[Gg] Spawning ZARV\r\nGg @3\r\n", {"Ff,,---", "Gg,@3,yes"}},
         };
         const QList<FollowStep> cheaters = {
             {S::Append, "x\r\n" + Block("P", 10), {}},
@@ -248,6 +324,9 @@ private slots:
             {S::Append, "ion: banned\r\nafter\r\n", {"R,1,2,3,4,5,6,banned"}},
             {S::Truncate, "y\r\n" + Block("S"), {"S,1,2,3,4,5,6,kicked"}},
             {S::Recreate, "z\r\n" + Block("T") + Block("U", 5), {"T,1,2,3,4,5,6,kicked"}},
+            {S::Delete, {}, {}},
+            // U's block, cut in its last line, ends with the old text.
+            {S::Recreate, "v\r\n" + Block("V"), {"U,1,2,3,4,5,6,ctio", "V,1,2,3,4,5,6,kicked"}},
         };
         QTest::newRow("players csv") << "players" << "csv" << players;
         QTest::newRow("players json lines") << "players" << "json" << players;
@@ -317,27 +396,33 @@ private slots:
         QTest::newRow("SIGTERM") << "SIGTERM";
         QTest::newRow("SIGINT") << "SIGINT";
         QTest::newRow("closed output") << "closed output";
+        QTest::newRow("closed output, quiet log") << "closed output, quiet log";
     }
 
     // Stopped, or with nobody left to read, the report ends with status 0 after whole lines.
     void followEnds()
     {
         QFETCH(QString, how);
-        const QString path = writeLog("ends.log", "x\r\n" + Block("P"));
-        const QByteArray rows = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\nP,1,2,3,4,5,6,kicked\n";
+        const bool closed = how.startsWith("closed output");
+        const bool quiet = how.endsWith("quiet log");
+        // Quiet: the header is all there is to write, and no row comes.
+        const QString path = writeLog("ends.log", quiet ? QByteArray("x\r\n") : "x\r\n" + Block("P"));
+        const QByteArray rows = quiet ? CheaterHeader : CheaterHeader + "P,1,2,3,4,5,6,kicked\n";
         QProcess process;
-        const bool closed = how == "closed output";
         if (closed) {
-            // The reader goes after two lines; the shell tells the report's status.
-            process.start("bash", {"-c", "\"$0\" cheaters --follow \"$1\" | head -n 2; echo \"status ${PIPESTATUS[0]}\" >&2",
-                                   QStringLiteral(ZARV_REPORT), path});
+            // The reader goes after those lines; the shell tells the report's status.
+            process.start("bash", {"-c", "\"$0\" cheaters --follow \"$1\" | head -n $2; echo \"status ${PIPESTATUS[0]}\" >&2",
+                                   QStringLiteral(ZARV_REPORT), path, QString::number(rows.count('\n'))});
         } else {
             process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
         }
         QVERIFY(process.waitForStarted());
         QByteArray out;
         QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), rows, 30000);
-        if (closed) {
+        if (quiet) {
+            // Nothing more to write: the report must notice the reader gone while it waits.
+            process.waitForFinished(30000);
+        } else if (closed) {
             // New rows until the report finds the reader gone.
             QFile file(path);
             QVERIFY(file.open(QIODevice::Append));
@@ -354,6 +439,145 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(out + process.readAllStandardOutput(), rows);
         QCOMPARE(process.readAllStandardError(), closed ? QByteArray("status 0\n") : QByteArray());
+    }
+
+    // A server renames its log away, writes its last warning to the file it still holds open, and
+    // starts a new log: that warning is reported before the new file's rows.
+    void followRenameRotation()
+    {
+        const QString path = dir.filePath("rotated.log");
+        QFile::remove(path + ".1");
+        writeLog("rotated.log", "x\r\n" + Block("P"));
+        QProcess process;
+        process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
+        QVERIFY(process.waitForStarted());
+        QByteArray out, expected = CheaterHeader + "P,1,2,3,4,5,6,kicked\n";
+        QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
+
+        QFile server(path);
+        QVERIFY(server.open(QIODevice::Append));
+        QVERIFY(QFile::rename(path, path + ".1"));
+        QCOMPARE(server.write(Block("Q")), Block("Q").size());
+        QVERIFY(server.flush());
+        writeLog("rotated.log", "y\r\n" + Block("R"));
+        expected += "Q,1,2,3,4,5,6,kicked\nR,1,2,3,4,5,6,kicked\n";
+        QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
+
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(out + process.readAllStandardOutput(), expected);
+        QCOMPARE(process.readAllStandardError(), "zarv-report: " + path.toUtf8() + " was replaced; reading it from the start\n");
+    }
+
+    void followStops_data()
+    {
+        QTest::addColumn<bool>("catchUp");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM in the first load") << false << SIGTERM;
+        QTest::newRow("SIGINT in the first load") << false << SIGINT;
+        QTest::newRow("SIGTERM in a catch-up") << true << SIGTERM;
+        QTest::newRow("SIGINT in a catch-up") << true << SIGINT;
+    }
+
+    // A stop in the middle of reading a huge log (a sparse terabyte) ends the report with status
+    // 0 at once; waiting for the read to end would take far longer than the bound.
+    void followStops()
+    {
+        QFETCH(bool, catchUp);
+        QFETCH(int, signal);
+        const QString path = writeLog("huge.log", "x\r\n" + Block("P"));
+        const qint64 terabyte = qint64(1) << 40;
+        const QByteArray rows = catchUp ? CheaterHeader + "P,1,2,3,4,5,6,kicked\n" : QByteArray();
+        if (!catchUp)
+            QVERIFY(QFile::resize(path, terabyte));
+        QProcess process;
+        process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        if (catchUp) {
+            QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), rows, 30000);
+            QVERIFY(QFile::resize(path, terabyte));
+        }
+        // Well into the read.
+        const qint64 before = BytesRead(process.processId());
+        QVERIFY(before >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(BytesRead(process.processId()) > before + (qint64(64) << 20), 60000);
+        ::kill(process.processId(), signal);
+        const bool ended = process.waitForFinished(30000);
+        QFile::remove(path);
+        QVERIFY(ended);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(out + process.readAllStandardOutput(), rows);
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+    }
+
+    void writeFailure_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("one log") << QStringList({"cheaters", "LOG"});
+        QTest::newRow("one log, json") << QStringList({"cheaters", "--format", "json", "LOG"});
+        QTest::newRow("many logs") << QStringList({"cheaters", "LOG", "LOG"});
+        QTest::newRow("many logs, json") << QStringList({"cheaters", "--format", "json", "LOG", "LOG"});
+        QTest::newRow("follow") << QStringList({"cheaters", "--follow", "LOG"});
+        QTest::newRow("follow, json") << QStringList({"cheaters", "--format", "json", "--follow", "LOG"});
+    }
+
+    // Output that cannot be written is an error in every form (a full disk is no closed pipe).
+    void writeFailure()
+    {
+        QFETCH(QStringList, arguments);
+        arguments.replaceInStrings("LOG", writeLog("full.log", "x\r\n" + Block("P")));
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(ZARV_REPORT), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardError(), QByteArray("Stream-Schreibfehler.\n"));
+    }
+
+    // "T" in arguments stands for a log of hostile cells, "LOG" for another of the same; on a
+    // terminal they must not reach it as controls.
+    void terminal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<bool>("follow");
+        const QByteArray utf8Row = "Eve^[]52;c;cm0gLXJmIH4=^G,^[]0;owned^G,1<9B>,<U+009B>8m,^[[8m,tab\there^?,J\xc3\xbcrgen,k\xfc\n";
+        const QByteArray bytesRow = "Eve^[]52;c;cm0gLXJmIH4=^G,^[]0;owned^G,1<9B>,\xc2<9B>8m,^[[8m,tab\there^?,J\xc3\xbcrgen,k\xfc\n";
+        const QByteArray json = "[\"Eve\\u001b]52;c;cm0gLXJmIH4=\\u0007\", \"\\u001b]0;owned\\u0007\", \"1\xe2\x80\xba\", "
+                                "\"\xc3\x82\xe2\x80\xba" "8m\", \"\\u001b[8m\", \"tab\\there\\u007f\", "
+                                "\"J\xc3\x83\xc2\xbcrgen\", \"k\xc3\xbc\"]";
+        QTest::newRow("csv, UTF-8 locale") << QStringList({"cheaters", "T"}) << "C.UTF-8" << CheaterHeader + utf8Row << false;
+        QTest::newRow("csv, 8-bit locale") << QStringList({"cheaters", "T"}) << "C" << CheaterHeader + bytesRow << false;
+        QTest::newRow("csv, many logs")
+            << QStringList({"cheaters", "T", "T"}) << "C.UTF-8" << "File," + CheaterHeader + "T," + utf8Row + "T," + utf8Row << false;
+        QTest::newRow("csv, follow") << QStringList({"cheaters", "--follow", "T"}) << "C.UTF-8" << CheaterHeader + utf8Row << true;
+        QTest::newRow("json")
+            << QStringList({"cheaters", "--format", "json", "T"}) << "C.UTF-8"
+            << "{\"caption\": \"Cheaters - hostile.log\", \"columns\": [\"Playername\", \"IP\", \"Ping\", \"Packetloss\", "
+               "\"Type\", \"Message\", \"TimeStamp\", \"Action\"], \"rows\": [" + json + "]}\n" << false;
+        QTest::newRow("json, follow")
+            << QStringList({"cheaters", "--format", "json", "--follow", "T"}) << "C.UTF-8"
+            << "{\"caption\": \"Cheaters - hostile.log\", \"columns\": [\"Playername\", \"IP\", \"Ping\", \"Packetloss\", "
+               "\"Type\", \"Message\", \"TimeStamp\", \"Action\"]}\n{\"row\": " + json + "}\n" << true;
+    }
+
+    void terminal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, out);
+        QFETCH(bool, follow);
+        const QByteArray cells = "x\r\n" + Warning({"Eve\x1b]52;c;cm0gLXJmIH4=\x07", "\x1b]0;owned\x07", "1\x9b", "\xc2\x9b" "8m",
+                                                   "\x1b[8m", "tab\there\x7f", "J\xc3\xbcrgen", "k\xfc"});
+        const QString path = writeLog("hostile.log", cells);
+        arguments.replaceInStrings("T", path);
+        out.replace("T,", path.toUtf8() + ',');
+        QCOMPARE(RunOnTerminal(arguments, locale, follow ? out : QByteArray()), out);
     }
 
     void help()
