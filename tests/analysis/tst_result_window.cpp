@@ -468,21 +468,14 @@ private slots:
     void liveWindowAcrossARotation_data()
     {
         QTest::addColumn<bool>("players");
-        QTest::addColumn<bool>("ending");  // the viewer announces the rotation first
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("players") << true << true
-                                 << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Dee||---", "Eve|@ 5|yes"});
-        QTest::newRow("players, rotation not announced") << true << false
-                                                         << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Eve|@ 5|yes"});
-        QTest::newRow("cheaters") << false << true
+        QTest::newRow("players") << true << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Dee||---", "Eve|@ 5|yes"});
+        QTest::newRow("cheaters") << false
                                   << QStringList({"Old|1|2|3|4|5|6|7", "Late|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
-        QTest::newRow("cheaters, rotation not announced")
-            << false << false << QStringList({"Old|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
     }
     void liveWindowAcrossARotation()
     {
         QFETCH(bool, players);
-        QFETCH(bool, ending);
         QFETCH(QStringList, rows);
         const QStringList cells = {"1", "2", "3", "4", "5", "6", "7"};
         const std::string old = players ? "x\r\n[Al] Spawning ZARV\r\n[Bo] Spawning ZARV\r\nAl @ 1\r\nBo @ 2\r\n"
@@ -506,18 +499,19 @@ private slots:
         QVERIFY(result->findChild<QStatusBar *>()->isVisible());
         saveShot(result->subWindow(), QStringLiteral("live.png"));
 
+        // Written right before the rename: the viewer reads it from the old file, then switches.
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::Append));
             file.write(late.data(), qint64(late.size()));
         }
-        viewer->checkFile();
-        if (ending)
-            emit viewer->textEnding();
         QFile::remove(path + ".1");
         QVERIFY(QFile::rename(path, path + ".1"));
         writeLog(QStringLiteral("live.log"), next);
+        QSignalSpy ending(viewer, &TEditor::textEnding);
         viewer->checkFile();
+        viewer->checkFile();
+        QCOMPARE(ending.count(), 1);
         idle();
         QStringList shown;
         for (int r = 1; r <= rows.size() + 1; ++r)
