@@ -157,7 +157,7 @@ namespace {
 // The name arena's blocks: one huge page each, so that nothing is reserved ahead; the first is
 // small, as most logs have few names (it still holds the longest name a line can give).
 constexpr std::size_t BlockBytes = std::size_t(2) << 20;
-constexpr std::size_t FirstBlockBytes = std::size_t(64) << 10;
+constexpr std::size_t FirstBlockBytes = std::size_t(8) << 10;
 static_assert(FirstBlockBytes >= LogLines::LineCut);
 
 // Names one after another; a name never straddles two blocks.
