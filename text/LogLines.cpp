@@ -804,7 +804,10 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progre
         return notHeld;
     }
     if (now.size == m.identity.size) {
-        m.identity = now;  // touched, the bytes as they were
+        // Touched, its ends as they were; blocks read since the last look may hold bytes that
+        // were there for a moment only.
+        m.identity = now;
+        d->forget();
         return atEnd;
     }
 

@@ -723,6 +723,25 @@ private slots:
             QCOMPARE(doc.Extend(), LogLines::Growth::Same);
     }
 
+    // Bytes read while the file held something else for a while are not kept past the next
+    // look that finds the file changed and its ends as indexed.
+    void extendForgetsWhatWasReadBetweenLooks()
+    {
+        const QByteArray log("one\r\ntwo\r\n");
+        const QString path = writeFile(log);
+        LogLines doc;
+        doc.LoadFromFile(path.toStdString());
+        rewrite(path, "ONE\r\ntwo\r\n");
+        QCOMPARE(bytes(TextOf(doc)), QByteArray("ONE\r\ntwo\r\n"));  // read as it is for now
+        rewrite(path, log);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+                                 QFileDevice::FileModificationTime));
+        QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+        QCOMPARE(bytes(TextOf(doc)), log);
+    }
+
     // A log renamed away (or deleted) just after a write: what the old file gained is taken
     // first, through the file still open, and only then is the path's new file (or its
     // absence) reported. A deleted log that the server still writes keeps growing.
