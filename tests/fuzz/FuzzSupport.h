@@ -39,14 +39,15 @@ inline void LoadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size
     lines.LoadFromImage(*image);
 }
 
-// A share of the inputs, chosen by their bytes (so that a found input does the same again),
-// takes the slow roads: a real file, and the threads of loads and long scans.
+// One input in 32, chosen by its bytes (so that a found input does the same again), takes the
+// slow roads: a real file, and the threads of loads and long scans. Starting threads costs more
+// than all else an input does, so most inputs keep to one thread.
 inline bool SlowShare(const std::uint8_t *data, std::size_t size)
 {
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
         h = (h ^ data[i]) * 16777619u;
-    return h % 8 == 0;
+    return h % 32 == 0;
 }
 
 // Loads the bytes as the viewer opens a log, indexed called as the index grows. For a share of
