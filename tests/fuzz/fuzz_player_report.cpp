@@ -36,11 +36,15 @@ std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
 {
     std::vector<zarv::PlayerEntry> table;
     const std::int64_t n = lines.Count();
+    // Each line read once: the rule below asks for every line once per player.
+    std::vector<std::string> text(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        text[std::size_t(i)] = lines.Line(i);
     for (std::int64_t i = 1; i < n; ++i) {
-        const std::size_t p = Pos(zarv::SpawnMarker, lines.Line(i));
+        const std::size_t p = Pos(zarv::SpawnMarker, text[std::size_t(i)]);
         if (p > 0) {
             zarv::PlayerEntry e;
-            e.name = Slice(lines.Line(i), 2, std::int64_t(p) - 4);
+            e.name = Slice(text[std::size_t(i)], 2, std::int64_t(p) - 4);
             e.spawnLine = i;
             table.push_back(e);
         }
@@ -51,7 +55,7 @@ std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
     table.resize(end);
     for (auto &e : table) {
         for (std::int64_t i = e.spawnLine; i < n; ++i) {
-            const std::string line = lines.Line(i);
+            const std::string &line = text[std::size_t(i)];
             if (Pos(e.name, line) > 0 && Pos(zarv::SpawnMarker, line) == 0
                 && zarv::LastCharPos('@', line) > 0) {
                 e.connect = Slice(line, zarv::LastCharPos('@', line), 19);
