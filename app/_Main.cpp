@@ -193,9 +193,19 @@ void TMain::buildActionList()
     });
     EditPaste1->setExecute(onTarget(&TextCommandTarget::paste));
 
+    // Select All serves a result grid too, as Copy does: Select All and Copy give its whole report.
     EditSelectAll1 = make("EditSelectAll1", QKeySequence(Qt::CTRL | Qt::Key_A), false);
-    EditSelectAll1->setUpdate(onText);
-    EditSelectAll1->setExecute(onTarget(&TextCommandTarget::selectAll));
+    EditSelectAll1->setUpdate([] {
+        if (const TextCommandTarget *t = FocusedTextView())
+            return std::optional<bool>(t->hasText());
+        return std::optional<bool>(FocusedResultGrid() != nullptr);
+    });
+    EditSelectAll1->setExecute([] {
+        if (TextCommandTarget *t = FocusedTextView())
+            t->selectAll();
+        else if (ResultGrid *grid = FocusedResultGrid())
+            grid->selectAll();
+    });
 
     EditUndo1 = make("EditUndo1", QKeySequence(Qt::CTRL | Qt::Key_Z), false);
     EditUndo1->setUpdate([] { const TextCommandTarget *t = FocusedTextView(); return std::optional<bool>(t && t->canUndo()); });

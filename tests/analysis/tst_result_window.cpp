@@ -696,6 +696,12 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Down);
         idle();
         QVERIFY(main->CopyItem->isEnabled());
+        // Ctrl+A and Ctrl+C from the keyboard: the whole report, its header line first.
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        idle();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().count(QStringLiteral("\r\n")), 4);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Playername\t")));
 
         // Back in the viewer, Copy shows the viewer's selection again, and the button is on,
         // as after every activation of a viewer.
