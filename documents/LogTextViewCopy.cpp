@@ -29,37 +29,7 @@ int quietMs = 500;                                      // shorter copies show n
 constexpr qint64 RefreshMs = 50;                        // the copy is the work, not the dialog
 constexpr std::uint64_t Slice = std::uint64_t(4) << 20; // text read between two looks at the input
 
-// Each byte's character as UTF-8. Many clipboards end a text at U+0000: a NUL goes out as a blank.
-struct Utf8Bytes {
-    std::array<std::array<char, 4>, 256> bytes{};
-    std::array<unsigned char, 256> length{};
-    Utf8Bytes()
-    {
-        for (int b = 0; b < 256; ++b) {
-            const char16_t u = b == 0 ? u' ' : zarv::Cp1252ToUnicode[b];
-            auto &out = bytes[std::size_t(b)];
-            if (u < 0x80) {
-                out[0] = char(u);
-                length[std::size_t(b)] = 1;
-            } else if (u < 0x800) {
-                out[0] = char(0xC0 | (u >> 6));
-                out[1] = char(0x80 | (u & 0x3F));
-                length[std::size_t(b)] = 2;
-            } else {
-                out[0] = char(0xE0 | (u >> 12));
-                out[1] = char(0x80 | ((u >> 6) & 0x3F));
-                out[2] = char(0x80 | (u & 0x3F));
-                length[std::size_t(b)] = 3;
-            }
-        }
-    }
-};
-
-const Utf8Bytes &utf8Bytes()
-{
-    static const Utf8Bytes table;
-    return table;
-}
+constexpr zarv::Utf8Char Blank{{' '}, 1};
 
 // Eight bytes at once: whether none of them needs the table (no high bit, no NUL).
 bool plainAscii(std::uint64_t v)
@@ -69,8 +39,9 @@ bool plainAscii(std::uint64_t v)
 }
 
 // Bytes beyond one per character that the piece takes as UTF-8: only high bytes take more.
-std::uint64_t widerBytes(std::string_view piece, const Utf8Bytes &table)
+std::uint64_t widerBytes(std::string_view piece)
 {
+    const zarv::Utf8Char *table = zarv::Cp1252Utf8;
     std::uint64_t wider = 0;
     std::size_t i = 0;
     for (std::uint64_t eight; i + 8 <= piece.size(); i += 8) {
@@ -78,10 +49,10 @@ std::uint64_t widerBytes(std::string_view piece, const Utf8Bytes &table)
         if ((eight & 0x8080808080808080ull) == 0)
             continue;
         for (std::size_t k = i; k < i + 8; ++k)
-            wider += table.length[static_cast<unsigned char>(piece[k])] - 1u;
+            wider += table[static_cast<unsigned char>(piece[k])].length - 1u;
     }
     for (; i < piece.size(); ++i)
-        wider += table.length[static_cast<unsigned char>(piece[i])] - 1u;
+        wider += table[static_cast<unsigned char>(piece[i])].length - 1u;
     return wider;
 }
 
@@ -92,8 +63,7 @@ public:
 
     void append(std::string_view piece)
     {
-        const Utf8Bytes &table = utf8Bytes();
-        const std::uint64_t wider = widerBytes(piece, table);
+        const std::uint64_t wider = widerBytes(piece);
         const std::uint64_t needed = std::uint64_t(used_) + piece.size() + wider;
         if (needed > std::uint64_t(text_.size()))
             grow(std::max(needed, std::uint64_t(text_.size()) + std::uint64_t(text_.size()) / 4));
@@ -107,10 +77,11 @@ public:
                 from += 8;
                 continue;
             }
+            // Many clipboards end a text at U+0000: a NUL goes out as a blank.
             const auto b = static_cast<unsigned char>(*from++);
-            const unsigned n = table.length[b];
-            std::memcpy(to, table.bytes[b].data(), n);
-            to += n;
+            const zarv::Utf8Char &u = b == 0 ? Blank : zarv::Cp1252Utf8[b];
+            std::memcpy(to, u.bytes, u.length);
+            to += u.length;
         }
         used_ = to - text_.data();
     }

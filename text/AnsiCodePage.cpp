@@ -69,22 +69,40 @@ const unsigned char AnsiUpper[256] = {
 #undef ZARV_ROW
 };
 
+namespace {
+
+constexpr Utf8Char EncodedUtf8(char16_t u)
+{
+    if (u < 0x80)
+        return {{char(u)}, 1};
+    if (u < 0x800)
+        return {{char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))}, 2};
+    return {{char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))}, 3};
+}
+
+} // namespace
+
+const Utf8Char Cp1252Utf8[256] = {
+#define ZARV_ROW(r) EncodedUtf8(UnicodeTable[r + 0]), EncodedUtf8(UnicodeTable[r + 1]), \
+                    EncodedUtf8(UnicodeTable[r + 2]), EncodedUtf8(UnicodeTable[r + 3]), \
+                    EncodedUtf8(UnicodeTable[r + 4]), EncodedUtf8(UnicodeTable[r + 5]), \
+                    EncodedUtf8(UnicodeTable[r + 6]), EncodedUtf8(UnicodeTable[r + 7])
+    ZARV_ROW(0x00), ZARV_ROW(0x08), ZARV_ROW(0x10), ZARV_ROW(0x18), ZARV_ROW(0x20), ZARV_ROW(0x28),
+    ZARV_ROW(0x30), ZARV_ROW(0x38), ZARV_ROW(0x40), ZARV_ROW(0x48), ZARV_ROW(0x50), ZARV_ROW(0x58),
+    ZARV_ROW(0x60), ZARV_ROW(0x68), ZARV_ROW(0x70), ZARV_ROW(0x78), ZARV_ROW(0x80), ZARV_ROW(0x88),
+    ZARV_ROW(0x90), ZARV_ROW(0x98), ZARV_ROW(0xA0), ZARV_ROW(0xA8), ZARV_ROW(0xB0), ZARV_ROW(0xB8),
+    ZARV_ROW(0xC0), ZARV_ROW(0xC8), ZARV_ROW(0xD0), ZARV_ROW(0xD8), ZARV_ROW(0xE0), ZARV_ROW(0xE8),
+    ZARV_ROW(0xF0), ZARV_ROW(0xF8),
+#undef ZARV_ROW
+};
+
 std::string Cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (const char c : bytes) {
-        const char32_t u = Cp1252ToUnicode[static_cast<unsigned char>(c)];
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
+        const Utf8Char &u = Cp1252Utf8[static_cast<unsigned char>(c)];
+        out.append(u.bytes, u.length);
     }
     return out;
 }
