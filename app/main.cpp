@@ -2,9 +2,9 @@
 // and the event loop until the frame closes. Files named on the command line open once the
 // frame is up, as if chosen in the Open dialog.
 
-#include "app/Application.h"
-#include "app/_Info.h"
-#include "app/_Main.h"
+#include "ui/frame/Application.h"
+#include "ui/frame/AboutDialog.h"
+#include "ui/frame/MainWindow.h"
 
 int main(int argc, char *argv[])
 {

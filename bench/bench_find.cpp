@@ -3,7 +3,7 @@
 // "closed by admin"), case-sensitive, ignoring case, whole word, and upwards.
 // Also the file list's reading of a folder of 20,000 files (ZARV_BENCH_FOLDER, default
 // /tmp/zarv-find/folder, made by compare.sh).
-#include "app/FileListBox.h"
+#include "ui/frame/FileList.h"
 #include "text/FileImage.h"
 #include "text/LogSearch.h"
 

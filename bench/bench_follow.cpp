@@ -17,11 +17,11 @@
 // The file grows: run it on a copy (bench/follow.sh does). LF or CR LF logs, 8-bit.
 // Output is "name value" lines, for follow.sh.
 
-#include "analysis/_PlayerData.h"
-#include "app/ChildWindows.h"
-#include "app/_Main.h"
-#include "documents/LogTextView.h"
-#include "documents/_Editor.h"
+#include "ui/reports/ResultGrid.h"
+#include "ui/frame/ChildWindows.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/viewer/LogViewer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // from the call until the viewer's text view has finished its first paint. Then exits.
 // Exit code 1 when the open fails (the message goes to stderr).
 
-#include "app/_Main.h"
-#include "documents/LogTextView.h"
-#include "documents/_Editor.h"
-#include "app/ChildWindows.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/viewer/LogViewer.h"
+#include "ui/frame/ChildWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // gen_logs.sh line): End on it in a fresh view, and a page's scroll sideways after that.
 // With ZARV_BENCH_COLD set (as root), the first paint of each place follows a drop of the
 // page cache and is reported as cold_ms.
-#include "documents/LogTextView.h"
+#include "ui/viewer/LogTextView.h"
 #include "text/FileImage.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 //   - a sort by the first column and by Ping (cheaters), and the export as csv.
 // Compare the first figure with `zarv-report` on the same file (bench/compare.sh, or time it).
 
-#include "analysis/_PlayerData.h"
-#include "app/ChildWindows.h"
-#include "app/_Main.h"
+#include "ui/reports/ResultGrid.h"
+#include "ui/frame/ChildWindows.h"
+#include "ui/frame/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

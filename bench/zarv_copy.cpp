@@ -3,7 +3,7 @@
 // after it (the clipboard keeps what it got). For whole-process figures run it under
 // /usr/bin/time -v.
 
-#include "documents/LogTextView.h"
+#include "ui/viewer/LogTextView.h"
 #include "text/LogLines.h"
 
 #include <QApplication>

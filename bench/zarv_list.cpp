@@ -1,7 +1,7 @@
 // Lists a folder as the file list does (mask "*.log;*.zlg", hidden and special files left
 // out, sorted ignoring case) and prints the names: the whole-process figure that
 // compare.sh sets against ls on the same folder.
-#include "app/FileListBox.h"
+#include "ui/frame/FileList.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The cheater report's extraction: the worked example, the edge cases, and the scan
 // against the plain rule on random logs.
-#include "LogFixture.h"
+#include "tests/support/LogFixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>

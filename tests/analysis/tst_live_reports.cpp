@@ -1,8 +1,8 @@
 // The live reports follow a log that grows. After every append, loaded anew from the file,
 // their rows are those of a fresh report on that text; what they say changed is what did, and
 // rows they call final never change again.
-#include "../LinesText.h"
-#include "LogFixture.h"
+#include "tests/support/LinesText.h"
+#include "tests/support/LogFixture.h"
 #include "analysis/LiveReport.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The player report's extraction: the worked example, the edge cases, and the fast
 // connect-line search against the plain rule on random logs.
-#include "LogFixture.h"
+#include "tests/support/LogFixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>

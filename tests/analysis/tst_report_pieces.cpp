@@ -1,7 +1,7 @@
 // The reports read the text in pieces. Cut into the smallest pieces that work, or into pieces
 // a little over the line cut, they must give what the plain line-by-line rules give: on the
 // reports' own fixtures, and around lines longer than a piece, whose tails begin pieces.
-#include "LogFixture.h"
+#include "tests/support/LogFixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -5,7 +5,7 @@
 // its text is the file's: a change to the first or last 4 KiB indexed (or a cut) is a
 // rotation, and the text stays as it was until the log is loaded anew; only a change between
 // them may go unseen. A look where the file's size and time are as before may see nothing.
-#include "../LinesText.h"
+#include "tests/support/LinesText.h"
 #include "FuzzSupport.h"
 
 #include <sys/mman.h>

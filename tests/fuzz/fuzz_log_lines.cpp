@@ -1,7 +1,7 @@
 // Bytes -> log lines: every break is CR LF, the bytes are the decoded input with its breaks
 // normalised, and Count / Line / LineStart / LineOfOffset agree with a split of Text.
 
-#include "../LinesText.h"
+#include "tests/support/LinesText.h"
 #include "FuzzSupport.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 // unreadable and vanished files, empty, huge, sparse and binary files, and a file that grows
 // while it is read. Each goes through the open sequence of a real main frame.
 
-#include "../LinesText.h"
-#include "../documents/FileFixtures.h"
+#include "tests/support/LinesText.h"
+#include "tests/support/FileFixtures.h"
 
-#include "analysis/_PlayerData.h"
-#include "app/Application.h"
-#include "app/FileListBox.h"
+#include "ui/reports/ResultGrid.h"
+#include "ui/frame/Application.h"
+#include "ui/frame/FileList.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
 

@@ -6,9 +6,9 @@
 // process: this program started again with --child, a main frame of its own and the limit
 // set to what it uses after start-up plus Headroom.
 
-#include "../documents/FileFixtures.h"
+#include "tests/support/FileFixtures.h"
 
-#include "app/Application.h"
+#include "ui/frame/Application.h"
 #include "text/Errors.h"
 
 #include <QProcess>

@@ -5,11 +5,11 @@
 // The read-only and full file systems are small tmpfs mounts in a mount namespace of this
 // process alone (as root), so nothing is left mounted when the test ends, however it ends.
 
-#include "../LinesText.h"
-#include "../documents/FileFixtures.h"
-#include "../documents/SaveSources.h"
+#include "tests/support/LinesText.h"
+#include "tests/support/FileFixtures.h"
+#include "tests/support/SaveSources.h"
 
-#include "app/Application.h"
+#include "ui/frame/Application.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
 

@@ -1,7 +1,7 @@
 // Loading a log: the 16-bit sniff, break normalisation and the line model, through the
 // same three steps the open sequence uses (read the file, decode, load).
 
-#include "../LinesText.h"
+#include "tests/support/LinesText.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
 #include "text/LineIndex.h"

@@ -1,0 +1,2 @@
+#include <QtCore/QFile>
+#include "analysis/ReportFormat.h"

@@ -1,0 +1,2 @@
+#include "analysis/PlayerReport.h"
+#include "text/LogLines.h"

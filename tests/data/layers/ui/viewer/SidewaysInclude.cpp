@@ -1,0 +1,2 @@
+#include "ui/reports/ResultGrid.h"
+#include "ui/common/ErrorBox.h"

@@ -1,0 +1,141 @@
+#pragma once
+// What the tab strip and open / save / close tests share: a shown main frame, log files
+// in a temporary folder, and a stand-in for a result window.
+
+#include "ui/frame/ChildWindows.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/FileTabStrip.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/viewer/LogViewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <exception>
+#include <functional>
+
+// A child window without a tab, notifying the frame as a result window does.
+class StandInResult : public ChildForm {
+public:
+    StandInResult(TMain *main, const QString &caption) : main_(main)
+    {
+        setWindowTitle(caption);
+        setFocusPolicy(Qt::StrongFocus);
+        resize(300, 200);
+    }
+    void FormActivate() override { main_->ResultWindowActivated(); }
+    void FormClose() override { main_->ChildWindowClosed(); }
+
+private:
+    TMain *main_;
+};
+
+// The message of the failure that what() raises, or empty when it succeeds.
+inline QString messageOf(const std::function<void()> &what)
+{
+    try {
+        what();
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
+
+// Takes the error boxes' texts, with whether the wait cursor was still up, instead of
+// showing them; the real box again at the end of the scope.
+struct ErrorBoxRecorder {
+    QStringList texts;
+    bool waitCursorDuringBox = false;
+    ErrorBoxRecorder()
+    {
+        ErrorBox::SetShow([this](const QString &, const QString &text) {
+            texts << text;
+            waitCursorDuringBox = waitCursorDuringBox || QApplication::overrideCursor();
+        });
+    }
+    ~ErrorBoxRecorder() { ErrorBox::SetShow({}); }
+};
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class FrameFixture {
+public:
+    TMain *main = nullptr;
+    QTemporaryDir *dir = nullptr;
+
+    void setUp()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        main = new TMain;
+        main->show();
+        QApplication::setActiveWindow(main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+    }
+    void tearDown()
+    {
+        delete main;
+        main = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete dir;
+        dir = nullptr;
+    }
+
+    // Lets queued activations and deferred deletions run, as the event loop would.
+    void idle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    // Writes a log of that name (three lines unless told) and opens it.
+    TEditor *open(const QString &name, const QByteArray &bytes = "one\r\ntwo\r\nthree\r\n")
+    {
+        const QString file = path(name);
+        if (!QFileInfo::exists(file) && !writeBytes(file, bytes))
+            return nullptr;
+        main->OpenFile(file);
+        idle();
+        return activeViewer();
+    }
+
+    TEditor *activeViewer() const { return qobject_cast<TEditor *>(main->Children()->active()); }
+    FileTabStrip *tabs() const { return main->fileTabStrip(); }
+
+    StandInResult *addResult(const QString &caption)
+    {
+        auto *result = new StandInResult(main, caption);
+        main->Children()->add(result);
+        result->setFocus();
+        idle();
+        return result;
+    }
+
+    // The captions of the tabs, in tab order.
+    QStringList tabTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < tabs()->count(); ++i)
+            texts.append(tabs()->tabText(i));
+        return texts;
+    }
+};

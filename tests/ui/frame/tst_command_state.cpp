@@ -1,0 +1,363 @@
+// The document commands' rules 1-4 and the Copy button's binding, driven by fake windows.
+
+#include "tests/support/FakeChildren.h"
+
+#include "ui/reports/ResultGrid.h"
+#include "ui/frame/Commands.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+// A result window with a real grid of one row, whose selected cells turn Copy on.
+class GridResult : public FakeResult {
+public:
+    explicit GridResult(TMain *main) : FakeResult(main, QStringLiteral("grid"))
+    {
+        grid = new ResultGrid(this);
+        ResultTable rows(3);
+        const std::string_view cells[] = {"Al", "@ 1", "yes"};
+        rows.appendRow(cells, 3);
+        grid->setRows(std::move(rows));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid);
+        setFocusProxy(grid);
+    }
+    ResultGrid *grid;
+};
+
+class TestCommandState : public QObject {
+    Q_OBJECT
+
+    TMain *main = nullptr;
+
+    FakeViewer *addViewer(const QString &name)
+    {
+        auto *viewer = new FakeViewer(main, name);
+        main->Children()->add(viewer);
+        viewer->view->setFocus();
+        idle();
+        return viewer;
+    }
+    FakeResult *addResult(const QString &name)
+    {
+        auto *result = new FakeResult(main, name);
+        main->Children()->add(result);
+        result->setFocus();
+        idle();
+        return result;
+    }
+    void idle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        main->IdleUpdate();
+    }
+    void verifyDocumentState(bool enabled)
+    {
+        QCOMPARE(main->DocumentCommandsEnabled(), enabled);
+        for (QAction *control : main->DocumentControls())
+            QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
+    }
+
+private slots:
+    void init()
+    {
+        main = new TMain;
+        main->show();
+        QApplication::setActiveWindow(main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+    }
+    void cleanup()
+    {
+        delete main;
+        main = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void elevenControlsShareTheState()
+    {
+        QStringList names;
+        for (QAction *control : main->DocumentControls())
+            names << control->objectName();
+        QCOMPARE(names, QStringList({"FileSaveItem", "FileSaveAsItem", "SaveAll2", "FileCloseItem", "CloseAll1",
+                                     "Connectedplayers1", "Cheaters1", "SaveButton", "CopyButton",
+                                     "ExPlayersbutton", "CheatersButton"}));
+    }
+
+    void rule1_disabledAtStart()
+    {
+        verifyDocumentState(false);
+        idle();
+        verifyDocumentState(false);
+    }
+
+    void rule2_viewerActivationEnables()
+    {
+        addViewer("a");
+        verifyDocumentState(true);
+        // Save As shows the document state although its command is always enabled.
+        QVERIFY(main->FileSaveAs1->isEnabled());
+    }
+
+    void rule3_resultActivationDisablesAndViewerComesBack()
+    {
+        FakeViewer *a = addViewer("a");
+        addResult("players");
+        verifyDocumentState(false);
+        QTest::mouseClick(a->view, Qt::LeftButton);
+        idle();
+        verifyDocumentState(true);
+    }
+
+    void rule2_focusBackFromTheFileListActivates()
+    {
+        FakeViewer *a = addViewer("a");
+        const int before = a->activations;
+        main->FileListBox1->setFocus();
+        idle();
+        QCOMPARE(a->activations, before);
+        a->view->setFocus();
+        idle();
+        QCOMPARE(a->activations, before + 1);
+        verifyDocumentState(true);
+    }
+
+    // Closing a window that is not active (the tab menu) leaves the state to the one that is.
+    void closingAnInactiveWindowFollowsTheActiveOne_data()
+    {
+        QTest::addColumn<QString>("kinds");     // created in this order; the last is active
+        QTest::addColumn<bool>("expected");     // after closing the first one
+        QTest::newRow("viewer active") << "vv" << true;
+        QTest::newRow("result active") << "vr" << false;
+        QTest::newRow("viewer active, result closed") << "rv" << true;
+    }
+    void closingAnInactiveWindowFollowsTheActiveOne()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(bool, expected);
+        QList<ChildForm *> forms;
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString name = QString(kinds[i]) + QString::number(i);
+            forms.append(kinds[i] == u'v' ? static_cast<ChildForm *>(addViewer(name)) : addResult(name));
+        }
+        ChildForm *active = forms.last();
+        main->Children()->close(forms.first());
+        verifyDocumentState(false);  // every close turns them off first
+        idle();
+        QCOMPARE(main->Children()->active(), active);
+        verifyDocumentState(expected);
+    }
+
+    void rule4_closingTheActiveFollowsTheSuccessor_data()
+    {
+        QTest::addColumn<QString>("kinds");     // created in this order; the last is active
+        QTest::addColumn<bool>("expected");     // after closing the active one
+        QTest::newRow("viewer behind") << "vv" << true;
+        QTest::newRow("result behind") << "vr" << false;
+        QTest::newRow("result active, viewer behind") << "rv" << true;
+        QTest::newRow("nothing behind") << "v" << false;
+        QTest::newRow("result alone") << "r" << false;
+    }
+    void rule4_closingTheActiveFollowsTheSuccessor()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(bool, expected);
+        // The string names the windows from the back: the last one created is active.
+        std::reverse(kinds.begin(), kinds.end());
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString name = QString::number(i);
+            if (kinds[i] == u'v')
+                addViewer(name);
+            else
+                addResult(name);
+        }
+        ChildForm *active = main->Children()->active();
+        main->Children()->close(active);
+        idle();
+        verifyDocumentState(expected);
+    }
+
+    void rule4_closingEverythingLeavesThemOff()
+    {
+        for (const char *name : {"a", "b", "c"})
+            addViewer(name);
+        addResult("r");
+        addViewer("d");
+        verifyDocumentState(true);
+        ChildWindows *children = main->Children();
+        const int n = children->count();
+        for (int i = 0; i < n; ++i)
+            children->close(children->child(i));
+        idle();
+        QCOMPARE(children->count(), 0);
+        verifyDocumentState(false);
+    }
+
+    void windowCommandsFollowTheChildCount()
+    {
+        const QList<StandardCommand *> window = {main->WindowCascade1, main->WindowTileHorizontal1,
+                                                 main->WindowTileVertical1, main->WindowMinimizeAll1,
+                                                 main->WindowArrange1};
+        for (StandardCommand *c : window)
+            QVERIFY(!c->reevaluate());
+        FakeViewer *a = addViewer("a");
+        emit main->WindowMenu->aboutToShow();
+        for (QAction *item : main->WindowMenu->actions())
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        main->Children()->close(a);
+        idle();
+        emit main->WindowMenu->aboutToShow();
+        for (QAction *item : main->WindowMenu->actions())
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+    }
+
+    // The Copy button is a document control and bound to Copy.
+    void copyButton()
+    {
+        FakeViewer *a = addViewer("a");
+        FakeTextView *view = a->view;
+        // Right after activation the button is on even with nothing selected; a click does nothing.
+        QVERIFY(main->CopyButton->isEnabled());
+        QVERIFY(!main->CopyItem->isEnabled());
+        main->CopyButton->trigger();
+        QCOMPARE(view->copies, 0);
+
+        // Selecting turns Copy on; the button stays on and now copies.
+        view->selection = true;
+        idle();
+        QVERIFY(main->CopyItem->isEnabled());
+        QVERIFY(main->CopyButton->isEnabled());
+        main->CopyButton->trigger();
+        QCOMPARE(view->copies, 1);
+
+        // Deselecting turns both off; from then on the button shows Copy's state.
+        view->selection = false;
+        idle();
+        QVERIFY(!main->CopyItem->isEnabled());
+        QVERIFY(!main->CopyButton->isEnabled());
+        view->selection = true;
+        idle();
+        QVERIFY(main->CopyButton->isEnabled());
+        QVERIFY(main->CopyItem->isEnabled());
+    }
+
+    void copyButtonFollowsTheActiveViewerAfterAClose()
+    {
+        FakeViewer *a = addViewer("a");
+        FakeViewer *b = addViewer("b");
+        b->view->selection = true;
+        idle();
+        QVERIFY(main->CopyButton->isEnabled());
+        main->Children()->close(a);
+        idle();
+        QVERIFY(main->CopyButton->isEnabled());
+        QVERIFY(main->CopyItem->isEnabled());
+        main->CopyItem->trigger();
+        QCOMPARE(b->view->copies, 1);
+    }
+
+    void copyButtonOffWhenAResultWindowIsActivated()
+    {
+        FakeViewer *a = addViewer("a");
+        a->view->selection = true;
+        idle();
+        addResult("r");
+        QVERIFY(!main->CopyButton->isEnabled());
+        // No text view has the focus: Copy turns off, the button (already off) stays off.
+        QVERIFY(!main->CopyItem->isEnabled());
+        a->view->setFocus();
+        idle();
+        QVERIFY(main->CopyButton->isEnabled());
+        QVERIFY(main->CopyItem->isEnabled());
+    }
+
+    // A click back into a viewer enables the Copy button as every viewer activation does,
+    // whatever the result window's grid had selected; from a viewer, today's rule stays.
+    void copyButtonAfterSwitchingToAViewer_data()
+    {
+        QTest::addColumn<QString>("before");  // the child active before the viewer
+        QTest::addColumn<bool>("button");
+        QTest::newRow("result window, cells selected") << "grid selected" << true;
+        QTest::newRow("result window, nothing selected") << "grid" << true;
+        QTest::newRow("result window closed, cells selected") << "grid selected, closed" << true;
+        QTest::newRow("viewer with a selection") << "viewer selected" << false;
+        QTest::newRow("viewer without a selection") << "viewer" << true;
+    }
+    void copyButtonAfterSwitchingToAViewer()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, button);
+        FakeViewer *a = addViewer("a");
+        if (before.startsWith("grid")) {
+            auto *result = new GridResult(main);
+            main->Children()->add(result);
+            result->setFocus();
+            if (!before.contains("selected"))
+                result->grid->clearSelection();
+            idle();
+            QCOMPARE(main->CopyItem->isEnabled(), before.contains("selected"));
+            if (before.contains("closed")) {
+                main->Children()->close(result);
+                idle();
+                QCOMPARE(main->Children()->active(), a);
+            }
+        } else {
+            FakeViewer *b = addViewer("b");
+            b->view->selection = before.contains("selected");
+            idle();
+        }
+        QTest::mouseClick(a->view, Qt::LeftButton);
+        idle();
+        QVERIFY(main->DocumentCommandsEnabled());
+        QVERIFY(main->FileSaveItem->isEnabled());
+        QVERIFY(!main->CopyItem->isEnabled());
+        QCOMPARE(main->CopyButton->isEnabled(), button);
+    }
+
+    void selectAllButtonFollowsSelectAll()
+    {
+        QVERIFY(!main->SelectAllButton->isEnabled());
+        FakeViewer *a = addViewer("a");
+        QVERIFY(main->SelectAllButton->isEnabled());
+        main->SelectAllButton->trigger();
+        QCOMPARE(a->view->selectAlls, 1);
+        a->view->text = false;
+        idle();
+        QVERIFY(!main->SelectAllButton->isEnabled());
+        QVERIFY(!main->SelectAll1->isEnabled());
+    }
+
+    void bindingRule_data()
+    {
+        QTest::addColumn<bool>("commandBefore");
+        QTest::addColumn<bool>("controlBefore");
+        QTest::addColumn<bool>("commandAfter");
+        QTest::addColumn<bool>("controlAfter");
+        QTest::newRow("follows from off") << false << false << true << true;
+        QTest::newRow("follows from on") << true << true << false << false;
+        QTest::newRow("set on directly, command goes on") << false << true << true << true;
+        QTest::newRow("set off directly, command goes off") << true << false << false << false;
+        QTest::newRow("no change passes nothing (on)") << true << false << true << false;
+        QTest::newRow("no change passes nothing (off)") << false << true << false << true;
+    }
+    void bindingRule()
+    {
+        QFETCH(bool, commandBefore);
+        QFETCH(bool, controlBefore);
+        QFETCH(bool, commandAfter);
+        QFETCH(bool, controlAfter);
+        StandardCommand command("Test", QKeySequence(), commandBefore, nullptr);
+        QAction control(nullptr);
+        command.bind(&control);
+        control.setEnabled(controlBefore);
+        command.setEnabled(commandAfter);
+        QCOMPARE(control.isEnabled(), controlAfter);
+    }
+};
+
+QTEST_MAIN(TestCommandState)
+#include "tst_command_state.moc"

@@ -1,0 +1,351 @@
+// The tab strip: one tab per open log viewer, its width rule, its selection rules and its
+// menu, with a real main frame and real viewers.
+
+#include "tests/support/FileFixtures.h"
+
+#include "text/Errors.h"
+
+#include <QContextMenuEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+class TestFileTabs : public QObject {
+    Q_OBJECT
+    FrameFixture f;
+
+    void rightClick(const QPoint &pos, QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
+    {
+        FileTabStrip *tabs = f.tabs();
+        QContextMenuEvent event(reason, pos, tabs->mapToGlobal(pos));
+        QApplication::sendEvent(tabs, &event);
+        tabs->PopupMenu1->hide();
+    }
+    QPoint besideTheTabs() const
+    {
+        FileTabStrip *tabs = f.tabs();
+        return QPoint(tabs->width() - 3, tabs->height() / 2);
+    }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void stripSettings()
+    {
+        FileTabStrip *tabs = f.tabs();
+        QCOMPARE(static_cast<QTabBar *>(tabs), f.main->FileTabs);
+        QCOMPARE(tabs->height(), 20);
+        QCOMPARE(tabs->minimumHeight(), 20);
+        QCOMPARE(tabs->maximumHeight(), 20);
+        QVERIFY(!tabs->expanding());
+        QCOMPARE(tabs->count(), 0);
+        QCOMPARE(tabs->selectedIndex(), -1);
+        QCOMPARE(tabs->fixedTabWidth(), 0);
+        QStringList items;
+        for (QAction *item : tabs->PopupMenu1->actions())
+            items.append(item->text());
+        QCOMPARE(items, QStringList({"Ma&ximize", "&Minimize", "&Close"}));
+    }
+
+    void widthRule()
+    {
+        FileTabStrip *tabs = f.tabs();
+        tabs->resize(761, 20);
+        const QList<int> widths = {380, 253, 190};
+        for (int n = 0; n < 3; ++n) {
+            QVERIFY(f.open(QStringLiteral("w%1.log").arg(n)));
+            QCOMPARE(tabs->count(), n + 1);
+            QCOMPARE(tabs->fixedTabWidth(), widths[n]);
+            for (int i = 0; i <= n; ++i)
+                QCOMPARE(tabs->tabRect(i).width(), widths[n]);
+        }
+        // Tabs sit side by side from the left; the room of one more stays free.
+        QCOMPARE(tabs->tabRect(1).left(), tabs->tabRect(0).right() + 1);
+
+        f.main->Children()->close(f.activeViewer());
+        f.idle();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->fixedTabWidth(), 253);
+
+        tabs->resize(1000, 20);
+        QCOMPARE(tabs->fixedTabWidth(), 333);
+        QCOMPARE(tabs->tabRect(0).width(), 333);
+    }
+
+    void widthFollowsTheFrame()
+    {
+        QVERIFY(f.open("a.log"));
+        FileTabStrip *tabs = f.tabs();
+        const int before = tabs->width();
+        QCOMPARE(tabs->fixedTabWidth(), before / 2);
+        f.main->resize(f.main->width() + 200, f.main->height());
+        f.idle();
+        QCOMPARE(tabs->width(), before + 200);
+        QCOMPARE(tabs->fixedTabWidth(), (before + 200) / 2);
+    }
+
+    void lastWidthStaysWhenEmpty()
+    {
+        FileTabStrip *tabs = f.tabs();
+        tabs->resize(761, 20);
+        QVERIFY(f.open("a.log"));
+        f.main->Children()->close(f.activeViewer());
+        f.idle();
+        QCOMPARE(tabs->count(), 0);
+        QCOMPARE(tabs->fixedTabWidth(), 380);
+        QCOMPARE(tabs->selectedIndex(), -1);
+    }
+
+    void clickSelectsAndBringsForward()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        QVERIFY(a && b);
+        FileTabStrip *tabs = f.tabs();
+        QCOMPARE(tabs->selectedIndex(), 1);
+        QSignalSpy changes(tabs, &FileTabStrip::userSelected);
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        f.idle();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QCOMPARE(f.activeViewer(), a);
+
+        // The selected tab again: nothing.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(changes.count(), 1);
+
+        // A right-click selects nothing.
+        QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(1).center());
+        f.idle();
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QCOMPARE(f.activeViewer(), a);
+    }
+
+    void clickWhileResultWindowIsActive()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        StandInResult *result = f.addResult("Players - b.log");
+        FileTabStrip *tabs = f.tabs();
+        QCOMPARE(f.main->Children()->active(), result);
+        QCOMPARE(tabs->selectedIndex(), 1);   // the last active viewer's tab stays selected
+        QVERIFY(!f.main->DocumentCommandsEnabled());
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        f.idle();
+        QCOMPARE(f.main->Children()->active(), result);
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        f.idle();
+        QCOMPARE(f.activeViewer(), a);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QVERIFY(f.main->DocumentCommandsEnabled());
+        Q_UNUSED(b);
+    }
+
+    void removalKeepsOrClearsTheSelection()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        TEditor *c = f.open("c.log");
+        FileTabStrip *tabs = f.tabs();
+        QCOMPARE(tabs->selectedIndex(), 2);
+
+        // A tab before the selected one: the same tab stays selected.
+        f.main->Children()->close(a);
+        QCOMPARE(tabs->selectedIndex(), 1);
+        QCOMPARE(tabs->selectedViewer(), c);
+        f.idle();
+        QCOMPARE(f.activeViewer(), c);
+        QCOMPARE(f.tabTexts(), QStringList({"b.log", "c.log"}));
+
+        // The selected one: none until the next viewer is activated.
+        f.main->Children()->close(c);
+        QCOMPARE(tabs->selectedIndex(), -1);
+        QVERIFY_THROWS_EXCEPTION(zarv::TabIndexError, f.main->SelectedViewer());
+        f.idle();
+        QCOMPARE(f.activeViewer(), b);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QCOMPARE(f.main->SelectedViewer(), b);
+    }
+
+    void closingAResultWindowLeavesTheTabs()
+    {
+        QVERIFY(f.open("a.log"));
+        TEditor *b = f.open("b.log");
+        StandInResult *result = f.addResult("Players - b.log");
+        f.main->Children()->close(result);
+        f.idle();
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.log"}));
+        QCOMPARE(f.tabs()->selectedIndex(), 1);
+        QCOMPARE(f.activeViewer(), b);
+    }
+
+    void contextTabIndex_data()
+    {
+        QTest::addColumn<int>("where");   // tab index, -1 beside the tabs, -2 keyboard
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first tab") << 0 << 0;
+        QTest::newRow("second tab") << 1 << 1;
+        QTest::newRow("beside the tabs") << -1 << -1;
+        QTest::newRow("from the keyboard") << -2 << -1;
+    }
+    void contextTabIndex()
+    {
+        QFETCH(int, where);
+        QFETCH(int, expected);
+        QVERIFY(f.open("a.log"));
+        QVERIFY(f.open("b.log"));
+        FileTabStrip *tabs = f.tabs();
+        tabs->ContextTabIndex = 99;
+        if (where >= 0)
+            rightClick(tabs->tabRect(where).center());
+        else if (where == -1)
+            rightClick(besideTheTabs());
+        else
+            rightClick(tabs->tabRect(0).center(), QContextMenuEvent::Keyboard);
+        QCOMPARE(tabs->ContextTabIndex, expected);
+        QCOMPARE(tabs->selectedIndex(), 1);
+    }
+
+    void menuBesideTheTabsFailsAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("maximize") << "Maximize1";
+        QTest::newRow("minimize") << "Minimize1";
+        QTest::newRow("close") << "Close1";
+    }
+    void menuBesideTheTabsFailsAndChangesNothing()
+    {
+        QFETCH(QString, item);
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        FileTabStrip *tabs = f.tabs();
+        rightClick(besideTheTabs());
+        QCOMPARE(tabs->ContextTabIndex, -1);
+
+        std::string message;
+        try {
+            if (item == "Maximize1")
+                tabs->Maximize1Click();
+            else if (item == "Minimize1")
+                tabs->Minimize1Click();
+            else
+                tabs->Close1Click();
+        } catch (const zarv::TabIndexError &error) {
+            message = error.what();
+        }
+        QCOMPARE(QString::fromStdString(message), QStringLiteral("Objekt mit Index -1 konnte nicht gelesen werden"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 2);
+        QVERIFY(!a->isClosed() && !b->isClosed());
+        QVERIFY(!a->subWindow()->isMaximized() && !a->subWindow()->isMinimized());
+        QVERIFY(!b->subWindow()->isMaximized() && !b->subWindow()->isMinimized());
+        QCOMPARE(f.activeViewer(), b);
+        QCOMPARE(tabs->count(), 2);
+    }
+
+    void closeFromTheMenu()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        FileTabStrip *tabs = f.tabs();
+        rightClick(tabs->tabRect(0).center());
+        tabs->Close1->trigger();
+        QVERIFY(a->isClosed());
+        f.idle();
+        QCOMPARE(f.activeViewer(), b);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
+        QCOMPARE(f.main->Children()->count(), 1);
+    }
+
+    void maximizeAndMinimizeFromTheMenu()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.log");
+        TEditor *c = f.open("c.log");
+        FileTabStrip *tabs = f.tabs();
+        rightClick(tabs->tabRect(1).center());
+        tabs->Minimize1->trigger();
+        f.idle();
+        QVERIFY(b->subWindow()->isMinimized());
+        QVERIFY(!c->subWindow()->isMinimized());
+        QCOMPARE(tabs->selectedViewer(), f.activeViewer());
+
+        rightClick(tabs->tabRect(0).center());
+        tabs->Maximize1->trigger();
+        f.idle();
+        QVERIFY(a->subWindow()->isMaximized());
+        QCOMPARE(f.activeViewer(), a);
+        QCOMPARE(tabs->selectedIndex(), 0);
+    }
+
+    // Qt's area maximizes every window that becomes active while one is maximized; the
+    // menu must still do what it says on the other window.
+    void menuWhileAnotherIsMaximized_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("minimize") << "Minimize1";
+        QTest::newRow("maximize") << "Maximize1";
+        QTest::newRow("close") << "Close1";
+    }
+    void menuWhileAnotherIsMaximized()
+    {
+        QFETCH(QString, item);
+        TEditor *a = f.open("a.log");
+        const QPointer<TEditor> watch(a);
+        TEditor *b = f.open("b.log");
+        FileTabStrip *tabs = f.tabs();
+        rightClick(tabs->tabRect(1).center());
+        tabs->Maximize1->trigger();
+        f.idle();
+        QVERIFY(b->subWindow()->isMaximized());
+
+        rightClick(tabs->tabRect(0).center());
+        tabs->PopupMenu1->findChild<QAction *>(item)->trigger();
+        f.idle();
+        if (item == "Minimize1") {
+            QVERIFY(a->subWindow()->isMinimized());
+            QVERIFY(!a->subWindow()->isMaximized());
+            QVERIFY(b->subWindow()->isMaximized());
+            QCOMPARE(f.activeViewer(), b);
+            QCOMPARE(tabs->selectedIndex(), 1);
+        } else if (item == "Maximize1") {
+            QVERIFY(a->subWindow()->isMaximized());
+            QCOMPARE(f.activeViewer(), a);
+            QCOMPARE(tabs->selectedIndex(), 0);
+        } else {
+            QVERIFY(!watch);  // closed, and deleted once the close was handled
+            QVERIFY(b->subWindow()->isMaximized());
+            QCOMPARE(f.activeViewer(), b);
+            QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
+            QVERIFY(f.main->DocumentCommandsEnabled());
+        }
+    }
+
+    void selectedTabStandsOut()
+    {
+        f.open("a.log");
+        f.open("b.log");
+        FileTabStrip *tabs = f.tabs();
+        const QImage strip = tabs->grab().toImage();
+        const QColor selected = strip.pixelColor(tabs->tabRect(1).center() + QPoint(0, 5));
+        const QColor other = strip.pixelColor(tabs->tabRect(0).center() + QPoint(0, 5));
+        const int contrast = std::abs(qGray(selected.rgb()) - qGray(other.rgb()));
+        QVERIFY2(contrast >= 60, qPrintable(QString("%1 against %2").arg(selected.name(), other.name())));
+    }
+
+    void viewerGoneWithoutItsCloseStepTakesItsTab()
+    {
+        TEditor *a = f.open("a.log");
+        QVERIFY(f.open("b.log"));
+        delete a->subWindow();
+        f.idle();
+        QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
+    }
+};
+
+QTEST_MAIN(TestFileTabs)
+#include "tst_file_tab_strip.moc"

@@ -1,0 +1,386 @@
+// The folder tree and the file list: mask, hidden files, order, the path handed to the open
+// sequence, and what happens when the selected folder cannot be entered.
+#include "ui/frame/FileList.h"
+#include "ui/frame/FolderTree.h"
+#include "ui/frame/ChildWindows.h"
+#include "ui/frame/MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x\r\n");
+}
+
+} // namespace
+
+class TestFolderBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listShowsMatchingFilesSortedIgnoringCase();
+    void wildcards_data();
+    void wildcards();
+    void emptyFolderGivesEmptyList();
+    void joinPath_data();
+    void joinPath();
+    void selectedPathJoinsDirectory();
+    void listFollowsFolderAndCurrentDirectory();
+    void sameFolderIsNotReadAgain();
+    void foldersDifferingInCaseAreTwoFolders();
+    void removedFolderLeavesListWhereItWas();
+    void treeShowsFoldersOnlyReadOnExpansion();
+    void treeHasNoAutomaticRefresh();
+    void listRowsAndSelection();
+    void frameStartsOnDesktopFolder_data();
+    void frameStartsOnDesktopFolder();
+    void frameListFollowsTree();
+    void rightClickAndKeysSelectToo();
+
+private:
+    QString savedCwd_;
+};
+
+void TestFolderBrowser::init() { savedCwd_ = QDir::currentPath(); }
+
+void TestFolderBrowser::cleanup() { QDir::setCurrent(savedCwd_); }
+
+void TestFolderBrowser::listShowsMatchingFilesSortedIgnoringCase()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char *name : {"Server.LOG", "day1.ZLG", "trace.txt", ".old.log", "b.log", "A.log",
+                             "C.zlg", "x.log.bak", "logs"})
+        touch(d + '/' + name);
+    QVERIFY(QDir(d).mkdir("folder.log"));
+    QVERIFY(::mkfifo(QFile::encodeName(d + "/pipe.log").constData(), 0600) == 0);
+    QVERIFY(QFile::link(d + "/A.log", d + "/link.log"));
+    QVERIFY(QFile::link(d + "/missing", d + "/broken.log"));
+
+    const QStringList expected = {"A.log",    "b.log",    "C.zlg",     "day1.ZLG",
+                                  "link.log", "Server.LOG"};
+    QCOMPARE(FileListBox::ReadFileNames(d, FileListBox::DefaultMask), expected);
+
+    FileListBox list;
+    list.changeDirectory(d);
+    QCOMPARE(list.directory(), d);
+    QCOMPARE(list.items(), expected);
+    QCOMPARE(list.itemIndex(), -1);
+}
+
+void TestFolderBrowser::wildcards_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("expected");
+    // Files present: ab.log abc.log log x.zlg y.ZlG Ärger.log
+    QTest::newRow("question mark is one character") << "a?.log" << QStringList{"ab.log"};
+    QTest::newRow("star needs the dot") << "*.log"
+                                        << QStringList{"ab.log", "abc.log", "\u00C4rger.log"};
+    QTest::newRow("case ignored in the pattern") << "*.ZLG" << QStringList{"x.zlg", "y.ZlG"};
+    QTest::newRow("patterns joined") << "log;x*" << QStringList{"log", "x.zlg"};
+    QTest::newRow("empty mask") << "" << QStringList{};
+}
+
+void TestFolderBrowser::wildcards()
+{
+    QFETCH(QString, mask);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("ab.log"), QStringLiteral("abc.log"),
+                                QStringLiteral("log"), QStringLiteral("x.zlg"),
+                                QStringLiteral("y.ZlG"), QStringLiteral("\u00C4rger.log")})
+        touch(dir.path() + '/' + name);
+    QCOMPARE(FileListBox::ReadFileNames(dir.path(), mask), expected);
+}
+
+void TestFolderBrowser::emptyFolderGivesEmptyList()
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/notes.txt");
+    FileListBox list;
+    list.changeDirectory(dir.path());
+    QVERIFY(list.items().isEmpty());
+    QCOMPARE(list.selectedPath(), QString());
+}
+
+void TestFolderBrowser::joinPath_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder") << "/srv/Logs" << "a.log" << "/srv/Logs/a.log";
+    QTest::newRow("root") << "/" << "a.log" << "/a.log";
+}
+
+void TestFolderBrowser::joinPath()
+{
+    QFETCH(QString, dir);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(FileListBox::JoinPath(dir, name), path);
+}
+
+void TestFolderBrowser::selectedPathJoinsDirectory()
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/a.log");
+    touch(dir.path() + "/b.log");
+    FileListBox list;
+    list.changeDirectory(dir.path() + "/");
+    list.setItemIndex(1);
+    QCOMPARE(list.selectedPath(), dir.path() + "/b.log");
+}
+
+void TestFolderBrowser::listFollowsFolderAndCurrentDirectory()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("one");
+    QDir(dir.path()).mkdir("two");
+    touch(dir.path() + "/one/1.log");
+    touch(dir.path() + "/two/2.zlg");
+    FileListBox list;
+    list.changeDirectory(dir.path() + "/one");
+    QCOMPARE(QDir::currentPath(), dir.path() + "/one");
+    QCOMPARE(list.items(), QStringList{"1.log"});
+    list.setItemIndex(0);
+    list.changeDirectory(dir.path() + "/two");
+    QCOMPARE(QDir::currentPath(), dir.path() + "/two");
+    QCOMPARE(list.items(), QStringList{"2.zlg"});
+    QCOMPARE(list.itemIndex(), -1);
+}
+
+void TestFolderBrowser::sameFolderIsNotReadAgain()
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/a.log");
+    FileListBox list;
+    list.changeDirectory(dir.path());
+    list.setItemIndex(0);
+    touch(dir.path() + "/b.log");
+    list.changeDirectory(dir.path());
+    QCOMPARE(list.items(), QStringList{"a.log"});
+    QCOMPARE(list.itemIndex(), 0);
+}
+
+void TestFolderBrowser::foldersDifferingInCaseAreTwoFolders()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Logs");
+    QDir(dir.path()).mkdir("logs");
+    touch(dir.path() + "/Logs/upper.log");
+    touch(dir.path() + "/logs/lower.log");
+    FileListBox list;
+    list.changeDirectory(dir.path() + "/Logs");
+    list.changeDirectory(dir.path() + "/logs");
+    QCOMPARE(list.directory(), dir.path() + "/logs");
+    QCOMPARE(list.items(), QStringList{"lower.log"});
+}
+
+void TestFolderBrowser::removedFolderLeavesListWhereItWas()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("kept");
+    QDir(dir.path()).mkdir("gone");
+    touch(dir.path() + "/kept/a.log");
+
+    ShellTreeView tree;
+    tree.setRoot(dir.path(), false);
+    tree.readChildren(tree.rootItem());
+    FileListBox list;
+    QTreeWidgetItem *kept = tree.childFor(tree.rootItem(), dir.path() + "/kept");
+    QTreeWidgetItem *gone = tree.childFor(tree.rootItem(), dir.path() + "/gone");
+    QVERIFY(kept && gone);
+    list.changeDirectory(ShellTreeView::path(kept));
+
+    QVERIFY(QDir(dir.path()).rmdir("gone"));
+    touch(dir.path() + "/kept/b.log");  // read anew: the new file shows
+    list.changeDirectory(ShellTreeView::path(gone));
+    QCOMPARE(list.directory(), dir.path() + "/kept");
+    QCOMPARE(QDir::currentPath(), dir.path() + "/kept");
+    QCOMPARE(list.items(), (QStringList{"a.log", "b.log"}));
+
+    // A folder that may not be entered is treated alike (not when running as root, who may).
+    if (::geteuid() != 0) {
+        QDir(dir.path()).mkdir("locked");
+        QFile::setPermissions(dir.path() + "/locked", QFileDevice::Permissions());
+        list.changeDirectory(dir.path() + "/locked");
+        QCOMPARE(list.directory(), dir.path() + "/kept");
+        QFile::setPermissions(dir.path() + "/locked", QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+    }
+}
+
+void TestFolderBrowser::treeShowsFoldersOnlyReadOnExpansion()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"beta", "Alpha", ".hidden", "gamma"})
+        QDir(dir.path()).mkdir(name);
+    touch(dir.path() + "/file.log");
+    QDir(dir.path()).mkdir("beta/inner");
+
+    ShellTreeView tree;
+    tree.setRoot(dir.path(), false);
+    QTreeWidgetItem *root = tree.rootItem();
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    QCOMPARE(ShellTreeView::path(root), dir.path());
+    QCOMPARE(root->childCount(), 0);  // not read before it is expanded
+    root->setExpanded(true);
+    QStringList labels;
+    for (int i = 0; i < root->childCount(); ++i)
+        labels << root->child(i)->text(0);
+    QCOMPARE(labels, (QStringList{"Alpha", "beta", "gamma"}));
+    QTreeWidgetItem *beta = root->child(1);
+    QCOMPARE(beta->childCount(), 0);
+    beta->setExpanded(true);
+    QCOMPARE(beta->childCount(), 1);
+    QCOMPARE(ShellTreeView::path(beta->child(0)), dir.path() + "/beta/inner");
+}
+
+void TestFolderBrowser::treeHasNoAutomaticRefresh()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("a");
+    ShellTreeView tree;
+    tree.setRoot(dir.path(), false);
+    tree.rootItem()->setExpanded(true);
+    QDir(dir.path()).mkdir("b");
+    tree.rootItem()->setExpanded(false);
+    tree.rootItem()->setExpanded(true);
+    QCOMPARE(tree.rootItem()->childCount(), 1);
+}
+
+void TestFolderBrowser::listRowsAndSelection()
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/a.log");
+    touch(dir.path() + "/b.log");
+    FileListBox list;
+    list.changeDirectory(dir.path());
+    list.resize(200, 100);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.visualRect(list.model()->index(0, 0)).height(), FileListBox::RowHeight);
+    QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
+    list.setItemIndex(0);
+    list.setItemIndex(1);
+    QCOMPARE(list.selectionModel()->selectedIndexes().size(), 1);
+    QCOMPARE(list.itemIndex(), 1);
+}
+
+void TestFolderBrowser::frameStartsOnDesktopFolder_data()
+{
+    QTest::addColumn<bool>("startedThere");  // the program was started in the desktop folder
+    QTest::newRow("started elsewhere") << false;
+    QTest::newRow("started in the desktop folder") << true;
+}
+
+void TestFolderBrowser::frameStartsOnDesktopFolder()
+{
+    QFETCH(bool, startedThere);
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Desktop/Logs");
+    touch(home.path() + "/Desktop/start.log");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    if (startedThere)
+        QDir::setCurrent(home.path() + "/Desktop");
+
+    TMain main;
+    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
+    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    QVERIFY(tree && list);
+    QCOMPARE(ShellTreeView::DesktopFolder(), home.path() + "/Desktop");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QVERIFY(tree->rootItem()->isExpanded());
+    QCOMPARE(tree->currentItem(), tree->rootItem());
+    QCOMPARE(list->directory(), home.path() + "/Desktop");
+    QCOMPARE(list->items(), QStringList{"start.log"});
+    QCOMPARE(QDir::currentPath(), home.path() + "/Desktop");
+    // The root leads everywhere: home, "/", then its own folders.
+    QStringList paths;
+    for (int i = 0; i < tree->rootItem()->childCount(); ++i)
+        paths << ShellTreeView::path(tree->rootItem()->child(i));
+    QCOMPARE(paths, (QStringList{home.path(), "/", home.path() + "/Desktop/Logs"}));
+
+    // Without a desktop folder the home folder is the root.
+    QDir(home.path() + "/Desktop").removeRecursively();
+    QCOMPARE(ShellTreeView::DesktopFolder(), home.path());
+}
+
+void TestFolderBrowser::frameListFollowsTree()
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Desktop/Logs");
+    touch(home.path() + "/Desktop/Logs/day.zlg");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+
+    TMain main;
+    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
+    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    QTreeWidgetItem *logs = tree->childFor(tree->rootItem(), home.path() + "/Desktop/Logs");
+    QVERIFY(logs);
+    tree->setCurrentItem(logs);
+    QCOMPARE(list->directory(), home.path() + "/Desktop/Logs");
+    QCOMPARE(list->items(), QStringList{"day.zlg"});
+    QCOMPARE(QDir::currentPath(), home.path() + "/Desktop/Logs");
+
+    // A double-click with nothing selected does nothing.
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    list->setItemIndex(-1);
+    main.FileListBox1DblClick();
+    QCOMPARE(main.Children()->count(), 0);
+
+    // A double-click on the entry opens that file in a log viewer.
+    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    QCOMPARE(list->selectedPath(), home.path() + "/Desktop/Logs/day.zlg");
+    QCOMPARE(main.Children()->count(), 1);
+    QCOMPARE(main.Children()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
+}
+
+void TestFolderBrowser::rightClickAndKeysSelectToo()
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Desktop/a");
+    QDir(home.path()).mkpath("Desktop/b");
+    touch(home.path() + "/Desktop/a/1.log");
+    touch(home.path() + "/Desktop/b/2.log");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+
+    TMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
+    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    QTreeWidgetItem *a = tree->childFor(tree->rootItem(), home.path() + "/Desktop/a");
+    QVERIFY(a);
+    tree->scrollToItem(a);
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(a).center());
+    QCOMPARE(tree->currentItem(), a);
+    QCOMPARE(list->items(), QStringList{"1.log"});
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(ShellTreeView::path(tree->currentItem()), home.path() + "/Desktop/b");
+    QCOMPARE(list->directory(), home.path() + "/Desktop/b");
+    QCOMPARE(list->items(), QStringList{"2.log"});
+}
+
+QTEST_MAIN(TestFolderBrowser)
+#include "tst_folder_browser.moc"

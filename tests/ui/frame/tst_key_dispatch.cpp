@@ -1,0 +1,254 @@
+// Where a key goes: the menu first, then the action list, then the focused control; also
+// from a modeless dialog of ours; never while a modal box is open.
+
+#include "tests/support/FakeChildren.h"
+
+#include "ui/frame/Commands.h"
+#include "ui/frame/KeyDispatch.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest>
+
+// Records which handler ran.
+class RecordingMain : public TMain {
+public:
+    QStringList ran;
+    bool searchText = false;
+    void FileOpen1Execute() override { ran << "open"; }
+    void FileCloseItemClick() override { ran << "close"; }
+    void SearchFind1Execute(TextCommandTarget *t) override { ran << (t ? "find" : "find without view"); }
+    void SearchFindNext1Execute(TextCommandTarget *t) override { ran << (t ? "find next" : "find next without view"); }
+    bool SearchTextPresent() const override { return searchText; }
+};
+
+class TestKeyDispatch : public QObject {
+    Q_OBJECT
+
+    RecordingMain *main = nullptr;
+    FakeViewer *viewer = nullptr;
+
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        main = new RecordingMain;
+        main->show();
+        QApplication::setActiveWindow(main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        viewer = new FakeViewer(main, "a");
+        main->Children()->add(viewer);
+        viewer->view->setFocus();
+        settle();
+    }
+    void cleanup()
+    {
+        delete main;
+        main = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void menuKeysAreFoundInMenuOrder_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << "FileOpenItem";
+        QTest::newRow("Ctrl+F4") << QKeySequence(Qt::CTRL | Qt::Key_F4) << "FileCloseItem";
+        QTest::newRow("Ctrl+C") << QKeySequence(Qt::CTRL | Qt::Key_C) << "CopyItem";
+        QTest::newRow("Ctrl+A") << QKeySequence(Qt::CTRL | Qt::Key_A) << "SelectAll1";
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F) << "Find2";
+        QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << "SearchAgain1";
+        QTest::newRow("Ctrl+X: no item") << QKeySequence(Qt::CTRL | Qt::Key_X) << "";
+        QTest::newRow("Ctrl+Shift+O: modifiers must match") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "";
+    }
+    void menuKeysAreFoundInMenuOrder()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, item);
+        QAction *found = main->Keys()->findItem(key);
+        QCOMPARE(found ? found->objectName() : QString(), item);
+    }
+
+    void menuShowsGermanKeyNames_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("open") << "FileOpenItem" << "&Open...\tStrg+O";
+        QTest::newRow("close") << "FileCloseItem" << "&Close\tStrg+F4";
+        QTest::newRow("copy") << "CopyItem" << "&Copy\tStrg+C";
+        QTest::newRow("find next") << "SearchAgain1" << "Find &next\tF3";
+        QTest::newRow("no key") << "FileSaveItem" << "&Save";
+    }
+    void menuShowsGermanKeyNames()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QCOMPARE(main->findChild<QAction *>(item)->text(), text);
+    }
+
+    // One key press in the focused text view, in a given state; what ran, and whether the
+    // key still reached the view.
+    void keyInTextView_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("document");      // document commands on
+        QTest::addColumn<QString>("effect");     // view call or handler that ran, "" for none
+        QTest::addColumn<bool>("reachesView");
+
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Ctrl+C copies a selection") << int(Qt::Key_C) << ctrl << true << true << "copy" << false;
+        QTest::newRow("Ctrl+C without selection is used up") << int(Qt::Key_C) << ctrl << false << true << "" << false;
+        QTest::newRow("Ctrl+A selects all") << int(Qt::Key_A) << ctrl << false << true << "selectAll" << false;
+        QTest::newRow("Ctrl+X runs cut") << int(Qt::Key_X) << ctrl << true << true << "cut" << false;
+        QTest::newRow("Ctrl+X disabled goes to the view") << int(Qt::Key_X) << ctrl << false << true << "" << true;
+        QTest::newRow("Del runs delete") << int(Qt::Key_Delete) << 0 << true << true << "delete" << false;
+        QTest::newRow("Del disabled goes to the view") << int(Qt::Key_Delete) << 0 << false << true << "" << true;
+        QTest::newRow("Ctrl+Z never enabled goes to the view") << int(Qt::Key_Z) << ctrl << true << true << "" << true;
+        QTest::newRow("Ctrl+F4 closes") << int(Qt::Key_F4) << ctrl << false << true << "close" << false;
+        QTest::newRow("Ctrl+F4 disabled closes the window") << int(Qt::Key_F4) << ctrl << false << false << "window closed" << false;
+        QTest::newRow("Ctrl+O opens") << int(Qt::Key_O) << ctrl << false << false << "open" << false;
+        QTest::newRow("Ctrl+F finds") << int(Qt::Key_F) << ctrl << false << true << "find" << false;
+        QTest::newRow("F3 before a search is used up") << int(Qt::Key_F3) << 0 << false << true << "" << false;
+        QTest::newRow("plain letter goes to the view") << int(Qt::Key_C) << 0 << true << true << "" << true;
+        QTest::newRow("arrow goes to the view") << int(Qt::Key_Down) << 0 << true << true << "" << true;
+    }
+    void keyInTextView()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, selection);
+        QFETCH(bool, document);
+        QFETCH(QString, effect);
+        QFETCH(bool, reachesView);
+
+        FakeTextView *view = viewer->view;
+        view->selection = selection;
+        if (!document)
+            main->ResultWindowActivated();
+        const QPointer<FakeViewer> watch(viewer);
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QStringList calls = main->ran;
+        if (watch) {  // a closed window may be gone already
+            if (view->copies) calls << "copy";
+            if (view->selectAlls) calls << "selectAll";
+            if (view->cuts) calls << "cut";
+            if (view->deletes) calls << "delete";
+            if (view->pastes) calls << "paste";
+            if (view->undos) calls << "undo";
+        }
+        if (!watch || watch->isClosed()) calls << "window closed";
+        QCOMPARE(calls.join(','), effect);
+        QCOMPARE(watch && view->keysReceived.contains(key), reachesView);
+    }
+
+    // Ctrl+F4 is the platform's key for closing a child window, also where File > Close is off.
+    void ctrlF4ClosesAResultWindow()
+    {
+        auto *result = new FakeResult(main, "players");
+        const QPointer<FakeResult> watch(result);
+        main->Children()->add(result);
+        result->setFocus();
+        settle();
+        QTRY_COMPARE(QApplication::focusWidget(), result);
+        QCOMPARE(main->Children()->active(), result);
+        QVERIFY(!main->FileCloseItem->isEnabled());
+        QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+        // Closed, and perhaps deleted already by the events the key click let through.
+        QVERIFY(!watch || watch->isClosed());
+        QVERIFY(!viewer->isClosed());
+        QVERIFY(main->ran.isEmpty());
+    }
+
+    // Qt builds its key events on the stack: a later press may have the address of an earlier
+    // one and must still count as a new press, wherever the focus has gone meanwhile.
+    void keysSurviveMinimizingTheFocusedViewer()
+    {
+        QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+        QVERIFY(viewer->view->keysReceived.contains(Qt::Key_Down));
+        main->Children()->minimize(viewer);
+        settle();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(main->ran, QStringList({"open", "open", "open"}));
+    }
+
+    void menuComesBeforeTheActionList()
+    {
+        // Ctrl+C is Edit > Copy's key and Copy's own. With the Edit menu off the key is
+        // still used up by the menu item and never reaches the command.
+        viewer->view->selection = true;
+        main->EditMenu->menuAction()->setEnabled(false);
+        QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(viewer->view->copies, 0);
+        QVERIFY(!viewer->view->keysReceived.contains(Qt::Key_C));
+        main->EditMenu->menuAction()->setEnabled(true);
+        QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(viewer->view->copies, 1);
+    }
+
+    void findNextEnablesAfterASearchAndKeepsItsState()
+    {
+        QTest::keyClick(viewer->view, Qt::Key_F3);
+        QCOMPARE(main->ran, QStringList());
+        main->searchText = true;
+        QTest::keyClick(viewer->view, Qt::Key_F3);
+        QCOMPARE(main->ran, QStringList({"find next"}));
+        // Without a focused text view Find next keeps its state and runs with no target.
+        main->FileListBox1->setFocus();
+        QTest::keyClick(main->FileListBox1, Qt::Key_F3);
+        QCOMPARE(main->ran, QStringList({"find next", "find next without view"}));
+        QVERIFY(!main->SearchFind1->reevaluate());
+    }
+
+    void keysWorkInAModelessDialog()
+    {
+        // A first search from the viewer turns Find next on; it keeps that state in the dialog.
+        main->searchText = true;
+        QTest::keyClick(viewer->view, Qt::Key_F3);
+        QDialog dialog(main);
+        auto *edit = new QLineEdit(&dialog);
+        edit->setText("needle");
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_F3);
+        QCOMPARE(main->ran, QStringList({"find next", "open", "find next without view"}));
+        // Keys that find no enabled command stay with the dialog's own control.
+        QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+    }
+
+    void nothingWhileAModalBoxIsOpen()
+    {
+        bool checked = false;
+        QDialog modal(main);
+        modal.setModal(true);
+        QTimer::singleShot(0, &modal, [&] {
+            QTest::keyClick(&modal, Qt::Key_O, Qt::ControlModifier);
+            QTest::keyClick(viewer->view, Qt::Key_A, Qt::ControlModifier);
+            checked = true;
+            modal.reject();
+        });
+        modal.exec();
+        QVERIFY(checked);
+        QCOMPARE(main->ran, QStringList());
+        QCOMPARE(viewer->view->selectAlls, 0);
+    }
+};
+
+QTEST_MAIN(TestKeyDispatch)
+#include "tst_key_dispatch.moc"

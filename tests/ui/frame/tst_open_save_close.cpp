@@ -1,0 +1,786 @@
+// Opening a log into a viewer, saving it (Save, Save As, Save All), closing (Close,
+// Close All) and the two file dialogs, with a real main frame and real viewers.
+
+#include "tests/support/LinesText.h"
+#include "tests/support/FileFixtures.h"
+#include "tests/support/SaveSources.h"
+
+#include "ui/frame/OpenProgress.h"
+#include "ui/viewer/DocumentFiles.h"
+#include "text/Errors.h"
+#include "text/LogLines.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray ThreeLines = "one\r\ntwo\r\nthree\r\n";
+// "A", CR LF, "B" as 16-bit little-endian text.
+const QByteArray Wide = QByteArray("A\0\r\0\n\0B\0", 8);
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+QString openError(const QString &path) { return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path); }
+
+QString changedError(const QString &path)
+{
+    return QStringLiteral("The file %1 changed on disk since it was opened and was not saved").arg(path);
+}
+
+bool appendBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+// Gives the file the modification time of another (or that time moved by seconds).
+bool copyModificationTime(const QString &from, const QString &to, int seconds = 0)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+        return false;
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += seconds;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+}
+
+// Drags the files onto the frame and drops them there; returns whether both were taken.
+bool dropFiles(QWidget *frame, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = frame->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    return drop.isAccepted();
+}
+
+// Answers the next modal file dialog with a file name (and a file type), then OK.
+void answerDialog(const QString &fileName, const QString &filter = QString())
+{
+    QTimer::singleShot(0, [fileName, filter] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        dialog->selectFile(fileName);
+        // What the dialog's OK button does.
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+} // namespace
+
+class TestOpenSaveClose : public QObject {
+    Q_OBJECT
+    FrameFixture f;
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    // --- open ---------------------------------------------------------------------------
+
+    void openMakesAViewerWithItsTab()
+    {
+        TEditor *viewer = f.open("server.log", ThreeLines);
+        QVERIFY(viewer);
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(viewer->FilePath, f.path("server.log"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("server.log"));
+        QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
+        QCOMPARE(f.tabs()->selectedViewer(), viewer);
+        QCOMPARE(f.main->SelectedViewer(), viewer);
+        QCOMPARE(viewer->Memo1->lines().Count(), 3);
+        QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:   0"));
+        QVERIFY(f.main->DocumentCommandsEnabled());
+    }
+
+    void threeOpensGiveThreeTabsInOrder()
+    {
+        TEditor *a = f.open("a.log");
+        TEditor *b = f.open("b.zlg");
+        TEditor *c = f.open("c.txt");
+        QVERIFY(a && b && c);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg", "c.txt"}));
+        QCOMPARE(f.activeViewer(), c);
+        QCOMPARE(f.tabs()->selectedIndex(), 2);
+        QCOMPARE(f.tabs()->viewer(0), a);
+        QCOMPARE(f.tabs()->viewer(1), b);
+    }
+
+    void sameNameFromAnotherFolderOpensASecondViewer()
+    {
+        TEditor *first = f.open("server.log", "first\r\n");
+        TEditor *other = f.open("other.log");
+        QVERIFY(first && other);
+        QVERIFY(writeBytes(f.path("sub/server.log"), "second\r\n"));
+        f.main->OpenFile(f.path("sub/server.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 3);
+        TEditor *second = f.activeViewer();
+        QVERIFY(second && second != first);
+        QCOMPARE(second->FilePath, f.path("sub/server.log"));
+        QCOMPARE(second->windowTitle(), QStringLiteral("server.log"));
+        QCOMPARE(QByteArray(TextOf(second->Memo1->lines()).data(), 8), QByteArray("second\r\n"));
+        QCOMPARE(f.tabTexts(), QStringList({"server.log", "other.log", "server.log"}));
+        QCOMPARE(first->FilePath, f.path("server.log"));
+
+        // Each name still finds its own viewer.
+        f.main->OpenFile(f.path("server.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.activeViewer(), first);
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+    }
+
+    void sameFileByAnotherNameComesForward_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("through ..") << "logs/../logs/server.log";
+        QTest::newRow("through .") << "logs/./server.log";
+        QTest::newRow("through a linked file") << "link.log";
+        QTest::newRow("through a linked folder") << "linked/server.log";
+    }
+    void sameFileByAnotherNameComesForward()
+    {
+        QFETCH(QString, name);
+        TEditor *first = f.open("logs/server.log");
+        QVERIFY(first && f.open("other.log"));
+        QVERIFY(QFile::link(f.path("logs/server.log"), f.path("link.log")));
+        QVERIFY(QFile::link(f.path("logs"), f.path("linked")));
+        f.main->OpenFile(f.path(name));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.activeViewer(), first);
+        QCOMPARE(first->FilePath, f.path("logs/server.log"));
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+    }
+
+    void nameDifferingInCaseOpensASecondViewer()
+    {
+        QVERIFY(f.open("Server.log"));
+        QVERIFY(f.open("server.log"));
+        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.tabTexts(), QStringList({"Server.log", "server.log"}));
+    }
+
+    void fileNamedLikeAResultWindowOpensAViewer()
+    {
+        QVERIFY(f.open("a.log"));
+        StandInResult *result = f.addResult("Players - a.log");
+        QVERIFY(f.open("b.log"));
+        QVERIFY(writeBytes(f.path("Players - a.log"), ThreeLines));
+        f.main->OpenFile(f.path("Players - a.log"));
+        f.idle();
+        QVERIFY(f.main->Children()->active() != result);
+        QCOMPARE(f.main->Children()->count(), 4);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.log", "Players - a.log"}));
+        QCOMPARE(f.activeViewer()->FilePath, f.path("Players - a.log"));
+    }
+
+    void openingShowsTheWaitCursor()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
+        bool waiting = false;
+        auto seen = connect(f.main->Children(), &ChildWindows::activated, this, [&waiting] {
+            waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        f.main->OpenFile(f.path("a.log"));
+        disconnect(seen);
+        QVERIFY(waiting);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // --- files from the command line and dropped on the frame ---------------------------
+
+    void commandLineFilesOpenInOrder()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
+        QVERIFY(writeBytes(f.path("-b.zlg"), ThreeLines));
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.dir->path()));
+        const QStringList files = TMain::CommandLineFiles({"zarv-viewer", "a.log", "missing.log", "-b.zlg"});
+        QDir::setCurrent(current);
+        QCOMPARE(files, QStringList({f.path("a.log"), f.path("missing.log"), f.path("-b.zlg")}));
+
+        ErrorBoxRecorder boxes;
+        f.main->OpenFiles(files);
+        f.idle();
+        QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
+        QCOMPARE(f.activeViewer()->FilePath, f.path("-b.zlg"));
+    }
+
+    void droppedFilesOpenInOrder()
+    {
+        QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
+        QVERIFY(writeBytes(f.path("b.zlg"), ThreeLines));
+        ErrorBoxRecorder boxes;
+        QVERIFY(dropFiles(f.main, {QUrl::fromLocalFile(f.path("a.log")), QUrl::fromLocalFile(f.path("missing.log")),
+                                   QUrl::fromLocalFile(f.path("b.zlg"))}));
+        f.idle();
+        QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
+        QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg"}));
+        QCOMPARE(f.activeViewer()->FilePath, f.path("b.zlg"));
+
+        // Drops over the child area and the viewers land on the frame; what is not a local
+        // file is not taken.
+        QWidget *target = f.activeViewer()->Memo1;
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        QCOMPARE(target, f.main);
+        QVERIFY(!dropFiles(f.main, {QUrl("https://example.org/server.log")}));
+    }
+
+    void emptyFile()
+    {
+        TEditor *viewer = f.open("empty.log", QByteArray());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->Memo1->lines().Count(), 0);
+        QCOMPARE(viewer->caretReadOut(), QString());
+        QCOMPARE(f.tabTexts(), QStringList({"empty.log"}));
+    }
+
+    // A long open shows its progress in the frame's status bar; Esc cancels it, and then
+    // nothing of it is left: no viewer, no tab, no message.
+    void escCancelsALongOpen()
+    {
+        QVERIFY(f.open("a.log"));
+        QVERIFY(writeBytes(f.path("big.log"), QByteArray(qsizetype(9) << 20, 'x')));
+        OpenProgress::setQuietTime(0);
+        QString shown;
+        QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTimer::singleShot(0, [&] { shown = f.main->StatusBar->currentMessage(); });
+        const QString message = messageOf([&] { f.main->OpenFile(f.path("big.log")); });
+        OpenProgress::setQuietTime(500);
+        QCOMPARE(message, QString());
+        QVERIFY(shown.startsWith(QStringLiteral("Opening big.log: ")));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        QCOMPARE(f.main->StatusBar->currentMessage(), QString());
+        // Without Esc the same file opens.
+        f.main->OpenFile(f.path("big.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 2);
+    }
+
+    void missingFileLeavesNothing()
+    {
+        QVERIFY(f.open("a.log"));
+        const QString missing = f.path("missing.log");
+        QCOMPARE(messageOf([&] { f.main->OpenFile(missing); }),
+                 openError(missing));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        QCOMPARE(f.tabs()->selectedIndex(), 0);
+    }
+
+    void textTooBigForTheViewClosesTheViewer()
+    {
+        QVERIFY(f.open("a.log"));
+        QVERIFY(writeBytes(f.path("big.log"), ThreeLines));
+        // The view's capacity is set as the new viewer is activated, before its text comes.
+        auto shrink = connect(f.main->Children(), &ChildWindows::activated, this, [](ChildForm *form) {
+            if (auto *viewer = qobject_cast<TEditor *>(form))
+                viewer->Memo1->setCapacity(4);
+        });
+        const QString message = messageOf([&] { f.main->OpenFile(f.path("big.log")); });
+        disconnect(shrink);
+        QCOMPARE(message, QStringLiteral("Text überschreitet Memo-Kapazität"));
+        QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("a.log"));
+        QCOMPARE(readBytes(f.path("big.log")), ThreeLines);
+    }
+
+    // --- save ---------------------------------------------------------------------------
+
+    void saveWritesEightBitText()
+    {
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("wide.log")), QByteArray("A\r\nB"));
+        QCOMPARE(viewer->FilePath, f.path("wide.log"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
+    }
+
+    void saveWritesLineBreaksAsCrLf()
+    {
+        QVERIFY(f.open("lf.log", "a\nb\rc\r\n"));
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("lf.log")), QByteArray("a\r\nb\r\nc\r\n"));
+    }
+
+    void saveWithNoTabSelected()
+    {
+        TEditor *a = f.open("a.log", Wide);
+        QVERIFY(a);
+        f.main->Children()->close(a);
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }),
+                 QStringLiteral("Objekt mit Index -1 konnte nicht gelesen werden"));
+        QCOMPARE(readBytes(f.path("a.log")), Wide);
+    }
+
+    void saveAsRenamesTheDocument()
+    {
+        QVERIFY(f.open("first.log"));
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        const QString renamed = f.path("new.zlg");
+        f.main->FileSaveAs1Accept(renamed);
+        QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("wide.log")), Wide);
+        QCOMPARE(viewer->FilePath, renamed);
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
+        QCOMPARE(f.tabTexts(), QStringList({"first.log", "new.zlg"}));
+
+        // Save now writes to the new name.
+        QVERIFY(QFile::remove(renamed));
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("wide.log")), Wide);
+
+        // The new name brings the viewer forward; the old one opens a second viewer.
+        f.main->Children()->show(f.tabs()->viewer(0));
+        f.idle();
+        f.main->OpenFile(renamed);
+        f.idle();
+        QCOMPARE(f.activeViewer(), viewer);
+        QCOMPARE(f.main->Children()->count(), 2);
+        f.main->OpenFile(f.path("wide.log"));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("wide.log"));
+    }
+
+    // The server kept writing after the log was read: saving the older text over it would
+    // lose the new lines, so the save is refused and the file left as it is.
+    void saveRefusesAFileThatChangedOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("grew, Save") << "grew" << "Save" << true;
+        QTest::newRow("grew, Save All") << "grew" << "Save All" << true;
+        QTest::newRow("grew, Save As onto its name") << "grew" << "Save As" << true;
+        QTest::newRow("grew, Save As onto another name of it") << "grew" << "Save As, other name" << true;
+        QTest::newRow("rewritten at the same size") << "rewritten" << "Save" << true;
+        QTest::newRow("another file put in its place") << "replaced" << "Save" << true;
+        QTest::newRow("deleted: written anew") << "deleted" << "Save" << false;
+    }
+    void saveRefusesAFileThatChangedOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, command);
+        QFETCH(bool, refused);
+        const QString file = f.path("logs/server.log");
+        TEditor *viewer = f.open("logs/server.log", "one\ntwo\n");
+        QVERIFY(viewer);
+        if (change == "grew") {
+            QVERIFY(appendBytes(file, "three\n"));
+        } else if (change == "rewritten") {
+            QVERIFY(writeBytes(file + ".old", readBytes(file)));
+            QVERIFY(copyModificationTime(file, file + ".old"));
+            QVERIFY(writeBytes(file, "ONE\nTWO\n"));
+            QVERIFY(copyModificationTime(file + ".old", file, 5));
+            QVERIFY(QFile::remove(file + ".old"));
+        } else if (change == "replaced") {
+            QVERIFY(writeBytes(file + ".new", readBytes(file)));
+            QVERIFY(copyModificationTime(file, file + ".new"));
+            QVERIFY(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()) == 0);
+        } else if (change == "deleted") {
+            QVERIFY(QFile::remove(file));
+        }
+        const QByteArray onDisk = readBytes(file);
+        const QStringList before = QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden);
+
+        const QString message = messageOf([&] {
+            if (command == "Save")
+                f.main->FileSaveItemClick();
+            else if (command == "Save All")
+                f.main->SaveAll2Click();
+            else if (command == "Save As")
+                f.main->FileSaveAs1Accept(file);
+            else
+                f.main->FileSaveAs1Accept(f.path("logs/../logs/server.log"));
+        });
+        if (refused) {
+            QCOMPARE(message, changedError(command == "Save As, other name" ? f.path("logs/../logs/server.log") : file));
+            QCOMPARE(readBytes(file), onDisk);
+            QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), before);
+        } else {
+            QCOMPARE(message, QString());
+            QCOMPARE(readBytes(file), QByteArray("one\r\ntwo\r\n"));
+        }
+        QCOMPARE(viewer->FilePath, file);
+        QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
+    }
+
+    // A file with a second name (a hard link) is written in place: both names keep naming one
+    // file, which holds the new text. Also when it is the target of Save As, and when the text
+    // comes out shorter than the file.
+    void saveKeepsEveryNameOfTheFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("Save, text longer than the file") << "Save" << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("Save As onto a file with two names")
+            << "Save As" << QByteArray("someone else's long text\r\n") << QByteArray("x\r\ny\r\n");
+    }
+    void saveKeepsEveryNameOfTheFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, saved);
+        const QString file = f.path("logs/server.log"), other = f.path("other.log");
+        QVERIFY(writeBytes(file, old));
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+        if (command == "Save") {
+            QVERIFY(f.open("logs/server.log"));
+            f.main->FileSaveItemClick();
+        } else {
+            QVERIFY(f.open("x.log", "x\ny\n"));
+            f.main->FileSaveAs1Accept(file);
+        }
+        QCOMPARE(readBytes(file), saved);
+        QCOMPARE(readBytes(other), saved);
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList({"server.log"}));
+        // The viewer's text is read from the file as it now is.
+        QCOMPARE(QByteArray::fromStdString(TextOf(f.activeViewer()->Memo1->lines())), saved);
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(other), saved);
+    }
+
+    // After a save the file just written is the viewer's: Save again works, and lines that
+    // arrive after it are kept. Save As to another file does not look at what is there.
+    void saveTakesTheWrittenFileAsItsOwn()
+    {
+        TEditor *viewer = f.open("a.log", "a\nb\n");
+        QVERIFY(viewer);
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\n"));
+        f.main->FileSaveItemClick();
+        QVERIFY(appendBytes(f.path("a.log"), "c\r\n"));
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changedError(f.path("a.log")));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\nc\r\n"));
+
+        QVERIFY(writeBytes(f.path("new.zlg"), "someone else's\r\n"));
+        f.main->FileSaveAs1Accept(f.path("new.zlg"));
+        QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\n"));
+        f.main->FileSaveItemClick();
+        QVERIFY(appendBytes(f.path("new.zlg"), "c\r\n"));
+        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changedError(f.path("new.zlg")));
+        QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\nc\r\n"));
+    }
+
+    void saveAllStopsAtAFileThatChanged()
+    {
+        QVERIFY(f.open("a.log", Wide));
+        QVERIFY(f.open("b.log", Wide));
+        QVERIFY(f.open("c.log", Wide));
+        QVERIFY(appendBytes(f.path("b.log"), Wide));
+        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }), changedError(f.path("b.log")));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("b.log")), Wide + Wide);
+        QCOMPARE(readBytes(f.path("c.log")), Wide);
+    }
+
+    void aFailedSaveTakesTheWaitCursorAway()
+    {
+        QVERIFY(f.open("a.log"));
+        QVERIFY(appendBytes(f.path("a.log"), "four\r\n"));
+        ErrorBoxRecorder boxes;
+        QVERIFY(!Guard([&] { f.main->FileSaveItemClick(); }));
+        QCOMPARE(boxes.texts, QStringList({changedError(f.path("a.log")) + "."}));
+        QVERIFY(!boxes.waitCursorDuringBox);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void saveAllInTabOrderStopsAtTheFirstFailure()
+    {
+        QVERIFY(f.open("a.log", Wide));
+        QVERIFY(f.open("gone/b.log", Wide));
+        QVERIFY(f.open("c.log", Wide));
+        QVERIFY(QDir(f.path("gone")).removeRecursively());
+        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }),
+                 QStringLiteral("Datei %1 kann nicht erstellt werden").arg(f.path("gone/b.log")));
+        QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("c.log")), Wide);
+
+        QVERIFY(QDir().mkpath(f.path("gone")));
+        f.main->SaveAll2Click();
+        QCOMPARE(readBytes(f.path("gone/b.log")), QByteArray("A\r\nB"));
+        QCOMPARE(readBytes(f.path("c.log")), QByteArray("A\r\nB"));
+    }
+
+    void saveAsIntoAMissingFolderChangesNothing()
+    {
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        const QString target = f.path("missing/new.zlg");
+        QCOMPARE(messageOf([&] { f.main->FileSaveAs1Accept(target); }),
+                 QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(viewer->FilePath, f.path("wide.log"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
+        QCOMPARE(f.tabTexts(), QStringList({"wide.log"}));
+    }
+
+    void saveIntoAReadOnlyPlaceKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("read-only file") << false;
+    }
+    void saveIntoAReadOnlyPlaceKeepsTheOldFile()
+    {
+        QFETCH(bool, folderReadOnly);
+        if (runningAsRoot())
+            QSKIP("Running as root: permissions do not stop root from writing.");
+        TEditor *viewer = f.open("locked/wide.log", Wide);
+        QVERIFY(viewer);
+        const QString file = f.path("locked/wide.log");
+        const QString folder = f.path("locked");
+        const auto folderPermissions = QFile::permissions(folder);
+        if (folderReadOnly)
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        const QString message = messageOf([&] { f.main->FileSaveItemClick(); });
+        QFile::setPermissions(folder, folderPermissions);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(message, QStringLiteral("Datei %1 kann nicht erstellt werden").arg(file));
+        QCOMPARE(readBytes(file), Wide);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"wide.log"}));
+        QCOMPARE(viewer->FilePath, file);
+    }
+
+    void writeFailingPartWayKeepsTheOldFile()
+    {
+        // A file size limit makes the disk take fewer bytes than the text holds.
+        const QString file = f.path("limited.log");
+        QVERIFY(writeBytes(file, "old bytes\r\n"));
+        const std::string text(256 * 1024, 'x');
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const QString message = messageOf([&] { WriteDocumentFile(file, text); });
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(readBytes(file), QByteArray("old bytes\r\n"));
+        QCOMPARE(QDir(f.dir->path()).entryList(QDir::Files), QStringList({"limited.log"}));
+    }
+
+    // A text of many read pieces is written whole.
+    void saveWritesATextOfManyPieces()
+    {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 9 * 1024 * 1024; ++i)
+            bytes += "12:00:01 line " + QByteArray::number(i) + '\n';
+        QVERIFY(f.open("big.log", bytes));
+        f.main->FileSaveItemClick();
+        QVERIFY(readBytes(f.path("big.log")) == crLfText(bytes));
+    }
+
+    // The text is read while the new file is written, here from the very file it replaces.
+    // When fewer bytes come than the text holds (its log shrank under the viewer), the save
+    // is refused and the old file kept.
+    void saveOfATextReadShortKeepsTheOldFile_data()
+    {
+        QTest::addColumn<qint64>("limit");  // bytes the text gives, -1 all
+        QTest::addColumn<bool>("ownFile");  // the identity read at open is checked
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("read whole") << qint64(-1) << true << false;
+        QTest::newRow("read whole, as another file") << qint64(-1) << false << false;
+        QTest::newRow("read short") << qint64(5) << true << true;
+        QTest::newRow("read short, as another file") << qint64(5) << false << true;
+        QTest::newRow("nothing read") << qint64(0) << true << true;
+    }
+    void saveOfATextReadShortKeepsTheOldFile()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(bool, ownFile);
+        QFETCH(bool, refused);
+        const QString file = f.path("logs/server.log");
+        const QByteArray old = "old\nbytes\n";
+        QVERIFY(writeBytes(file, old));
+        zarv::FileIdentity opened;
+        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), opened));
+        const QByteArray text = crLfText(old);
+        const std::uint64_t given = limit < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(limit);
+
+        const QString message = messageOf([&] {
+            WriteDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
+                              ownFile ? &opened : nullptr);
+        });
+        QCOMPARE(message, refused ? changedError(file) : QString());
+        QCOMPARE(readBytes(file), refused ? old : text);
+        QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList({"server.log"}));
+    }
+
+    // The log the viewer reads its text from shrank under it: the text cannot all be read,
+    // and Save As onto another file refuses to write part of it.
+    void saveOfLogLinesWhoseFileShrankKeepsTheTarget_data()
+    {
+        QTest::addColumn<int>("keep");  // bytes left in the log, -1 all
+        QTest::newRow("log as it was") << -1;
+        QTest::newRow("log cut short") << 100;
+        QTest::newRow("log emptied") << 0;
+    }
+    void saveOfLogLinesWhoseFileShrankKeepsTheTarget()
+    {
+        QFETCH(int, keep);
+        QByteArray bytes;
+        for (int i = 0; i < 2000; ++i)
+            bytes += "line " + QByteArray::number(i) + '\n';
+        const QString log = f.path("server.log"), target = f.path("copy.log");
+        QVERIFY(writeBytes(log, bytes));
+        QVERIFY(writeBytes(target, "old bytes\r\n"));
+        zarv::LogLines lines;
+        lines.LoadFromFile(QFile::encodeName(log).toStdString());
+        if (keep >= 0)
+            QVERIFY(::truncate(QFile::encodeName(log).constData(), keep) == 0);
+
+        const QString message = messageOf([&] { WriteDocumentFile(target, lines); });
+        QCOMPARE(message, keep < 0 ? QString() : changedError(target));
+        QCOMPARE(readBytes(target), keep < 0 ? crLfText(bytes) : QByteArray("old bytes\r\n"));
+        QCOMPARE(QDir(f.dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"copy.log", "server.log"}));
+    }
+
+    void saveKeepsNulBytes()
+    {
+        const QByteArray bytes("a\0b\r\n", 5);
+        QVERIFY(f.open("nul.log", bytes));
+        f.main->FileSaveItemClick();
+        QCOMPARE(readBytes(f.path("nul.log")), bytes);
+    }
+
+    // --- close --------------------------------------------------------------------------
+
+    void closeClosesTheActiveWindow()
+    {
+        TEditor *a = f.open("a.log");
+        StandInResult *result = f.addResult("Players - a.log");
+        f.main->FileCloseItemClick();
+        QVERIFY(result->isClosed());
+        QVERIFY(!a->isClosed());
+        f.idle();
+        QCOMPARE(f.activeViewer(), a);
+        f.main->FileCloseItemClick();
+        QVERIFY(a->isClosed());
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.tabs()->count(), 0);
+        f.main->FileCloseItemClick();   // no window: nothing
+    }
+
+    void closeAllClosesViewersAndResultWindows()
+    {
+        QPointer<TEditor> a = f.open("a.log");
+        QPointer<StandInResult> result = f.addResult("Players - a.log");
+        QPointer<TEditor> b = f.open("b.log");
+        f.main->CloseAll1Click();
+        QVERIFY(a->isClosed() && b->isClosed() && result->isClosed());
+        QCOMPARE(f.tabs()->count(), 0);
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 0);
+        QVERIFY(!a && !b && !result);
+        QVERIFY(!f.main->DocumentCommandsEnabled());
+        f.main->CloseAll1Click();   // no window: nothing
+    }
+
+    // --- the dialogs --------------------------------------------------------------------
+
+    void openDialog()
+    {
+        std::unique_ptr<QFileDialog> dialog(f.main->makeOpenDialog());
+        QCOMPARE(dialog->nameFilters(), QStringList({"ZARV Logfiles (*.zlg)", "Logfiles (*.log)",
+                                                     "Textfiles (*.txt)", "All files (*.*)"}));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("ZARV Logfiles (*.zlg)"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(dialog->isSizeGripEnabled());
+    }
+
+    void saveAsDialog()
+    {
+        std::unique_ptr<QFileDialog> dialog(f.main->makeSaveAsDialog());
+        QCOMPARE(dialog->nameFilters(), QStringList({"ZARV Logfile (*.zlg)", "Textfile (*.txt)"}));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("ZARV Logfile (*.zlg)"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("zlg"));
+        QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    }
+
+    void openDialogOpensAndRemembers()
+    {
+        QVERIFY(writeBytes(f.path("logs/server.log"), ThreeLines));
+        answerDialog(f.path("logs/server.log"), "Logfiles (*.log)");
+        f.main->FileOpen1Execute();
+        f.idle();
+        QVERIFY(f.activeViewer());
+        QCOMPARE(f.activeViewer()->FilePath, f.path("logs/server.log"));
+
+        std::unique_ptr<QFileDialog> again(f.main->makeOpenDialog());
+        QCOMPARE(again->selectedNameFilter(), QStringLiteral("Logfiles (*.log)"));
+        QCOMPARE(again->directory().absolutePath(), f.path("logs"));
+        QCOMPARE(again->selectedFiles(), QStringList({f.path("logs/server.log")}));
+    }
+
+    void openDialogAcceptsAMissingName()
+    {
+        answerDialog(f.path("nothing.log"));
+        QCOMPARE(messageOf([&] { f.main->FileOpen1Execute(); }),
+                 openError(f.path("nothing.log")));
+        f.idle();
+        QCOMPARE(f.main->Children()->count(), 0);
+    }
+
+    void saveAsDialogAddsTheDefaultSuffixAndRemembers()
+    {
+        TEditor *viewer = f.open("wide.log", Wide);
+        QVERIFY(viewer);
+        answerDialog(f.path("new"));
+        f.main->FileSaveAs1Execute();
+        QCOMPARE(viewer->FilePath, f.path("new.zlg"));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
+        QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("A\r\nB"));
+
+        std::unique_ptr<QFileDialog> again(f.main->makeSaveAsDialog());
+        QCOMPARE(again->selectedFiles(), QStringList({f.path("new.zlg")}));
+    }
+};
+
+QTEST_MAIN(TestOpenSaveClose)
+#include "tst_open_save_close.moc"

@@ -1,0 +1,942 @@
+// The result window and the two Extract commands, in a real main frame.
+#include "tests/support/LogFixture.h"
+
+#include "ui/reports/ResultGrid.h"
+#include "ui/frame/ChildWindows.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/viewer/LogViewer.h"
+#include "text/AnsiCodePage.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Collects what a widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, QRegion &painted) : painted_(painted) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion &painted_;
+};
+
+class ResultWindowTest : public QObject {
+    Q_OBJECT
+
+    TMain *main = nullptr;
+    QTemporaryDir dir;
+    QStringList messages;
+
+    QString writeLog(const QString &name, const std::string &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes.data(), qint64(bytes.size()));
+        return path;
+    }
+    void idle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        main->IdleUpdate();
+    }
+    TPlayerData *activeResult() const { return qobject_cast<TPlayerData *>(main->Children()->active()); }
+    static QStringList row(const ResultGrid *grid, int r, int columns = ResultGrid::ColCount)
+    {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << grid->cell(c, r);
+        return cells;
+    }
+    void saveShot(QWidget *window, const QString &name)
+    {
+        const QString shots = qEnvironmentVariable("ZARV_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            window->grab().save(QDir(shots).filePath(name));
+    }
+    static std::string manyPlayers(int count)
+    {
+        std::string text = "Server log opened\r\n";
+        for (int i = 0; i < count; ++i)
+            text += "[Player" + std::to_string(i) + "] Spawning ZARV\r\n";
+        for (int i = 0; i < count; i += 2)
+            text += "Player" + std::to_string(i) + " connected @ 10.0.0." + std::to_string(i) + ":2302\r\n";
+        return text;
+    }
+    // A cheater warning block with the given cells (player name, IP, ping, packet loss,
+    // type, message, time stamp, action).
+    static std::string cheaterBlock(const QStringList &cells)
+    {
+        static const char *const keys[] = {"Playername: ", "IP: ", "Ping: ", "Packetloss: ",
+                                           "Type: ", "Message: ", "TimeStamp: ", "Action: "};
+        std::string text = "CLIENT CHEAT WARNING\r\n-\r\n";
+        for (int k = 0; k < 8; ++k)
+            text += keys[k] + cells.value(k).toLatin1().toStdString() + "\r\n";
+        return text;
+    }
+    // Opens a log of these cheater rows ("name|ip|ping|loss|type|message|time|action") and
+    // runs the cheater report on it.
+    ResultGrid *cheaterWindow(const QStringList &rows)
+    {
+        std::string text = "Server log opened\r\n";
+        for (const QString &r : rows)
+            text += cheaterBlock(r.split(u'|'));
+        main->OpenFile(writeLog(QStringLiteral("cheaters.log"), text));
+        idle();
+        main->Cheaters1Click();
+        idle();
+        TPlayerData *result = activeResult();
+        return result ? result->StringGrid1 : nullptr;
+    }
+    static QStringList column(const ResultGrid *grid, int col, int rows)
+    {
+        QStringList cells;
+        for (int r = 1; r <= rows; ++r)
+            cells << grid->cell(col, r);
+        return cells;
+    }
+    void clickHeader(ResultGrid *grid, int col)
+    {
+        QHeaderView *header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, 9));
+    }
+    static void selectCells(ResultGrid *grid, int top, int left, int bottom, int right)
+    {
+        // Grid rows count from the header row; the model's from the first data row.
+        const QItemSelection cells(grid->model()->index(top - 1, left), grid->model()->index(bottom - 1, right));
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(top - 1, left), QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->select(cells, QItemSelectionModel::ClearAndSelect);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    // The records of a csv file: fields split at commas, quoted fields unquoted.
+    static QList<QByteArrayList> csvRecords(const QByteArray &csv)
+    {
+        QList<QByteArrayList> records;
+        QByteArrayList fields;
+        QByteArray field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < csv.size(); ++i) {
+            const char c = csv[i];
+            if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == ',' || c == '\n')) {
+                fields << field;
+                field.clear();
+                if (c == '\n') {
+                    records << fields;
+                    fields.clear();
+                }
+            } else {
+                field += c;
+            }
+        }
+        return records;
+    }
+
+    static std::string manyCheaters(int count)
+    {
+        std::string text = "Server log opened\r\n";
+        for (int i = 0; i < count; ++i)
+            text += "CLIENT CHEAT WARNING\r\n-\r\nPlayername: Cheater" + std::to_string(i)
+                    + "\r\nIP: 192.0.2." + std::to_string(i % 250) + "\r\nPing: " + std::to_string(20 + i)
+                    + "\r\nPacketloss: 0\r\nType: 7\r\nMessage: speed hack\r\nTimeStamp: 12:30:"
+                    + std::to_string(10 + i % 50) + "\r\nAction: kicked\r\n";
+        return text;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void init()
+    {
+        messages.clear();
+        SetInformationBox([this](const QString &text) { messages << text; });
+        main = new TMain;
+        main->resize(1100, 800);
+        main->show();
+        QApplication::setActiveWindow(main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+    }
+    void cleanup()
+    {
+        delete main;
+        main = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetInformationBox({});
+    }
+
+    void newWindowLayout()
+    {
+        auto *form = main->NewResultWindow();
+        QCOMPARE(form->windowTitle(), QStringLiteral("PlayerData"));
+        ResultGrid *grid = form->StringGrid1;
+        QCOMPARE(row(grid, 0), QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""}));
+        QCOMPARE(grid->rowCount(), 62);
+        const int widths[] = {158, 120, 80, 80, 80, 160, 84, 80};
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(grid->horizontalHeader()->sectionSize(c), widths[c]);
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 18);
+        QCOMPARE(grid->horizontalHeader()->height(), 18);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));  // row 1, column 0
+        main->Children()->add(form);
+        idle();
+        QCOMPARE(main->DocumentCommandsEnabled(), false);
+        delete form->subWindow();
+    }
+
+    void reportsFillWindows_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("rows");  // rows 0 .. ; cells joined with "|"
+        QTest::newRow("players")
+            << true << "server.log"
+            << QStringList({"Server log opened", "[Alpha] Spawning ZARV now", "[Bo] Spawning ZARV now",
+                            "Alpha says hello", "Alpha joined @ 12:00:01 from slot 4",
+                            "Bob joined @ 12:00:09", "[Cy] Spawning ZARV now", "Cy left the game"})
+            << "Players - server.log"
+            << QStringList({"Playername|Connected|Verified|||||", "Alpha|@ 12:00:01 from slo|yes|||||",
+                            "Bo|@ 12:00:09|yes|||||", "Cy||---|||||", "|||||||"});
+        QTest::newRow("cheaters")
+            << false << "match.log"
+            << QStringList({"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!",
+                            "Details follow", "Playername: Delta", "IP: 192.0.2.10", "Ping: 48",
+                            "Packetloss: 0", "Type: 7", "Message: value out of range",
+                            "TimeStamp: 12:30:45", "Action: kicked", "Match 1 ended",
+                            "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo",
+                            "IP: 192.0.2.11", "Ping:112"})
+            << "Cheaters - match.log"
+            << QStringList({"Playername|IP|Ping|Packetloss|Type|Message|TimeStamp|Action",
+                            "Delta|192.0.2.10|48|0|7|value out of range|12:30:45|kicked",
+                            "Echo|192.0.2.11|12|||||", "|||||||"});
+        QTest::newRow("bytes through the code page")
+            << true << "umlaut.log"
+            << QStringList({"x", QString::fromLatin1("[J\xfcrgen] Spawning ZARV"),
+                            QString::fromLatin1("J\xfcrgen @ \x80 5")})
+            << "Players - umlaut.log"
+            << QStringList({"Playername|Connected|Verified|||||",
+                            QString::fromUtf8("Jürgen|@ € 5|yes|||||")});
+    }
+
+    void reportsFillWindows()
+    {
+        QFETCH(bool, players);
+        QFETCH(QString, file);
+        QFETCH(QStringList, log);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, rows);
+        main->OpenFile(writeLog(file, JoinLines(log)));
+        idle();
+        QVERIFY(main->DocumentCommandsEnabled());
+        const int before = main->Children()->count();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        QCOMPARE(main->Children()->count(), before + 1);
+        TPlayerData *result = activeResult();
+        QVERIFY(result);
+        QCOMPARE(result->windowTitle(), caption);
+        QCOMPARE(result->subWindow()->windowTitle(), caption);
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(row(result->StringGrid1, r).join('|'), rows[r]);
+        QCOMPARE(result->StringGrid1->rowCount(), 62);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(main->DocumentCommandsEnabled(), false);
+    }
+
+    void nothingFound_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("players, empty log") << true << QStringList() << "No players have been connected to this game ...";
+        QTest::newRow("players, marker on line 0")
+            << true << QStringList({"[Al] Spawning ZARV", "Al @ 1"}) << "No players have been connected to this game ...";
+        QTest::newRow("cheaters, one line") << false << QStringList({"x"}) << "No cheaters have been found ...";
+        QTest::newRow("cheaters, empty first name")
+            << false << QStringList({"x", "CLIENT CHEAT WARNING", "-", "Playername:", "", "",
+                                     "CLIENT CHEAT WARNING", "-", "Playername: P"})
+            << "No cheaters have been found ...";
+    }
+
+    void nothingFound()
+    {
+        QFETCH(bool, players);
+        QFETCH(QStringList, log);
+        QFETCH(QString, message);
+        main->OpenFile(writeLog(QStringLiteral("empty.log"), JoinLines(log)));
+        idle();
+        const int before = main->Children()->count();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        QCOMPARE(messages, QStringList({message}));
+        QCOMPARE(main->Children()->count(), before);
+        QVERIFY(main->DocumentCommandsEnabled());
+    }
+
+    void twoRunsTwoWindows()
+    {
+        main->OpenFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
+        idle();
+        TEditor *viewer = main->SelectedViewer();
+        main->Connectedplayers1Click();
+        idle();
+        TPlayerData *first = activeResult();
+        main->Children()->show(viewer);
+        idle();
+        QVERIFY(main->DocumentCommandsEnabled());
+        main->Connectedplayers1Click();
+        idle();
+        TPlayerData *second = activeResult();
+        QVERIFY(first && second && first != second);
+        QCOMPARE(row(second->StringGrid1, 2), row(first->StringGrid1, 2));
+        const QStringList kept = row(second->StringGrid1, 1);
+        main->Children()->close(first);
+        idle();
+        QCOMPARE(row(second->StringGrid1, 1), kept);
+        QCOMPARE(main->DocumentCommandsEnabled(), false);
+    }
+
+    void gridGrowsToShowEveryRow_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("61 players") << true << 61;
+        QTest::newRow("75 players") << true << 75;
+        QTest::newRow("120 cheaters") << false << 120;
+    }
+
+    void gridGrowsToShowEveryRow()
+    {
+        QFETCH(bool, players);
+        QFETCH(int, entries);
+        main->OpenFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
+        idle();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        TPlayerData *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->StringGrid1;
+        QCOMPARE(grid->rowCount(), std::max(62, entries + 1));
+        const QString last = players ? QStringLiteral("Player%1").arg(entries - 1)
+                                     : QStringLiteral("Cheater%1").arg(entries - 1);
+        QCOMPARE(grid->cell(0, entries), last);
+        // The last row can be reached with Ctrl+End and is then in view.
+        result->subWindow()->resize(900, 500);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), grid->rowCount() - 2);
+        QCOMPARE(grid->currentIndex().column(), 7);
+        QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+        if (entries > 61) {
+            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() - 5);
+            saveShot(result->subWindow(), QStringLiteral("%1-%2.png").arg(players ? "players" : "cheaters").arg(entries));
+        }
+    }
+
+    void nothingIsEditable()
+    {
+        main->OpenFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
+        idle();
+        main->Connectedplayers1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        grid->setFocus();
+        const QString before = grid->cell(0, 1);
+        // Typing does not search the cells either: the name of another row moves nothing.
+        QTest::keyClicks(grid, grid->cell(0, 2));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::keyClicks(grid, "zz");
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->cell(0, 1), before);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+    }
+
+    void selectionAndWheel()
+    {
+        main->OpenFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
+        idle();
+        main->Connectedplayers1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 4);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
+        const int rowBefore = grid->currentIndex().row();
+        QWheelEvent down(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                         QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(grid->viewport(), &down);
+        QCOMPARE(grid->currentIndex().row(), rowBefore + 2);
+    }
+
+    void columnsResizeInTheHeaderOnly()
+    {
+        main->OpenFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
+        idle();
+        main->Connectedplayers1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        QWidget *header = grid->horizontalHeader()->viewport();
+        QTest::mousePress(header, Qt::LeftButton, {}, QPoint(157, 9));
+        QTest::mouseMove(header, QPoint(200, 9));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(200, 9));
+        QCOMPARE(grid->horizontalHeader()->sectionSize(0), 158 + 43);
+        // The same drag in a data row selects cells and leaves the width alone.
+        const int width = grid->horizontalHeader()->sectionSize(1);
+        const int border = grid->columnViewportPosition(1) + width - 1;
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(border, 9));
+        QTest::mouseMove(grid->viewport(), QPoint(border + 60, 9));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(border + 60, 9));
+        QCOMPARE(grid->horizontalHeader()->sectionSize(1), width);
+    }
+    // --- live windows -------------------------------------------------------------------
+
+    // An update that leaves fewer rows has the rows it dropped painted again, empty: the view
+    // must not go on showing them until something else repaints it.
+    void updateRepaintsTheRowsItDrops_data()
+    {
+        QTest::addColumn<int>("oldRows");  // what the caller says the grid held
+        QTest::newRow("all rows read anew") << 0;
+        QTest::newRow("rows counted") << 5;
+    }
+    void updateRepaintsTheRowsItDrops()
+    {
+        QFETCH(int, oldRows);
+        ResultGrid grid;
+        grid.resize(700, 300);
+        ResultTable rows(3);
+        for (const char *name : {"a", "b", "c", "d", "e"}) {
+            const std::string_view cells[] = {name, "@1", "yes"};
+            rows.appendRow(cells, 3);
+        }
+        grid.setRows(std::move(rows));
+        QRegion painted;
+        PaintWatch watch(grid.viewport(), painted);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_VERIFY(!painted.isEmpty());
+        painted = QRegion();
+        grid.updateRows(2, std::size_t(oldRows), {}, [](std::size_t n, std::string_view *out, int) {
+            out[0] = n == 0 ? "x" : "y";
+        });
+        QCOMPARE(row(&grid, 3, 3), QStringList({"", "", ""}));
+        // Rows read anew and rows dropped.
+        for (int r = std::min(oldRows, 2); r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                QTRY_VERIFY2(painted.contains(grid.visualRect(grid.model()->index(r, c))), qPrintable(QString::number(r)));
+    }
+
+    // A live window across a rotation keeps what it showed, as zarv-report --follow does: the
+    // old file's rows, read to its end when the viewer says so, stay, and the new file's rows
+    // follow. The status line says it is live and since when, and frozen once the viewer closes.
+    void liveWindowAcrossARotation_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("players") << true << QStringList({"Al|@ 1|yes", "Bo|@ 2|yes", "Dee||---", "Eve|@ 5|yes"});
+        QTest::newRow("cheaters") << false
+                                  << QStringList({"Old|1|2|3|4|5|6|7", "Late|1|2|3|4|5|6|7", "New|1|2|3|4|5|6|7"});
+    }
+    void liveWindowAcrossARotation()
+    {
+        QFETCH(bool, players);
+        QFETCH(QStringList, rows);
+        const QStringList cells = {"1", "2", "3", "4", "5", "6", "7"};
+        const std::string old = players ? "x\r\n[Al] Spawning ZARV\r\n[Bo] Spawning ZARV\r\nAl @ 1\r\nBo @ 2\r\n"
+                                        : "x\r\n" + cheaterBlock(QStringList{"Old"} + cells);
+        // A last row that only the old file's end gives: a spawn in an unfinished line, a
+        // warning block still being written.
+        const std::string late = players ? "[Dee] Spawning ZARV" : cheaterBlock(QStringList{"Late"} + cells);
+        const std::string next = players ? "y\r\n[Eve] Spawning ZARV\r\nEve @ 5\r\n"
+                                         : "y\r\n" + cheaterBlock(QStringList{"New"} + cells);
+        const QString path = writeLog(QStringLiteral("live.log"), old);
+        main->OpenFile(path);
+        idle();
+        TEditor *viewer = main->SelectedViewer();
+        viewer->setFollowing(true);
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        TPlayerData *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->StringGrid1;
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY(result->findChild<QStatusBar *>()->isVisible());
+        saveShot(result->subWindow(), QStringLiteral("live.png"));
+
+        // Written right before the rename: the viewer reads it from the old file, then switches.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(late.data(), qint64(late.size()));
+        }
+        QFile::remove(path + ".1");
+        QVERIFY(QFile::rename(path, path + ".1"));
+        writeLog(QStringLiteral("live.log"), next);
+        QSignalSpy ending(viewer, &TEditor::textEnding);
+        viewer->checkFile();
+        viewer->checkFile();
+        QCOMPARE(ending.count(), 1);
+        idle();
+        QStringList shown;
+        for (int r = 1; r <= rows.size() + 1; ++r)
+            shown << row(grid, r, players ? 3 : 8).join(u'|');
+        QCOMPARE(shown, rows + QStringList(players ? "||" : "|||||||"));
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY2(result->liveNote().contains(QStringLiteral("rotated ")), qPrintable(result->liveNote()));
+
+        viewer->setFollowing(false);
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Paused")), qPrintable(result->liveNote()));
+        viewer->setFollowing(true);
+        QVERIFY(result->liveNote().startsWith(QStringLiteral("Live since ")));
+        main->Children()->close(viewer);
+        idle();
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Frozen")), qPrintable(result->liveNote()));
+        QCOMPARE(row(grid, 1, players ? 3 : 8).join(u'|'), rows.first());
+        saveShot(result->subWindow(), QStringLiteral("frozen.png"));
+    }
+
+    // A finished report's window has no status line.
+    void finishedReportHasNoNote()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        auto *result = qobject_cast<TPlayerData *>(grid->parentWidget());
+        QVERIFY(result);
+        QVERIFY(result->liveNote().isEmpty());
+        QVERIFY(!result->findChild<QStatusBar *>()->isVisible());
+    }
+
+    // --- copy -------------------------------------------------------------------------
+
+    void copySelectedCells_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QList<int>>("cells");  // top, left, bottom, right in grid rows
+        QTest::addColumn<QString>("text");
+        const QStringList cheaters = {"Server log opened", "!! CLIENT CHEAT WARNING !!", "Details follow",
+                                      "Playername: Delta", "IP: 192.0.2.10", "Ping: 48", "Packetloss: 0", "Type: 7",
+                                      "Message: value out of range", "TimeStamp: 12:30:45", "Action: kicked",
+                                      "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo",
+                                      "IP: 192.0.2.11", "Ping:112"};
+        QTest::newRow("one cell, no line end") << false << cheaters << QList<int>{1, 1, 1, 1} << "192.0.2.10";
+        QTest::newRow("a row") << false << cheaters << QList<int>{1, 0, 1, 7}
+                               << "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n";
+        QTest::newRow("several cells") << false << cheaters << QList<int>{1, 0, 2, 2}
+                                       << "Delta\t192.0.2.10\t48\r\nEcho\t192.0.2.11\t12\r\n";
+        QTest::newRow("empty cells stay in place") << false << cheaters << QList<int>{2, 2, 2, 4}
+                                                   << "12\t\t\r\n";
+        QTest::newRow("bytes above 0x7F through the code page")
+            << true << QStringList({"x", QString::fromLatin1("[J\xfcrgen] Spawning ZARV"), QString::fromLatin1("J\xfcrgen @ \x80 5\x9f")})
+            << QList<int>{1, 0, 1, 2} << QString::fromUtf8("Jürgen\t@ € 5Ÿ\tyes\r\n");
+        const QStringList players = {"x", "[Al] Spawning ZARV", "[Bo] Spawning ZARV", "Al @ 1"};
+        QTest::newRow("the grid's empty rows and columns left out")
+            << true << players << QList<int>{2, 1, 9, 7} << "\t---\r\n";
+        QTest::newRow("one empty report cell") << true << players << QList<int>{2, 1, 2, 1} << "";
+        QTest::newRow("Select All: the header line first, only the report's columns")
+            << true << players << QList<int>{}
+            << "Playername\tConnected\tVerified\r\nAl\t@ 1\tyes\r\nBo\t\t---\r\n";
+        QTest::newRow("Select All of cheaters")
+            << false << cheaters << QList<int>{}
+            << "Playername\tIP\tPing\tPacketloss\tType\tMessage\tTimeStamp\tAction\r\n"
+               "Delta\t192.0.2.10\t48\t0\t7\tvalue out of range\t12:30:45\tkicked\r\n"
+               "Echo\t192.0.2.11\t12\t\t\t\t\t\r\n";
+        // A tab would split the cell, a quote at its start would be taken as quoting.
+        const QStringList quotes = {"x", "[\"Al\"] Spawning ZARV", "[B\to] Spawning ZARV", "[Cy\"] Spawning ZARV",
+                                    "\"Al\" @ \"1\"", "B\to @ 2\t3", "Cy\" @ 3"};
+        QTest::newRow("cells with a tab or a quote quoted")
+            << true << quotes << QList<int>{1, 0, 3, 1}
+            << "\"\"\"Al\"\"\"\t\"@ \"\"1\"\"\"\r\n\"B\to\"\t\"@ 2\t3\"\r\n\"Cy\"\"\"\t@ 3\r\n";
+        QTest::newRow("one cell alone is never quoted") << true << quotes << QList<int>{2, 0, 2, 0} << "B\to";
+    }
+
+    void copySelectedCells()
+    {
+        QFETCH(bool, players);
+        QFETCH(QStringList, log);
+        QFETCH(QList<int>, cells);
+        QFETCH(QString, text);
+        main->OpenFile(writeLog(QStringLiteral("copy.log"), JoinLines(log)));
+        idle();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        grid->setFocus();
+        if (cells.isEmpty())
+            grid->selectAll();
+        else
+            selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
+        idle();
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(main->CopyItem->isEnabled());
+        main->CopyItem->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // Cells outside the report are no part of it: Copy is off for them and copies nothing.
+    void copyOfTheGridsFillerOnly()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        grid->setFocus();
+        selectCells(grid, 3, 0, 5, 7);
+        idle();
+        QVERIFY(!grid->hasSelectedCells());
+        QVERIFY(!main->CopyItem->isEnabled());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    // Every way to Copy reaches the focused grid.
+    void copyRoutes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Edit > Copy") << "item";
+        QTest::newRow("Ctrl+C") << "Ctrl+C";
+        QTest::newRow("Ctrl+Insert") << "Ctrl+Insert";
+        QTest::newRow("tool button") << "button";
+        QTest::newRow("context menu") << "menu";
+    }
+
+    void copyRoutes()
+    {
+        QFETCH(QString, route);
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a", "Echo|192.0.2.11|5|1|2|m|t|a"});
+        QVERIFY(grid);
+        grid->setFocus();
+        selectCells(grid, 2, 0, 2, 1);
+        idle();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        if (route == "item") {
+            main->CopyItem->trigger();
+        } else if (route == "Ctrl+C") {
+            QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        } else if (route == "Ctrl+Insert") {
+            QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        } else if (route == "button") {
+            QVERIFY(main->CopyButton->isEnabled());
+            main->CopyButton->trigger();
+        } else {
+            std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+            menu->findChild<QAction *>(QStringLiteral("GridCopy"))->trigger();
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Echo\t192.0.2.11\r\n"));
+    }
+
+    // Copy follows its target: the focused text view with a selection, or the focused grid
+    // with one; the Copy button follows it into the result window whatever the viewer had.
+    void copyStateFollowsFocus_data()
+    {
+        QTest::addColumn<bool>("viewerSelection");
+        QTest::newRow("viewer without selection") << false;
+        QTest::newRow("viewer with selection") << true;
+    }
+
+    void copyStateFollowsFocus()
+    {
+        QFETCH(bool, viewerSelection);
+        main->OpenFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
+        idle();
+        TEditor *viewer = main->SelectedViewer();
+        viewer->Memo1->setFocus();
+        if (viewerSelection)
+            viewer->Memo1->selectAll();
+        idle();
+        QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
+
+        main->Cheaters1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QVERIFY(grid->hasSelectedCells());
+        QVERIFY(main->CopyItem->isEnabled());
+        QVERIFY(main->CopyButton->isEnabled());
+
+        grid->clearSelection();
+        idle();
+        QVERIFY(!main->CopyItem->isEnabled());
+        QVERIFY(!main->CopyButton->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Down);
+        idle();
+        QVERIFY(main->CopyItem->isEnabled());
+        // Ctrl+A and Ctrl+C from the keyboard: the whole report, its header line first.
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        idle();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().count(QStringLiteral("\r\n")), 4);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Playername\t")));
+
+        // Back in the viewer, Copy shows the viewer's selection again, and the button is on,
+        // as after every activation of a viewer.
+        main->Children()->show(viewer);
+        viewer->Memo1->setFocus();
+        idle();
+        QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
+        QVERIFY(main->CopyButton->isEnabled());
+    }
+
+    void contextMenu()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
+        QVERIFY(grid);
+        std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+        QStringList items;
+        for (QAction *action : menu->actions())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(items, QStringList({"&Copy", "Select &All", "-", "&Export as CSV..."}));
+        QVERIFY(menu->findChild<QAction *>(QStringLiteral("GridCopy"))->isEnabled());
+        menu->findChild<QAction *>(QStringLiteral("GridSelectAll"))->trigger();
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), (grid->rowCount() - 1) * ResultGrid::ColCount);
+        grid->clearSelection();
+        std::unique_ptr<QMenu> none(grid->makeContextMenu());
+        QVERIFY(!none->findChild<QAction *>(QStringLiteral("GridCopy"))->isEnabled());
+    }
+
+    // --- export -----------------------------------------------------------------------
+
+    void exportEqualsZarvReport_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QString>("log");
+        const QString samples = QStringLiteral(ZARV_SAMPLES);
+        QTest::newRow("crowd.log players") << true << samples + "/crowd.log";
+        QTest::newRow("crowd.log cheaters") << false << samples + "/crowd.log";
+        QTest::newRow("server.log players") << true << samples + "/server.log";
+        QTest::newRow("wide16.log players") << true << samples + "/wide16.log";
+        QTest::newRow("wide16.log cheaters") << false << samples + "/wide16.log";
+        QTest::newRow("match.zlg cheaters") << false << samples + "/match.zlg";
+        QTest::newRow("cells to quote") << false << QString();
+    }
+
+    void exportEqualsZarvReport()
+    {
+        QFETCH(bool, players);
+        QFETCH(QString, log);
+        if (log.isEmpty()) {
+            std::string text = "Server log opened\r\n";
+            text += cheaterBlock({"Delta, \"the\" one", "192.0.2.10", "48", "0", "7", QString::fromLatin1("caf\xe9;x"), "12:30", ""});
+            text += cheaterBlock({"Echo", "192.0.2.11", "5", "1", "2", "plain", "12:31", "kicked"});
+            log = writeLog(QStringLiteral("quote.log"), text);
+        }
+        QProcess report;
+        report.start(QStringLiteral(ZARV_REPORT), {players ? "players" : "cheaters", log});
+        QVERIFY(report.waitForFinished(60000));
+        QCOMPARE(report.exitCode(), 0);
+        const QByteArray expected = report.readAllStandardOutput();
+
+        main->OpenFile(log);
+        idle();
+        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        idle();
+        ResultGrid *grid = activeResult()->StringGrid1;
+        const QString out = dir.filePath(QStringLiteral("export.csv"));
+        QFile::remove(out);
+        SetExportFileChooser([&](QWidget *) { return out; });
+        std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+        menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
+        SetExportFileChooser({});
+        // The same records, in UTF-8, a cell that starts as a formula would with a ' before it.
+        const QList<QByteArrayList> script = csvRecords(expected), sheet = csvRecords(readAll(out));
+        QCOMPARE(sheet.size(), script.size());
+        for (qsizetype r = 0; r < script.size(); ++r) {
+            QCOMPARE(sheet[r].size(), script[r].size());
+            for (qsizetype k = 0; k < script[r].size(); ++k) {
+                const QByteArray cell = QByteArray::fromStdString(zarv::Cp1252ToUtf8(script[r][k].toStdString()));
+                const bool formula = !cell.isEmpty() && QByteArray("=+-@\t").contains(cell[0]);
+                QCOMPARE(sheet[r][k], formula ? "'" + cell : cell);
+            }
+        }
+    }
+
+    // The export is for spreadsheets: UTF-8 without a byte order mark, and no cell that a
+    // spreadsheet would run.
+    void exportForSpreadsheets_data()
+    {
+        QTest::addColumn<QByteArray>("cell");  // bytes as in the log
+        QTest::addColumn<QByteArray>("field");  // as exported
+        QTest::newRow("formula") << QByteArray("=HYPERLINK(\"http://x\")") << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("plus") << QByteArray("+1+1") << QByteArray("'+1+1");
+        QTest::newRow("minus") << QByteArray("-2+3") << QByteArray("'-2+3");
+        QTest::newRow("a lone minus") << QByteArray("-") << QByteArray("'-");
+        QTest::newRow("at") << QByteArray("@SUM(A1)") << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << QByteArray("\t=1") << QByteArray("'\t=1");
+        QTest::newRow("CR") << QByteArray("\r=1") << QByteArray("\"'\r=1\"");
+        QTest::newRow("formula with a comma") << QByteArray("=1,2") << QByteArray("\"'=1,2\"");
+        QTest::newRow("= later in the cell") << QByteArray("a=1") << QByteArray("a=1");
+        QTest::newRow("blank first") << QByteArray(" =1") << QByteArray(" =1");
+        QTest::newRow("umlaut") << QByteArray("J\xfcrgen") << QByteArray("J\xc3\xbcrgen");
+        QTest::newRow("euro and the rest of the code page") << QByteArray("\x80\x9f\xff") << QByteArray("\xe2\x82\xac\xc5\xb8\xc3\xbf");
+        QTest::newRow("minus and umlaut") << QByteArray("-\xe4") << QByteArray("'-\xc3\xa4");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void exportForSpreadsheets()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QByteArray, field);
+        ResultGrid grid;
+        grid.setCell(0, 0, "Playername");
+        grid.setCell(1, 0, "Connected");
+        ResultTable rows(2);
+        const std::string_view cells[] = {std::string_view(cell.data(), std::size_t(cell.size())), "x"};
+        rows.appendRow(cells, 2);
+        grid.setRows(std::move(rows));
+        const QString out = dir.filePath(QStringLiteral("sheet.csv"));
+        grid.exportCsv(out);
+        QCOMPARE(readAll(out), "Playername,Connected\n" + field + ",x\n");
+    }
+
+    void exportFollowsTheSortAndCancelWritesNothing()
+    {
+        ResultGrid *grid = cheaterWindow({"b|1|2|3|4|5|6|7", "a|1|2|3|4|5|6|7"});
+        QVERIFY(grid);
+        const QString out = dir.filePath(QStringLiteral("sorted.csv"));
+        QFile::remove(out);
+        SetExportFileChooser([](QWidget *) { return QString(); });
+        grid->exportCsvAs();
+        QVERIFY(!QFile::exists(out));
+        SetExportFileChooser({});
+        clickHeader(grid, 0);
+        grid->exportCsv(out);
+        QCOMPARE(readAll(out), QByteArray("Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n"
+                                          "a,1,2,3,4,5,6,7\nb,1,2,3,4,5,6,7\n"));
+    }
+
+    void exportFailureShowsTheErrorAndKeepsTheOldFile()
+    {
+        ResultGrid *grid = cheaterWindow({"a|1|2|3|4|5|6|7"});
+        QVERIFY(grid);
+        QStringList errors;
+        ErrorBox::SetShow([&](const QString &, const QString &text) { errors << text; });
+        SetExportFileChooser([this](QWidget *) { return dir.filePath(QStringLiteral("no/such/folder/x.csv")); });
+        std::unique_ptr<QMenu> menu(grid->makeContextMenu());
+        menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
+        SetExportFileChooser({});
+        ErrorBox::SetShow({});
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("x.csv")), qPrintable(errors[0]));
+    }
+
+    // --- sort -------------------------------------------------------------------------
+
+    void sortByHeaderClicks_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("names");  // column 0 after the clicks
+        QTest::addColumn<int>("indicator");      // the header's sort section, -1 none
+        QTest::addColumn<int>("order");          // Qt::SortOrder
+        // Rows: name | ping | packetloss | type; names and types tie, ping and loss by value.
+        QTest::newRow("name ascending, case ignored, ties in log order")
+            << 0 << 1 << QStringList({"alpha", "Alpha", "ALPHA", "bravo", "Charlie", "delta"}) << 0 << int(Qt::AscendingOrder);
+        QTest::newRow("name descending, ties still in log order")
+            << 0 << 2 << QStringList({"delta", "Charlie", "bravo", "alpha", "Alpha", "ALPHA"}) << 0 << int(Qt::DescendingOrder);
+        QTest::newRow("third click: the log's order")
+            << 0 << 3 << QStringList({"bravo", "alpha", "Charlie", "Alpha", "delta", "ALPHA"}) << -1 << int(Qt::AscendingOrder);
+        QTest::newRow("fourth click starts again")
+            << 0 << 4 << QStringList({"alpha", "Alpha", "ALPHA", "bravo", "Charlie", "delta"}) << 0 << int(Qt::AscendingOrder);
+        QTest::newRow("Ping by value, no number first")
+            << 2 << 1 << QStringList({"delta", "Charlie", "alpha", "ALPHA", "bravo", "Alpha"}) << 2 << int(Qt::AscendingOrder);
+        QTest::newRow("Ping by value, descending")
+            << 2 << 2 << QStringList({"Alpha", "bravo", "alpha", "ALPHA", "Charlie", "delta"}) << 2 << int(Qt::DescendingOrder);
+        QTest::newRow("Packetloss by value, fractions")
+            << 3 << 1 << QStringList({"Charlie", "bravo", "alpha", "ALPHA", "Alpha", "delta"}) << 3 << int(Qt::AscendingOrder);
+        QTest::newRow("Type as text: 10 before 7")
+            << 4 << 1 << QStringList({"Alpha", "bravo", "alpha", "Charlie", "delta", "ALPHA"}) << 4 << int(Qt::AscendingOrder);
+    }
+
+    void sortByHeaderClicks()
+    {
+        QFETCH(int, col);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, names);
+        QFETCH(int, indicator);
+        QFETCH(int, order);
+        ResultGrid *grid = cheaterWindow({"bravo|ip|100|0.5|7|m|t|a", "alpha|ip|9|1|7|m|t|a",
+                                          "Charlie|ip|x|0.25|7|m|t|a", "Alpha|ip|1000|2|10|m|t|a",
+                                          "delta||-|10|8|m|t|a", "ALPHA|ip|9|1|9|m|t|a"});
+        QVERIFY(grid);
+        const std::string firstStored(grid->rows().cell(0, 0));
+        for (int i = 0; i < clicks; ++i)
+            clickHeader(grid, col);
+        QCOMPARE(column(grid, 0, 6), names);
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), indicator);
+        if (indicator >= 0)
+            QCOMPARE(int(grid->horizontalHeader()->sortIndicatorOrder()), order);
+        // Whole rows move together, the rows past the report stay empty, and the table
+        // itself keeps the log's order: the sort orders row numbers, not cells.
+        const int alpha = names.indexOf(QStringLiteral("Alpha")) + 1;
+        QCOMPARE(row(grid, alpha).join('|'), QStringLiteral("Alpha|ip|1000|2|10|m|t|a"));
+        QCOMPARE(row(grid, 7).join('|'), QStringLiteral("|||||||"));
+        QCOMPARE(std::string(grid->rows().cell(0, 0)), firstStored);
+        // The header row is never selected by a click.
+        for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
+            QCOMPARE(index, grid->currentIndex());
+    }
+
+    // Long cells that agree for many bytes, and bytes above 0x7F.
+    void sortLongAndHighBytes()
+    {
+        const QString same = QStringLiteral("identical-prefix-longer-than-sixteen-bytes-");
+        ResultGrid *grid = cheaterWindow({same + "b|1", same + "A|2", QString::fromLatin1("\xe4x|3"), same + "a|4",
+                                          "0|5", "zz|6", same + "|7"});
+        QVERIFY(grid);
+        clickHeader(grid, 0);
+        QCOMPARE(column(grid, 1, 7), QStringList({"5", "7", "2", "4", "1", "6", "3"}));
+        clickHeader(grid, 0);
+        QCOMPARE(column(grid, 1, 7), QStringList({"3", "6", "1", "2", "4", "7", "5"}));
+    }
+
+    void dragOnAHeaderBorderDoesNotSort()
+    {
+        ResultGrid *grid = cheaterWindow({"b|1|2|3|4|5|6|7", "a|1|2|3|4|5|6|7"});
+        QVERIFY(grid);
+        QWidget *header = grid->horizontalHeader()->viewport();
+        QTest::mousePress(header, Qt::LeftButton, {}, QPoint(157, 9));
+        QTest::mouseMove(header, QPoint(190, 9));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(190, 9));
+        QCOMPARE(grid->horizontalHeader()->sectionSize(0), 158 + 33);
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), -1);
+        QCOMPARE(column(grid, 0, 2), QStringList({"b", "a"}));
+    }
+};
+
+QTEST_MAIN(ResultWindowTest)
+#include "tst_result_window.moc"

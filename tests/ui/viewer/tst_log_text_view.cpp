@@ -1,0 +1,506 @@
+// The read-only text view: loading, caret and selection, copy, scrolling, painting, errors.
+#include "tests/support/LinesText.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/viewer/LogTextView.h"
+#include "text/Errors.h"
+#include "text/FileImage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <string>
+
+using zarv::FileImage;
+
+namespace {
+
+void load(LogTextView &view, const std::string &bytes)
+{
+    zarv::ByteBuffer buffer(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer.data(), bytes.data(), bytes.size());
+    FileImage image(std::move(buffer));
+    view.loadFromImage(image);
+}
+
+std::string repeat(const std::string &piece, int times)
+{
+    std::string out;
+    out.reserve(piece.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+struct Shown {
+    explicit Shown(const std::string &text, QSize size = QSize(400, 300))
+    {
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        load(view, text);
+    }
+    LogTextView view;
+};
+
+QPoint pointOf(LogTextView &view, std::uint64_t offset)
+{
+    const std::uint64_t s = view.selStart(), l = view.selLength();
+    view.setSelection(offset, 0);
+    const QPoint p = view.caretRect().center();
+    view.setSelection(s, l);
+    return p;
+}
+
+int countColour(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+const char *const ThreeLines = "abc def\r\nghij\r\nklmno";
+
+} // namespace
+
+class TestLogTextView : public QObject {
+    Q_OBJECT
+private slots:
+    void changeIsSignalledOncePerNewText();
+    void capacityRefusesLongerText();
+    void readOnly_data();
+    void readOnly();
+    void keySelection_data();
+    void keySelection();
+    void keyDownBeforeKeyUpAfter();
+    void shiftClickExtendsSelection();
+    void dragSelects();
+    void doubleClickSelectsWord();
+    void copy_data();
+    void copy();
+    void longCopyShowsProgressAndEscCancels_data();
+    void longCopyShowsProgressAndEscCancels();
+    void setSelectionScrollsIntoView();
+    void longLineScrollRangeReachesItsEnd_data();
+    void longLineScrollRangeReachesItsEnd();
+    void longLineXIsTheSumOfItsBytes();
+    void scaledScrollBarStillReachesEveryLine();
+    void paintsViewerColours();
+    void nulIsShownAsMark();
+    void handlerErrorEndsInTheBox_data();
+    void handlerErrorEndsInTheBox();
+};
+
+void TestLogTextView::changeIsSignalledOncePerNewText()
+{
+    LogTextView view;
+    QSignalSpy changed(&view, &LogTextView::changed);
+    load(view, "");
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!view.hasText());
+
+    load(view, "one\ntwo");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(std::string(TextOf(view.lines())), std::string("one\r\ntwo"));
+    QCOMPARE(view.caretPos(), 0u);
+    QVERIFY(view.hasText());
+}
+
+void TestLogTextView::capacityRefusesLongerText()
+{
+    LogTextView view;
+    view.setCapacity(5);
+    QSignalSpy changed(&view, &LogTextView::changed);
+    QVERIFY_THROWS_EXCEPTION(zarv::CapacityError, load(view, "0123456789"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(view.lines().Size() == 0);
+}
+
+void TestLogTextView::readOnly_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letter") << int(Qt::Key_X) << int(Qt::NoModifier) << "x";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "";
+    QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "";
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << "\r";
+    QTest::newRow("paste") << int(Qt::Key_V) << int(Qt::ControlModifier) << "";
+    QTest::newRow("cut") << int(Qt::Key_X) << int(Qt::ControlModifier) << "";
+    QTest::newRow("shift+insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "";
+    QTest::newRow("shift+delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << "";
+    QTest::newRow("undo") << int(Qt::Key_Z) << int(Qt::ControlModifier) << "";
+    QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "\t";
+}
+
+void TestLogTextView::readOnly()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, typed);
+    Shown s(ThreeLines);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    s.view.setSelection(2, 5);
+    QSignalSpy changed(&s.view, &LogTextView::changed);
+
+    QTest::keyClick(&s.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(&s.view, typed);
+    s.view.paste();
+    s.view.cut();
+    s.view.deleteSelection();
+    s.view.undo();
+
+    QCOMPARE(std::string(TextOf(s.view.lines())), std::string(ThreeLines));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!s.view.canUndo());
+}
+
+void TestLogTextView::keySelection_data()
+{
+    // Text: "abc def\r\nghij\r\nklmno"; line starts 0, 9, 15; size 20.
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<qulonglong>("start");
+    QTest::addColumn<qulonglong>("length");
+    QTest::addColumn<qulonglong>("caret");
+    using K = QKeyCombination;
+    const auto S = Qt::ShiftModifier;
+    const auto C = Qt::ControlModifier;
+    QTest::newRow("shift+right twice") << QList<K>{K(S, Qt::Key_Right), K(S, Qt::Key_Right)} << 0ull << 2ull << 2ull;
+    QTest::newRow("right steps over the break") << QList<K>{K(C, Qt::Key_Right), K(C, Qt::Key_Right), K(Qt::Key_Right)} << 9ull << 0ull << 9ull;
+    QTest::newRow("end then left") << QList<K>{K(Qt::Key_Down), K(Qt::Key_Home), K(Qt::Key_Left)} << 7ull << 0ull << 7ull;
+    QTest::newRow("down keeps the column") << QList<K>{K(Qt::Key_Right), K(Qt::Key_Right), K(Qt::Key_Down)} << 11ull << 0ull << 11ull;
+    QTest::newRow("up on the first line stays") << QList<K>{K(Qt::Key_Up)} << 0ull << 0ull << 0ull;
+    QTest::newRow("shift+end") << QList<K>{K(Qt::Key_Down), K(S, Qt::Key_End)} << 9ull << 4ull << 13ull;
+    QTest::newRow("shift+down across lines") << QList<K>{K(S, Qt::Key_Down), K(S, Qt::Key_Down)} << 0ull << 15ull << 15ull;
+    QTest::newRow("ctrl+end") << QList<K>{K(C, Qt::Key_End)} << 20ull << 0ull << 20ull;
+    QTest::newRow("shift+ctrl+home from the end") << QList<K>{K(C, Qt::Key_End), K(S | C, Qt::Key_Home)} << 0ull << 20ull << 0ull;
+    QTest::newRow("page down to the last line") << QList<K>{K(S, Qt::Key_PageDown)} << 0ull << 15ull << 15ull;
+    QTest::newRow("ctrl+a") << QList<K>{K(C, Qt::Key_A)} << 0ull << 20ull << 20ull;
+    QTest::newRow("movement collapses") << QList<K>{K(C, Qt::Key_A), K(Qt::Key_Home)} << 15ull << 0ull << 15ull;
+}
+
+void TestLogTextView::keySelection()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(qulonglong, start);
+    QFETCH(qulonglong, length);
+    QFETCH(qulonglong, caret);
+    Shown s(ThreeLines);
+    for (const QKeyCombination k : keys)
+        QTest::keyClick(&s.view, k.key(), k.keyboardModifiers());
+    QCOMPARE(s.view.selStart(), start);
+    QCOMPARE(s.view.selLength(), length);
+    QCOMPARE(s.view.caretPos(), caret);
+    QCOMPARE(s.view.hasSelectedText(), length > 0);
+}
+
+void TestLogTextView::keyDownBeforeKeyUpAfter()
+{
+    Shown s(ThreeLines);
+    QList<std::uint64_t> seen;
+    connect(&s.view, &LogTextView::keyDown, this, [&] { seen << s.view.caretPos(); });
+    connect(&s.view, &LogTextView::keyUp, this, [&] { seen << s.view.caretPos(); });
+
+    QTest::keyPress(&s.view, Qt::Key_Down);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&s.view, &repeat);
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&s.view, &repeatUp);
+    QTest::keyRelease(&s.view, Qt::Key_Down);
+
+    // down (at 0), repeat (at 9), no key-up for the repeat, release (at 15)
+    QCOMPARE(seen, (QList<std::uint64_t>{0, 9, 15}));
+}
+
+void TestLogTextView::shiftClickExtendsSelection()
+{
+    Shown s(ThreeLines);
+    int mouseUps = 0;
+    connect(&s.view, &LogTextView::mouseUp, this, [&] { ++mouseUps; });
+    QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, pointOf(s.view, 2));
+    QCOMPARE(s.view.caretPos(), 2u);
+    QCOMPARE(s.view.selLength(), 0u);
+    QTest::mouseClick(s.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, pointOf(s.view, 17));
+    QCOMPARE(s.view.selStart(), 2u);
+    QCOMPARE(s.view.selLength(), 15u);
+    QCOMPARE(s.view.caretPos(), 17u);
+    QCOMPARE(mouseUps, 2);
+}
+
+void TestLogTextView::dragSelects()
+{
+    Shown s(repeat("line of text\r\n", 200));
+    const QPoint from = pointOf(s.view, 5);
+    QTest::mousePress(s.view.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from.x(), s.view.viewport()->height() + 20),
+                     s.view.viewport()->mapToGlobal(QPointF(from.x(), s.view.viewport()->height() + 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(s.view.viewport(), &move);
+    // Held below the text, the view keeps scrolling down.
+    QTRY_VERIFY(s.view.firstVisibleLine() > 2);
+    QTest::mouseRelease(s.view.viewport(), Qt::LeftButton, {}, from);
+    QCOMPARE(s.view.selStart(), 5u);
+    QVERIFY(s.view.selLength() > 14u * std::uint64_t(s.view.visibleLineCount()));
+}
+
+void TestLogTextView::doubleClickSelectsWord()
+{
+    Shown s(ThreeLines);
+    const QPoint at = pointOf(s.view, 5);
+    QTest::mouseDClick(s.view.viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(s.view.selStart(), 4u);
+    QCOMPARE(s.view.selLength(), 3u);
+}
+
+void TestLogTextView::copy_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qulonglong>("start");
+    QTest::addColumn<qulonglong>("length");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ascii across a break") << QByteArray("abc\r\ndef") << 1ull << 5ull << "bc\r\nd";
+    QTest::newRow("windows-1252") << QByteArray("\x80 \xe4\xf6\xfc \x85 \x9f") << 0ull << 9ull
+                                  << QString::fromUtf16(u"\u20ac \u00e4\u00f6\u00fc \u2026 \u0178");
+    QTest::newRow("nul as a blank") << QByteArray("a\0b", 3) << 0ull << 3ull << "a b";
+    QTest::newRow("all of it") << QByteArray("x\r\n") << 0ull << 3ull << "x\r\n";
+    QTest::newRow("long runs of ascii between others")
+        << QByteArray("12345678\x80" "abcdefgh\0ijklmnopq\xfc" "rstuvwxyz0123456789", 47) << 0ull << 47ull
+        << QString::fromUtf16(u"12345678\u20ac" "abcdefgh ijklmnopq\u00fc" "rstuvwxyz0123456789");
+}
+
+void TestLogTextView::copy()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qulonglong, start);
+    QFETCH(qulonglong, length);
+    QFETCH(QString, expected);
+    LogTextView view;
+    load(view, text.toStdString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    view.setSelection(start, length);
+    view.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(view.selectedText(), expected);
+    // Held once, as the UTF-8 bytes that other programs paste: not a string converted anew
+    // for every request.
+    const QMimeData *held = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(held->formats(), QStringList({"text/plain"}));
+    const QByteArray given = held->data("text/plain"), again = held->data("text/plain");
+    QCOMPARE(given, expected.toUtf8());
+    QVERIFY(given.constData() == again.constData());
+
+    // Cut copies as well, and leaves the text whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    view.cut();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(QByteArray::fromStdString(TextOf(view.lines())), text);
+}
+
+void TestLogTextView::longCopyShowsProgressAndEscCancels_data()
+{
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("runs to its end") << false;
+    QTest::newRow("Esc cancels") << true;
+}
+
+void TestLogTextView::longCopyShowsProgressAndEscCancels()
+{
+    QFETCH(bool, esc);
+    LogTextView::setCopyQuietTime(0);
+    const auto restore = qScopeGuard([] { LogTextView::setCopyQuietTime(500); });
+    Shown s(repeat("12:00:01 [Server] heartbeat \xe4 state=ok\r\n", 300000));
+    s.view.selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString label;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        label = dialog->labelText();
+        if (esc)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(&s.view, Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(label, QStringLiteral("Copying 12 MB to the clipboard (Esc cancels)"));
+    QVERIFY(!QApplication::activeModalWidget());
+    if (esc)
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    else
+        QVERIFY(QGuiApplication::clipboard()->text() == s.view.selectedText());
+}
+
+void TestLogTextView::setSelectionScrollsIntoView()
+{
+    std::string text = repeat("short line\r\n", 1000);
+    text += std::string(5000, 'w') + "needle\r\n";
+    Shown s(text);
+    QCOMPARE(s.view.firstVisibleLine(), 0);
+
+    const std::uint64_t line900 = 900 * 12;
+    s.view.setSelection(line900 + 6, 4);
+    QVERIFY(s.view.firstVisibleLine() <= 900);
+    QVERIFY(900 < s.view.firstVisibleLine() + s.view.visibleLineCount());
+    QCOMPARE(s.view.selectedText(), QStringLiteral("line"));
+
+    const std::uint64_t needle = 1000 * 12 + 5000;
+    s.view.setSelection(needle, 6);
+    QVERIFY(s.view.viewport()->rect().contains(s.view.caretRect().topLeft()));
+    QVERIFY(s.view.horizontalOffset() > 0);
+    QCOMPARE(s.view.firstVisibleLine() + s.view.visibleLineCount() - 1, 1000);
+
+    s.view.setSelection(0, 0);
+    QCOMPARE(s.view.firstVisibleLine(), 0);
+    QCOMPARE(s.view.horizontalOffset(), 0);
+}
+
+void TestLogTextView::longLineScrollRangeReachesItsEnd_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("100 thousand") << 100000;
+    // Above the size that is measured exactly at load.
+    QTest::newRow("20 million") << 20000000;
+}
+
+void TestLogTextView::longLineScrollRangeReachesItsEnd()
+{
+    QFETCH(int, length);
+    std::string text = "first\r\n" + std::string(std::size_t(length), 'm') + "\tend\r\nlast";
+    Shown s(text);
+    const std::int64_t width = s.view.lineWidth(1);
+    QVERIFY(width > s.view.viewport()->width());
+
+    QScrollBar *bar = s.view.horizontalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QVERIFY2(s.view.horizontalOffset() + s.view.viewport()->width() >= width,
+             qPrintable(QStringLiteral("%1 + %2 < %3").arg(s.view.horizontalOffset())
+                            .arg(s.view.viewport()->width()).arg(width)));
+
+    // The end of the line is painted there.
+    const QImage image = s.view.viewport()->grab().toImage();
+    QVERIFY(countColour(image, qRgb(0, 255, 8)) > 0);
+
+    // The End key brings the caret to the line's end and into view.
+    s.view.setSelection(7, 0);
+    QTest::keyClick(&s.view, Qt::Key_End);
+    QCOMPARE(s.view.caretPos(), std::uint64_t(7 + length + 4));
+    QVERIFY(s.view.viewport()->rect().contains(s.view.caretRect().topLeft()));
+}
+
+// Along a line long enough to keep marks of its x positions, x is still the sum of its bytes'
+// widths: the same as along a short line, byte by byte.
+void TestLogTextView::longLineXIsTheSumOfItsBytes()
+{
+    const std::string piece = "Wi l.@\x01m";  // glyphs of several widths and a marked control byte
+    const auto xAt = [](LogTextView &view, std::uint64_t offset) {
+        view.setSelection(offset, 0);
+        return std::int64_t(view.caretRect().center().x()) + view.horizontalOffset();
+    };
+    Shown once("x\r\n" + piece + "\r\n");
+    const std::int64_t w = xAt(once.view, 3 + piece.size()) - xAt(once.view, 3);
+    QVERIFY(w > 0);
+    std::string line;
+    for (int k = 0; k < 3000; ++k)
+        line += piece;
+    Shown many("x\r\n" + line + "\r\n");
+    for (std::int64_t k : {1000, 2048, 2999, 3000})
+        QCOMPARE(xAt(many.view, 3 + std::uint64_t(k) * piece.size()) - xAt(many.view, 3), k * w);
+}
+
+void TestLogTextView::scaledScrollBarStillReachesEveryLine()
+{
+    Shown s(repeat("row\r\n", 5000));
+    s.view.setScrollBarLimit(1000);
+    QScrollBar *bar = s.view.verticalScrollBar();
+    QCOMPARE(bar->maximum(), 1000);
+    const std::int64_t lastTop = 5001 - s.view.visibleLineCount();
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(s.view.firstVisibleLine(), 1);  // an arrow still moves one line
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(s.view.firstVisibleLine(), lastTop);
+    QCOMPARE(bar->value(), 1000);
+    bar->setValue(500);
+    QVERIFY(qAbs(s.view.firstVisibleLine() - lastTop / 2) <= 5);
+
+    QTest::keyClick(&s.view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(s.view.firstVisibleLine(), lastTop);
+    QCOMPARE(bar->value(), 1000);
+    QTest::keyClick(&s.view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(s.view.firstVisibleLine(), 0);
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestLogTextView::paintsViewerColours()
+{
+    Shown s("HHHH IIII llll\r\nsecond line");
+    const QImage image = s.view.viewport()->grab().toImage();
+    const QPoint blank(image.width() - 5, image.height() - 5);
+    QCOMPARE(image.pixel(blank) & 0xFFFFFF, qRgb(0, 2, 86) & 0xFFFFFF);
+    QVERIFY(countColour(image, qRgb(0, 255, 8)) > 20);
+
+    // A selection is shown inverted: its cells are filled with the text colour.
+    const int before = countColour(image, qRgb(0, 255, 8));
+    s.view.selectAll();
+    const QImage selected = s.view.viewport()->grab().toImage();
+    QVERIFY(countColour(selected, qRgb(0, 255, 8)) > 4 * before);
+    QVERIFY(selected.pixel(blank) == image.pixel(blank));
+}
+
+void TestLogTextView::nulIsShownAsMark()
+{
+    Shown plain("ab");
+    Shown withNul(std::string("a\0b", 3));
+    QCOMPARE(withNul.view.lines().Size(), std::uint64_t(3));
+    const QImage a = plain.view.viewport()->grab().toImage();
+    const QImage b = withNul.view.viewport()->grab().toImage();
+    QCOMPARE(countColour(a, qRgb(0, 150, 70)), 0);
+    QVERIFY(countColour(b, qRgb(0, 150, 70)) > 4);
+}
+
+void TestLogTextView::handlerErrorEndsInTheBox_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::newRow("key press") << "key press";
+    QTest::newRow("key release") << "key release";
+    QTest::newRow("mouse release") << "mouse release";
+}
+
+void TestLogTextView::handlerErrorEndsInTheBox()
+{
+    QFETCH(QString, handler);
+    Shown s(ThreeLines);
+    QStringList shown;
+    ErrorBox::SetShow([&](const QString &, const QString &text) { shown << text; });
+    const auto restore = qScopeGuard([] { ErrorBox::SetShow({}); });
+    const auto fail = [] { throw zarv::ReadError(); };
+
+    if (handler == "key press") {
+        connect(&s.view, &LogTextView::keyDown, this, fail);
+        QTest::keyPress(&s.view, Qt::Key_Right);
+    } else if (handler == "key release") {
+        connect(&s.view, &LogTextView::keyUp, this, fail);
+        QTest::keyRelease(&s.view, Qt::Key_Right);
+    } else {
+        connect(&s.view, &LogTextView::mouseUp, this, fail);
+        QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    // The error ends in the box; it does not unwind through Qt to the caller.
+    QCOMPARE(shown, QStringList{QStringLiteral("Stream-Lesefehler.")});
+}
+
+QTEST_MAIN(TestLogTextView)
+#include "tst_log_text_view.moc"

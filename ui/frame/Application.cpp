@@ -1,0 +1,43 @@
+#include "ui/frame/Application.h"
+
+#include "ui/common/ErrorBox.h"
+
+#include <sys/resource.h>
+
+namespace {
+int lastNet = 0;
+} // namespace
+
+ZarvApplication::ZarvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+void ZarvApplication::raiseFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+QString ZarvApplication::title() { return ::ErrorBox::Title(); }
+
+void ZarvApplication::setTitle(const QString &title) { ::ErrorBox::SetTitle(title); }
+
+void ZarvApplication::setErrorBox(ErrorBox box) { ::ErrorBox::SetShow(std::move(box)); }
+
+QString ZarvApplication::errorText(const std::exception &error) { return ::ErrorBox::Text(error); }
+
+void ZarvApplication::showError(const QString &text) { ::ErrorBox::ShowText(text); }
+
+int ZarvApplication::lastNetCatches() { return lastNet; }
+
+bool ZarvApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ++lastNet;
+        ::ErrorBox::ShowCurrent();
+    }
+    return false;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The frame's child windows: a small layer over QMdiArea that gives every child an
+// activation event and a close event with the frame's rules, and lists the children
+// most recently activated first. Later code goes through this, never QMdiArea directly.
+
+#include "ui/common/MdiChild.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+class ChildWindows : public QObject, private ChildFormOwner {
+    Q_OBJECT
+public:
+    explicit ChildWindows(QMdiArea *area, QObject *parent = nullptr);
+    ~ChildWindows() override;
+
+    QMdiArea *area() const { return area_; }
+
+    // Open child windows; a closed one still counts until it has been deleted, so a loop
+    // that closes child i for i = 0 .. count-1 closes every window once.
+    int count() const;
+    // Child i, most recently activated first.
+    ChildForm *child(int i) const;
+    // The active child; a closed one stays active until it is deleted.
+    ChildForm *active() const;
+
+    // Puts the form into a new subwindow at the next cascaded place, shows and activates it.
+    // size: the subwindow's outer size; invalid = the form's own size hint.
+    QMdiSubWindow *add(ChildForm *form, QSize size = QSize());
+    // Brings the window to the front and makes it the active child.
+    void show(ChildForm *form);
+    void close(ChildForm *form);
+    void maximize(ChildForm *form);
+    void minimize(ChildForm *form);
+
+    // The window commands.
+    void cascade();
+    void tileHorizontally();  // one above another, full width
+    void tileVertically();    // side by side, full height
+    void minimizeAll();
+    void arrangeIcons();
+
+    // Stop all events (the frame is going away).
+    void shutdown();
+
+signals:
+    void activated(ChildForm *form);
+    void closed(ChildForm *form);
+    // A close has been handled and this child, active before it, is active still.
+    void activeAfterClose(ChildForm *form);
+
+private:
+    void formClosing(ChildForm *form) override;
+    void subWindowActivated(QMdiSubWindow *window);
+    void focusChanged(QWidget *old, QWidget *now);
+    void resumeActivation();
+    void deliverActivation(ChildForm *form);
+    void forget(ChildForm *form) override;
+    ChildForm *formOf(QWidget *widget) const;
+    ChildForm *frontmostLive(bool skipMinimized = false) const;
+    void minimized(ChildForm *form);
+    QList<ChildForm *> liveTiled() const;
+    int cascadeStep() const;  // one title bar
+
+    QMdiArea *area_;
+    std::vector<QPointer<ChildForm>> order_;  // most recently activated first
+    QPointer<ChildForm> active_;
+    QPointer<ChildForm> successor_;           // frontmost when the active one was closed
+    QPointer<ChildForm> justActivated_;       // activated in the event being handled
+    bool suspended_ = false;                   // a close is being handled
+    bool shutDown_ = false;
+    bool quiet_ = false;                       // minimizing an inactive window: no activation
+    int placed_ = 0;                           // cascade step of the next new window
+};

@@ -1,0 +1,102 @@
+#include "ui/frame/Commands.h"
+
+#include "ui/common/ErrorBox.h"
+
+#include <QVariant>
+
+namespace {
+const char *const KeyProperty = "zarvItemKey";
+const char *const CommandProperty = "zarvCommand";
+} // namespace
+
+QString HintShort(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(u'|');
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+QString HintLong(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(u'|');
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QString KeyText(const QKeySequence &key)
+{
+    QString text = key.toString(QKeySequence::PortableText);
+    text.replace(QLatin1String("Ctrl+"), QLatin1String("Strg+"));
+    text.replace(QLatin1String("Shift+"), QLatin1String("Umschalt+"));
+    if (text.endsWith(QLatin1String("Del")))
+        text.replace(text.size() - 3, 3, QLatin1String("Entf"));
+    return text;
+}
+
+void SetItemKey(QAction *item, const QKeySequence &key)
+{
+    item->setProperty(KeyProperty, QVariant::fromValue(key));
+    QString text = item->text();
+    const qsizetype tab = text.indexOf(u'\t');
+    if (tab >= 0)
+        text.truncate(tab);
+    if (!key.isEmpty())
+        text += u'\t' + KeyText(key);
+    item->setText(text);
+}
+
+QKeySequence ItemKey(const QAction *item)
+{
+    return item->property(KeyProperty).value<QKeySequence>();
+}
+
+void SetItemHint(QAction *item, const QString &hint)
+{
+    item->setToolTip(HintShort(hint));
+    item->setStatusTip(HintLong(hint));
+}
+
+StandardCommand *ItemCommand(const QAction *item)
+{
+    return qobject_cast<StandardCommand *>(item->property(CommandProperty).value<QObject *>());
+}
+
+StandardCommand::StandardCommand(const QString &name, const QKeySequence &key, bool enabled,
+                                 QObject *parent)
+    : QObject(parent), key_(key), enabled_(enabled)
+{
+    setObjectName(name);
+}
+
+void StandardCommand::bind(QAction *control)
+{
+    bound_.append(control);
+    control->setProperty(CommandProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    connect(control, &QAction::triggered, this, Guarded([this] { run(); }));
+}
+
+void StandardCommand::setEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    // A control whose state was set directly to something else keeps it.
+    for (QAction *control : bound_)
+        if (control->isEnabled() == enabled_)
+            control->setEnabled(enabled);
+    enabled_ = enabled;
+}
+
+bool StandardCommand::reevaluate()
+{
+    if (update_)
+        if (const std::optional<bool> state = update_())
+            setEnabled(*state);
+    return enabled_;
+}
+
+bool StandardCommand::run()
+{
+    if (!reevaluate())
+        return false;
+    if (execute_)
+        execute_();
+    return true;
+}

@@ -1,0 +1,152 @@
+// Search > Find and Find next.
+#include "ui/frame/MainWindow.h"
+
+#include "ui/frame/Application.h"
+#include "ui/frame/FindDialog.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/common/WaitCursor.h"
+#include "text/LogSearch.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <optional>
+
+// One search state for the whole run; it outlives every dialog.
+struct TMain::FindState : QObject {
+    using QObject::QObject;
+
+    QString text;
+    bool down = true;
+    bool wholeWord = false;
+    bool matchCase = false;
+    // Guarded: the viewer may be closed while the dialog stays open.
+    QPointer<LogTextView> target;
+
+    QPointer<FindDialog> dialog;
+    std::optional<QPoint> lastPlace;  // where the dialog was when last closed
+};
+
+namespace {
+
+LogTextView *asLogTextView(TextCommandTarget *target)
+{
+    return dynamic_cast<LogTextView *>(target);
+}
+
+void showNotFound(const QString &text)
+{
+    // The platform's plain message: no icon, centred on the screen (no parent).
+    QMessageBox box(QMessageBox::NoIcon, ZarvApplication::title(),
+                    QStringLiteral("Text nicht gefunden: \"%1\"").arg(text), QMessageBox::Ok);
+    ErrorBox::FitCaption(box);
+    box.exec();
+}
+
+// Moves the dialog off the match it would cover, above or below the match's lines, whichever
+// is the shorter move and fits on the dialog's screen; as the system's own find dialogs are
+// moved by their programs.
+void keepClearOf(QWidget *dialog, const QRect &match)
+{
+    const QRect frame = dialog->frameGeometry();
+    if (match.isEmpty() || !frame.intersects(match))
+        return;
+    const QRect room = dialog->screen()->availableGeometry();
+    const int above = match.top() - frame.height();
+    const int below = match.bottom() + 1;
+    const bool aboveFits = above >= room.top();
+    const bool belowFits = below + frame.height() - 1 <= room.bottom();
+    int top;
+    if (aboveFits && belowFits)
+        top = frame.top() - above <= below - frame.top() ? above : below;
+    else if (aboveFits || belowFits)
+        top = aboveFits ? above : below;
+    else
+        return;  // taller than the room on either side: no place is better
+    const int left = std::clamp(frame.left(), room.left(),
+                                std::max(room.left(), room.right() + 1 - frame.width()));
+    dialog->move(left, top);  // a window's position is that of its frame
+}
+
+// Searches the view with the state's text and options; selects the match (out from under the
+// dialog, if one is open) or reports a miss.
+void searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options,
+                QWidget *dialog)
+{
+    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    std::optional<std::uint64_t> match;
+    const std::optional<std::string> bytes = zarv::ToAnsiBytes(units);
+    if (bytes) {
+        const WaitCursor busy;
+        match = zarv::SearchText(view->lines(), view->selStart(), view->selLength(), *bytes, options);
+    }
+    if (!match) {
+        showNotFound(text);
+        return;
+    }
+    view->setSelection(*match, bytes->size());
+    if (dialog && dialog->isVisible()) {
+        const QRect shown = view->selectionRect();
+        keepClearOf(dialog, QRect(view->viewport()->mapToGlobal(shown.topLeft()), shown.size()));
+    }
+}
+
+} // namespace
+
+void TMain::setUpFind()
+{
+    find_ = new FindState(this);
+}
+
+void TMain::SearchFind1Execute(TextCommandTarget *target)
+{
+    find_->target = asLogTextView(target);
+    if (FindDialog *open = find_->dialog) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+
+    auto *dialog = new FindDialog(this);
+    find_->dialog = dialog;
+    dialog->setFindText(find_->text);
+    dialog->setDown(find_->down);
+    dialog->setWholeWord(find_->wholeWord);
+    dialog->setMatchCase(find_->matchCase);
+    if (find_->lastPlace)
+        dialog->move(*find_->lastPlace);
+
+    connect(dialog, &FindDialog::findNext, this, Guarded([this, dialog] {
+        find_->text = dialog->findText();
+        find_->down = dialog->down();
+        find_->wholeWord = dialog->wholeWord();
+        find_->matchCase = dialog->matchCase();
+        // The viewer that Find was run for may have been closed since.
+        if (LogTextView *view = find_->target)
+            searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase}, dialog);
+    }));
+    // Cancel and the close box both end here; the values stay in the search state.
+    connect(dialog, &QDialog::finished, this,
+            Guarded([this, dialog] { find_->lastPlace = dialog->pos(); }));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TMain::SearchFindNext1Execute(TextCommandTarget *target)
+{
+    LogTextView *view = asLogTextView(target);
+    if (!view)
+        return;
+    find_->target = view;
+    if (find_->text.isEmpty())
+        return;
+    searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase},
+               find_->dialog);
+}
+
+bool TMain::SearchTextPresent() const { return !find_->text.isEmpty(); }

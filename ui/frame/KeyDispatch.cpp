@@ -1,0 +1,146 @@
+#include "ui/frame/KeyDispatch.h"
+
+#include "ui/frame/Commands.h"
+#include "ui/common/ErrorBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QList<QMenu *> *menus)
+{
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        if (ItemKey(action) == key)
+            return action;
+        if (auto *sub = action->menu<QMenu *>()) {
+            if (menus)
+                menus->append(sub);
+            if (QAction *found = searchMenu(sub->actions(), key, menus))
+                return found;
+            if (menus)
+                menus->removeLast();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+KeyDispatch::KeyDispatch(QMenuBar *menu, QList<StandardCommand *> commands, QObject *parent)
+    : QObject(parent), menu_(menu), commands_(std::move(commands))
+{
+}
+
+QAction *KeyDispatch::findItem(const QKeySequence &key, QList<QMenu *> *menus) const
+{
+    if (!menu_ || key.isEmpty())
+        return nullptr;
+    return searchMenu(menu_->actions(), key, menus);
+}
+
+void KeyDispatch::setFallback(const QKeySequence &key, std::function<void()> fallback)
+{
+    fallbacks_.append({key, std::move(fallback)});
+}
+
+bool KeyDispatch::dispatch(const QKeySequence &key)
+{
+    QList<QMenu *> menus;
+    if (QAction *item = findItem(key, &menus)) {
+        if (!menus.isEmpty())
+            for (QAction *sibling : menus.last()->actions())
+                if (StandardCommand *command = ItemCommand(sibling))
+                    command->reevaluate();
+        bool enabled = item->isEnabled();
+        for (QMenu *menu : menus)
+            enabled = enabled && menu->menuAction()->isEnabled();
+        if (enabled) {
+            item->trigger();
+            return true;
+        }
+        for (const auto &[fallbackKey, fallback] : fallbacks_)
+            if (fallbackKey == key)
+                fallback();
+        return true;
+    }
+    for (StandardCommand *command : commands_)
+        if (command->key() == key)
+            return command->run();
+    return false;
+}
+
+bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Qt's own shortcuts (a child window's Ctrl+F4, say) would take the key before it is a
+        // key press; ours come first, so claim the keys the menu or the action list knows.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const QKeySequence key(QKeyCombination(keyEvent->modifiers()
+            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
+            Qt::Key(keyEvent->key())));
+        bool known = findItem(key) != nullptr;
+        for (StandardCommand *command : commands_)
+            known = known || command->key() == key;
+        if (known)
+            event->accept();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    if (isPassedOn(watched, event)) {
+        // Passed on by the focused control: it has had its turn here already.
+        delivery_.receiver = watched;
+        return false;
+    }
+    {
+        auto *keyEvent = static_cast<const QKeyEvent *>(event);
+        delivery_ = {event, keyEvent->timestamp(), keyEvent->key(), keyEvent->modifiers(), watched};
+    }
+
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    switch (keyEvent->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers modifiers = keyEvent->modifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeySequence key(QKeyCombination(modifiers, Qt::Key(keyEvent->key())));
+    bool used = true;
+    Guard([&] { used = dispatch(key); });
+    if (used) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool KeyDispatch::isPassedOn(const QObject *watched, const QEvent *event) const
+{
+    // Qt walks from the receiver to its parent widget, one step per pass, with the same event.
+    if (event != delivery_.event || !delivery_.receiver)
+        return false;
+    auto *keyEvent = static_cast<const QKeyEvent *>(event);
+    if (keyEvent->timestamp() != delivery_.timestamp || keyEvent->key() != delivery_.key
+        || keyEvent->modifiers() != delivery_.modifiers)
+        return false;
+    const auto *last = qobject_cast<const QWidget *>(delivery_.receiver.data());
+    return last && !last->isWindow() && last->parentWidget() == watched;
+}

@@ -1,0 +1,205 @@
+// Extras > Extract: the player and cheater reports into a result window.
+#include "ui/frame/MainWindow.h"
+
+#include "analysis/CheaterReport.h"
+#include "analysis/LiveReport.h"
+#include "analysis/PlayerReport.h"
+#include "ui/reports/ResultGrid.h"
+#include "ui/frame/ChildWindows.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/common/WaitCursor.h"
+#include "ui/viewer/LogViewer.h"
+
+#include "ui/common/ErrorBox.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells)
+{
+    cells[0] = p.name;
+    cells[1] = p.connect;
+    cells[2] = zarv::VerifiedText(p.connect);
+}
+
+// The tables as the window keeps them, each row written into the arena as it is found.
+ResultTable PlayerRows(const zarv::LogLines &lines)
+{
+    ResultTable rows(3);
+    zarv::ForEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
+        std::string_view cells[3];
+        PlayerCells(p, cells);
+        rows.appendRow(cells, 3);
+    });
+    return rows;
+}
+
+ResultTable CheaterRows(const zarv::LogLines &lines)
+{
+    ResultTable rows(ResultGrid::ColCount);
+    zarv::ForEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
+    return rows;
+}
+
+// The rows of a live report, and the window kept up to date with it while its viewer follows
+// the log, as zarv-report --follow writes them: new lines bring new rows; when the log is
+// rotated, the rows of the old file, read to its end, stay (a cheater warned just before the
+// rotation stays listed) and the new file's rows follow them; a closed viewer leaves the rows
+// as they are. The status line says which of these the window is doing.
+constexpr int LiveWindowInterval = 500;  // ms
+
+QString TimeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+struct LiveWindow {
+    QPointer<TEditor> viewer;  // null once the viewer is closed
+    QDateTime since;           // when the window started collecting
+    QDateTime rotated;         // the latest rotation, if any
+    std::size_t frozen = 0;    // leading rows of files before a rotation
+
+    // Short: the caption already names the log.
+    QString note() const
+    {
+        if (!viewer)
+            return QStringLiteral("Frozen: its viewer was closed; rows collected since %1").arg(TimeText(since));
+        QString text = viewer->following() ? QStringLiteral("Live since %1").arg(TimeText(since))
+                                           : QStringLiteral("Paused: the viewer no longer follows the log; rows "
+                                                            "collected since %1").arg(TimeText(since));
+        if (rotated.isValid())
+            text += QStringLiteral("; rotated %1, the earlier rows stay").arg(TimeText(rotated));
+        return text;
+    }
+};
+
+template <class Live, class Cells>
+ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells cells)
+{
+    auto live = std::make_shared<Live>();
+    live->Update(viewer->Memo1->lines());
+    ResultTable rows(columns);
+    std::array<std::string_view, ResultGrid::ColCount> row;
+    for (std::size_t n = 0; n < live->Rows(); ++n) {
+        cells(*live, n, row.data());
+        rows.appendRow(row.data(), columns);
+    }
+    auto state = std::make_shared<LiveWindow>();
+    state->viewer = viewer;
+    state->since = QDateTime::currentDateTime();
+    result->setLiveNote(state->note());
+    ResultGrid *grid = result->StringGrid1;
+    // The live report's row n is the window's row frozen + n.
+    const auto update = [state, grid, live, cells](bool replaced) {
+        if (!state->viewer)
+            return;
+        if (replaced) {
+            state->frozen = grid->rows().rows();
+            live->Reset();
+        }
+        const std::size_t frozen = state->frozen;
+        const std::size_t shown = grid->rows().rows() - frozen;
+        const zarv::LiveChange change = live->Update(state->viewer->Memo1->lines());
+        std::vector<std::size_t> changed = change.changed;
+        for (std::size_t &n : changed)
+            n += frozen;
+        grid->updateRows(frozen + change.rows, frozen + std::min(change.oldRows, shown), changed,
+                         [&](std::size_t n, std::string_view *out, int) { cells(*live, n - frozen, out); });
+    };
+    // New lines come up to ten times a second; the window takes them in twice a second (each
+    // time new rows make the grid lay itself out again).
+    auto *soon = new QTimer(result);
+    soon->setSingleShot(true);
+    soon->setInterval(LiveWindowInterval);
+    QObject::connect(soon, &QTimer::timeout, result, Guarded([update] { update(false); }));
+    QObject::connect(viewer, &TEditor::textGrew, result, Guarded([soon] {
+        if (!soon->isActive())
+            soon->start();
+    }));
+    // The old file's text, read to its end: its last rows now, before the text is the new file's.
+    QObject::connect(viewer, &TEditor::textEnding, result, Guarded([update, soon] {
+        soon->stop();
+        update(false);
+    }));
+    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update, soon, state, result] {
+        soon->stop();
+        update(true);
+        state->rotated = QDateTime::currentDateTime();
+        result->setLiveNote(state->note());
+    }));
+    QObject::connect(viewer, &TEditor::followingChanged, result,
+                     Guarded([state, result] { result->setLiveNote(state->note()); }));
+    // Closed with an update still waiting: the window stays as it was.
+    QObject::connect(viewer, &ChildForm::closing, result, Guarded([state, soon, result] {
+        soon->stop();
+        state->viewer = nullptr;
+        result->setLiveNote(state->note());
+    }));
+    return rows;
+}
+
+ResultTable LivePlayerRows(TEditor *viewer, TPlayerData *result)
+{
+    return LiveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
+        PlayerCells(live.Row(n), out);
+    });
+}
+
+ResultTable LiveCheaterRows(TEditor *viewer, TPlayerData *result)
+{
+    return LiveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
+                                        [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
+                                            const zarv::CheaterRow row = live.Row(n);
+                                            std::copy(row.begin(), row.end(), out);
+                                        });
+}
+
+} // namespace
+
+// The viewer's caption is already the bare file name of its log; on this system "\" and
+// ":" may stand in a file name, so the caption is taken whole.
+void TMain::Connectedplayers1Click()
+{
+    TEditor *viewer = SelectedViewer();
+    std::optional<WaitCursor> busy(std::in_place);
+    // A viewer that follows its log gets a live window, even one without rows yet.
+    std::unique_ptr<TPlayerData> live(viewer->following() ? NewResultWindow() : nullptr);
+    ResultTable players = live ? LivePlayerRows(viewer, live.get()) : PlayerRows(viewer->Memo1->lines());
+    if (players.rows() == 0 && !live) {
+        busy.reset();
+        ShowInformation(QStringLiteral("No players have been connected to this game ..."));
+        return;
+    }
+    auto *result = live ? live.release() : NewResultWindow();
+    Children()->add(result);
+    result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
+    Children()->show(result);
+    result->StringGrid1->setRows(std::move(players));
+}
+
+void TMain::Cheaters1Click()
+{
+    TEditor *viewer = SelectedViewer();
+    std::optional<WaitCursor> busy(std::in_place);
+    std::unique_ptr<TPlayerData> live(viewer->following() ? NewResultWindow() : nullptr);
+    ResultTable cheaters = live ? LiveCheaterRows(viewer, live.get()) : CheaterRows(viewer->Memo1->lines());
+    if (cheaters.rows() == 0 && !live) {
+        busy.reset();
+        ShowInformation(QStringLiteral("No cheaters have been found ..."));
+        return;
+    }
+    auto *result = live ? live.release() : NewResultWindow();
+    Children()->add(result);
+    result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
+    ResultGrid *grid = result->StringGrid1;
+    for (int k = 1; k < ResultGrid::ColCount; ++k)
+        grid->setCell(k, 0, zarv::CheaterColumns[std::size_t(k)]);
+    // Ping and Packetloss sort by value.
+    grid->setNumericColumn(2);
+    grid->setNumericColumn(3);
+    grid->setRows(std::move(cheaters));
+    Children()->show(result);
+}

@@ -1,0 +1,943 @@
+#include "ui/reports/ResultGrid.h"
+
+#include "analysis/ReportFormat.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/common/ViewerStyle.h"
+#include "text/AnsiCodePage.h"
+#include "text/Errors.h"
+
+#include <QAbstractTableModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QColor &DataBackground = ViewerBackground;
+const QColor &DataText = ViewerText;
+const QColor GridLine(192, 192, 192);
+constexpr int TextInset = 2;
+
+QString FromAnsi(std::string_view bytes)
+{
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (unsigned char b : bytes)
+        *out++ = QChar(zarv::Cp1252ToUnicode[b]);
+    return text;
+}
+
+unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Byte order ignoring ASCII case.
+int CompareFolded(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = Fold(a[i]), y = Fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Eight folded bytes of s from depth on, zero-padded, and how much of s is left there (9:
+// more than eight bytes). Ordering by both orders as CompareFolded, except that strings
+// equal in the key and longer than depth + 8 need the next eight bytes.
+struct TextKey {
+    std::uint64_t prefix;
+    std::uint32_t row;
+    std::uint32_t left;
+    bool operator<(const TextKey &other) const
+    {
+        return prefix != other.prefix ? prefix < other.prefix : left < other.left;
+    }
+    bool operator==(const TextKey &other) const { return prefix == other.prefix && left == other.left; }
+};
+
+TextKey FoldedKey(std::string_view s, std::size_t depth, std::uint32_t row)
+{
+    const std::string_view rest = depth < s.size() ? s.substr(depth) : std::string_view();
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < rest.size() ? Fold(rest[i]) : 0);
+    return {key, row, std::uint32_t(std::min<std::size_t>(rest.size(), 9))};
+}
+
+// The number a cell starts with (blanks before it skipped), if any.
+bool LeadingNumber(std::string_view s, double &value)
+{
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (i >= s.size() || !((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
+        return false;
+    const auto [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), value, std::chars_format::fixed);
+    if (error != std::errc())
+        return false;
+    if (negative)
+        value = -value;
+    return true;
+}
+
+struct NumberKey {
+    double value;
+    std::uint32_t row;
+    bool number;
+};
+
+template <class Key>
+std::vector<std::uint32_t> RowsOf(const std::vector<Key> &keys)
+{
+    std::vector<std::uint32_t> rows(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r)
+        rows[r] = keys[r].row;
+    return rows;
+}
+
+} // namespace
+
+// --- ResultTable ------------------------------------------------------------------------
+
+ResultTable::ResultTable(int columns) : columns_(std::max(columns, 1)) {}
+
+char *ResultTable::grow(zarv::ByteBuffer &buffer, std::size_t size)
+{
+    // Doubling within one mapping: a move is a remap, never a copy of the bytes.
+    if (size > buffer.size()) {
+        const std::size_t wanted = std::max({size, buffer.size() * 2, std::size_t(64) << 10});
+        if (buffer.size() == 0)
+            buffer = zarv::ByteBuffer(wanted);
+        else
+            buffer.resize(wanted);
+    }
+    return buffer.data();
+}
+
+std::string_view ResultTable::cell(std::size_t row, int col) const
+{
+    if (row >= rows_ || col < 0 || col >= columns_)
+        return {};
+    const std::uint32_t *end = ends(row);
+    const std::uint32_t from = col == 0 ? 0 : end[col - 1];
+    const std::uint64_t start = reinterpret_cast<const std::uint64_t *>(starts_.data())[row];
+    return {arena_.data() + start + from, std::size_t(end[col] - from)};
+}
+
+void ResultTable::appendRow(const std::string_view *cells, int n)
+{
+    n = std::clamp(n, 0, columns_);
+    std::size_t total = 0;
+    for (int k = 0; k < n; ++k)
+        total += cells[k].size();
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("result row too long");
+    char *arena = grow(arena_, used_ + total) + used_;
+    auto *start = reinterpret_cast<std::uint64_t *>(grow(starts_, (rows_ + 1) * sizeof(std::uint64_t)));
+    auto *end = reinterpret_cast<std::uint32_t *>(
+                    grow(ends_, (rows_ + 1) * std::size_t(columns_) * sizeof(std::uint32_t)))
+                + rows_ * std::size_t(columns_);
+    std::uint32_t at = 0;
+    for (int k = 0; k < columns_; ++k) {
+        if (k < n && !cells[k].empty()) {
+            std::memcpy(arena + at, cells[k].data(), cells[k].size());
+            at += std::uint32_t(cells[k].size());
+        }
+        end[k] = at;
+    }
+    start[rows_] = used_;
+    used_ += total;
+    ++rows_;
+}
+
+void ResultTable::setCell(std::size_t row, int col, std::string_view bytes)
+{
+    if (col < 0)
+        return;
+    if (col >= columns_) {
+        ResultTable wider(col + 1);
+        std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
+        for (std::size_t r = 0; r < rows_; ++r) {
+            for (int k = 0; k < columns_; ++k)
+                cells[std::size_t(k)] = cell(r, k);
+            wider.appendRow(cells.data(), columns_);
+        }
+        *this = std::move(wider);
+    }
+    while (rows_ <= row)
+        appendRow(nullptr, 0);
+    std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
+    for (int k = 0; k < columns_; ++k)
+        cells[std::size_t(k)] = k == col ? bytes : cell(row, k);
+    setRow(row, cells.data(), columns_);
+}
+
+void ResultTable::setRow(std::size_t row, const std::string_view *cells, int n)
+{
+    if (row >= rows_)
+        return;
+    // The cells may lie in the arena, which may move: copied first.
+    std::vector<std::string> copies(cells, cells + std::clamp(n, 0, columns_));
+    std::vector<std::string_view> views(copies.begin(), copies.end());
+    appendRow(views.data(), int(views.size()));
+    --rows_;
+    auto *start = reinterpret_cast<std::uint64_t *>(starts_.data());
+    auto *end = reinterpret_cast<std::uint32_t *>(ends_.data());
+    start[row] = start[rows_];
+    std::memcpy(end + row * std::size_t(columns_), end + rows_ * std::size_t(columns_), std::size_t(columns_) * sizeof(std::uint32_t));
+}
+
+void ResultTable::truncate(std::size_t rows)
+{
+    if (rows >= rows_)
+        return;
+    rows_ = rows;
+    used_ = rows == 0 ? 0 : used_;  // rows rewritten at the end may lie anywhere: keep the arena
+}
+
+// --- the model --------------------------------------------------------------------------
+
+// The cells: row 0 is the header, model row r is grid row r+1. While sorted, model row r
+// shows table row order_[r]; rows past the table are empty.
+class ResultCells : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : shown_; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : ResultGrid::ColCount;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return FromAnsi(at(index.row(), index.column()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
+            || section >= ResultGrid::ColCount)
+            return {};
+        return FromAnsi(header_[section]);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    const ResultTable &table() const { return table_; }
+    std::string_view header(int col) const { return header_[col]; }
+
+    // The bytes of model row r.
+    std::string_view at(int row, int col) const { return table_.cell(tableRow(row), col); }
+    std::size_t tableRow(int row) const
+    {
+        return std::size_t(row) < order_.size() ? order_[std::size_t(row)] : std::size_t(row);
+    }
+
+    void grow(int dataRows)
+    {
+        if (dataRows <= shown_)
+            return;
+        beginInsertRows({}, shown_, dataRows - 1);
+        shown_ = dataRows;
+        endInsertRows();
+    }
+    void set(int col, int row, std::string_view bytes)
+    {
+        if (row == 0) {
+            header_[col].assign(bytes);
+            emit headerDataChanged(Qt::Horizontal, col, col);
+            return;
+        }
+        table_.setCell(tableRow(row - 1), col, bytes);
+        grow(std::max(row, int(table_.rows())));
+        const QModelIndex at = index(row - 1, col);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+    void setTable(ResultTable rows)
+    {
+        if (rows.rows() > std::size_t(std::numeric_limits<int>::max()) - 1)
+            throw zarv::CapacityError();
+        const int before = int(table_.rows());
+        order_ = {};
+        table_ = std::move(rows);
+        const int now = int(table_.rows());
+        const int changed = std::min(std::max(before, now), shown_);
+        if (changed > 0)
+            emit dataChanged(index(0, 0), index(changed - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
+        grow(now);
+    }
+
+    // A live report's update (ResultGrid::updateRows).
+    void update(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
+                const ResultGrid::RowCells &cellsOf)
+    {
+        if (rows > std::size_t(std::numeric_limits<int>::max()) - 1)
+            throw zarv::CapacityError();
+        std::array<std::string_view, ResultGrid::ColCount> cells;
+        const int n = table_.columns();
+        const std::size_t before = table_.rows();
+        const std::size_t kept = std::min(rows, oldRows);
+        for (std::size_t r : changed) {
+            if (r >= kept)
+                continue;
+            cells.fill({});
+            cellsOf(r, cells.data(), n);
+            table_.setRow(r, cells.data(), n);
+        }
+        table_.truncate(kept);
+        for (std::size_t r = kept; r < rows; ++r) {
+            cells.fill({});
+            cellsOf(r, cells.data(), n);
+            table_.appendRow(cells.data(), n);
+        }
+        if (!order_.empty()) {
+            // A sorted view is sorted again, new rows in their place.
+            grow(int(rows));
+            sort(sortColumn, sortOrder);
+            return;
+        }
+        const int low = int(std::min({kept, changed.empty() ? kept : changed.front()}));
+        // Rows the table lost are painted empty, also when the caller counted them as new.
+        const int high = int(std::max({rows, oldRows, before}));
+        if (high > low && low < shown_)
+            emit dataChanged(index(low, 0), index(std::min(high, shown_) - 1, ResultGrid::ColCount - 1), {Qt::DisplayRole});
+        grow(int(rows));
+    }
+    int sortColumn = -1;
+    ResultGrid::Order sortOrder = ResultGrid::Order::Log;
+
+    std::bitset<ResultGrid::ColCount> numeric;
+
+    // Sorts a permutation of the table's rows (stable); the cells stay where they are.
+    void sort(int col, ResultGrid::Order order)
+    {
+        std::vector<std::uint32_t> next;
+        if (order != ResultGrid::Order::Log)
+            next = sortedRows(col, order == ResultGrid::Order::Descending);
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList persistent = persistentIndexList();
+        std::vector<std::uint32_t> shownAt;  // table row -> model row in the new order
+        if (!persistent.isEmpty() && !next.empty()) {
+            shownAt.resize(next.size());
+            for (std::size_t r = 0; r < next.size(); ++r)
+                shownAt[next[r]] = std::uint32_t(r);
+        }
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &p : persistent) {
+            const std::size_t t = tableRow(p.row());
+            const int row = t >= table_.rows() ? p.row() : shownAt.empty() ? int(t) : int(shownAt[t]);
+            moved.append(index(row, p.column()));
+        }
+        order_ = std::move(next);
+        changePersistentIndexList(persistent, moved);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    std::vector<std::uint32_t> sortedRows(int col, bool descending) const
+    {
+        const std::size_t n = table_.rows();
+        if (numeric[std::size_t(col)]) {
+            // Cells without a number come first, among themselves in text order.
+            std::vector<NumberKey> keys(n);
+            for (std::size_t r = 0; r < n; ++r) {
+                keys[r].row = std::uint32_t(r);
+                keys[r].number = LeadingNumber(table_.cell(r, col), keys[r].value);
+            }
+            auto less = [&](const NumberKey &a, const NumberKey &b) {
+                if (a.number != b.number)
+                    return !a.number;
+                if (a.number)
+                    return a.value < b.value;
+                return CompareFolded(table_.cell(a.row, col), table_.cell(b.row, col)) < 0;
+            };
+            // Equal keys keep the log's order in both directions.
+            if (descending)
+                std::stable_sort(keys.begin(), keys.end(), [&](const NumberKey &a, const NumberKey &b) { return less(b, a); });
+            else
+                std::stable_sort(keys.begin(), keys.end(), less);
+            return RowsOf(keys);
+        }
+        // Eight bytes at a time: the keys sort in memory, and only rows still equal read on.
+        std::vector<TextKey> keys(n);
+        for (std::size_t r = 0; r < n; ++r)
+            keys[r].row = std::uint32_t(r);
+        sortText(keys.begin(), keys.end(), col, 0, descending);
+        return RowsOf(keys);
+    }
+
+    using TextKeys = std::vector<TextKey>::iterator;
+    void sortText(TextKeys begin, TextKeys end, int col, std::size_t depth, bool descending) const
+    {
+        for (TextKeys k = begin; k != end; ++k)
+            *k = FoldedKey(table_.cell(k->row, col), depth, k->row);
+        if (descending)
+            std::stable_sort(begin, end, [](const TextKey &a, const TextKey &b) { return b < a; });
+        else
+            std::stable_sort(begin, end);
+        for (TextKeys run = begin; run != end;) {
+            TextKeys next = std::find_if(run + 1, end, [&](const TextKey &k) { return !(k == *run); });
+            if (next - run > 1 && run->left > 8)
+                sortText(run, next, col, depth + 8, descending);
+            run = next;
+        }
+    }
+
+    ResultTable table_;
+    std::array<std::string, ResultGrid::ColCount> header_;
+    int shown_ = ResultGrid::DataRows;
+    std::vector<std::uint32_t> order_;
+};
+
+namespace {
+
+// Data cells: own colours and silver lines; the current cell keeps its colours and
+// shows a dotted focus frame, the other selected cells take the highlight colours.
+class CellPainter : public QStyledItemDelegate {
+public:
+    explicit CellPainter(QTableView *view) : QStyledItemDelegate(view), view_(view) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool current = view_->currentIndex() == index;
+        const bool selected = (option.state & QStyle::State_Selected) && !current;
+        const QRect r = option.rect;
+        p->save();
+        p->fillRect(r, selected ? option.palette.color(QPalette::Highlight) : DataBackground);
+        p->setPen(GridLine);
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        const QRect textRect = r.adjusted(TextInset, TextInset, -1, -1);
+        p->setClipRect(textRect);
+        p->setFont(option.font);
+        p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : DataText);
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    index.data().toString());
+        p->setClipping(false);
+        if (current && view_->hasFocus()) {
+            QPen dotted(DataText, 1, Qt::DotLine);
+            p->setPen(dotted);
+            p->drawRect(r.adjusted(0, 0, -2, -2));
+        }
+        p->restore();
+    }
+
+private:
+    QTableView *view_;
+};
+
+// The fixed header row: raised cells in the workspace colour, black lines between them.
+class HeaderRow : public QHeaderView {
+public:
+    explicit HeaderRow(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QColor color = QColor(128, 128, 128);
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), DataBackground);
+        for (int i = 0; i < count(); ++i) {
+            if (isSectionHidden(i))
+                continue;
+            const QRect r(sectionViewportPosition(i), 0, sectionSize(i), height());
+            if (r.right() < 0 || r.left() > viewport()->width())
+                continue;
+            p.save();
+            paintSection(&p, r, i);
+            p.restore();
+        }
+    }
+
+    void paintSection(QPainter *p, const QRect &r, int logicalIndex) const override
+    {
+        p->fillRect(r, color);
+        QPalette edge;
+        edge.setColor(QPalette::Light, Qt::white);
+        edge.setColor(QPalette::Dark, color.darker(160));
+        qDrawShadePanel(p, r.adjusted(0, 0, -1, -1), edge, false, 1);
+        p->setPen(Qt::black);
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        QRect textRect = r.adjusted(TextInset, TextInset, -1, -1);
+        if (sortIndicatorSection() == logicalIndex) {
+            // The sort direction: a small black triangle at the right, pointing up for ascending.
+            const int w = 7, h = 4;
+            const int x = r.right() - w - 4, y = r.top() + (r.height() - h) / 2;
+            const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
+            const QPoint tip(x + w / 2, up ? y : y + h);
+            const QPoint base1(x, up ? y + h : y), base2(x + w - 1, up ? y + h : y);
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::black);
+            p->drawPolygon(QPolygon({tip, base1, base2}));
+            textRect.setRight(std::max(textRect.left(), x - 3));
+        }
+        p->setClipRect(textRect);
+        p->setFont(font());
+        p->setPen(DataText);
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString());
+    }
+};
+
+// A cell in tab-separated text as spreadsheets read it: quoted, with its quotes doubled,
+// when it holds a tab, a line break or a quote.
+void AppendTabbedCell(QString &text, std::string_view bytes)
+{
+    if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
+        text += FromAnsi(bytes);
+        return;
+    }
+    text += u'"';
+    for (unsigned char b : bytes) {
+        if (b == '"')
+            text += u'"';
+        text += QChar(zarv::Cp1252ToUnicode[b]);
+    }
+    text += u'"';
+}
+
+// A cell for a spreadsheet: UTF-8, and a cell that a spreadsheet would run as a formula made
+// text by a leading apostrophe. scratch holds the cell when it differs from bytes.
+std::string_view SpreadsheetCell(std::string_view bytes, std::string &scratch)
+{
+    const bool formula = !bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < 0x80; });
+    if (!formula && ascii)
+        return bytes;
+    scratch.clear();
+    if (formula)
+        scratch += '\'';
+    if (ascii)
+        scratch += bytes;
+    else
+        scratch += zarv::Cp1252ToUtf8(bytes);
+    return scratch;
+}
+
+ExportFileChooser &exportFileChooser()
+{
+    static ExportFileChooser chooser;
+    return chooser;
+}
+
+std::string LocalPath(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+// Big exports go out in pieces of this size.
+constexpr std::size_t ExportPiece = std::size_t(1) << 20;
+
+void WritePiece(QSaveFile &file, std::string &piece)
+{
+    if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
+        file.cancelWriting();
+        throw zarv::WriteError();
+    }
+    piece.clear();
+}
+
+} // namespace
+
+ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultCells(this))
+{
+    const QFont font = ViewerFont();
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, DataBackground);
+    pal.setColor(QPalette::Window, DataBackground);
+    pal.setColor(QPalette::Text, DataText);
+    setPalette(pal);
+
+    auto *header = new HeaderRow(this);
+    header->setFont(font);
+    setHorizontalHeader(header);
+    setModel(cells_);
+    setItemDelegate(new CellPainter(this));
+    setShowGrid(false);  // the cells draw their own lines
+
+    // A click on a header cell sorts; it never selects the column below it.
+    header->setSectionsClickable(true);
+    disconnect(header, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(header, &QHeaderView::sectionEntered, this, nullptr);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int col) { Guard([&] { headerClicked(col); }); });
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    header->setDefaultSectionSize(80);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setFixedHeight(RowHeight);
+    for (int c = 0; c < ColCount; ++c)
+        header->resizeSection(c, ColWidths[c]);
+
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    selectionModel()->setCurrentIndex(cells_->index(0, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+void ResultGrid::setCell(int col, int row, std::string_view bytes)
+{
+    if (col < 0 || col >= ColCount || row < 0)
+        return;
+    cells_->set(col, row, bytes);
+}
+
+std::string ResultGrid::cellBytes(int col, int row) const
+{
+    if (col < 0 || col >= ColCount || row < 0)
+        return {};
+    return std::string(row == 0 ? cells_->header(col) : cells_->at(row - 1, col));
+}
+
+QString ResultGrid::cell(int col, int row) const
+{
+    return FromAnsi(cellBytes(col, row));
+}
+
+int ResultGrid::rowCount() const { return cells_->rowCount() + 1; }
+
+void ResultGrid::reserveRows(int rows) { cells_->grow(rows - 1); }
+
+void ResultGrid::setRows(ResultTable rows)
+{
+    const QModelIndex current = currentIndex();
+    cells_->setTable(std::move(rows));
+    if (!current.isValid())
+        selectionModel()->setCurrentIndex(cells_->index(0, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+const ResultTable &ResultGrid::rows() const { return cells_->table(); }
+
+void ResultGrid::updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
+                            const RowCells &cellsOf)
+{
+    // The model says which rows changed; the view repaints those it shows, no more.
+    cells_->update(rows, oldRows, changed, cellsOf);
+}
+
+void ResultGrid::setHeaderColor(const QColor &color)
+{
+    static_cast<HeaderRow *>(horizontalHeader())->color = color;
+    horizontalHeader()->viewport()->update();
+}
+
+void ResultGrid::setNumericColumn(int col, bool numeric)
+{
+    if (col >= 0 && col < ColCount)
+        cells_->numeric[std::size_t(col)] = numeric;
+}
+
+int ResultGrid::sortColumn() const { return sortColumn_; }
+
+ResultGrid::Order ResultGrid::sortOrder() const { return sortOrder_; }
+
+void ResultGrid::sortRows(int col, Order order)
+{
+    if (col < 0 || col >= ColCount)
+        order = Order::Log;
+    // A selection of many rows would be carried through the sort row by row; the new order
+    // starts with the first row current instead.
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    selectionModel()->clearSelection();
+    cells_->sort(col, order);
+    cells_->sortColumn = col;
+    cells_->sortOrder = order;
+    sortOrder_ = order;
+    sortColumn_ = order == Order::Log ? -1 : col;
+    horizontalHeader()->setSortIndicator(sortColumn_,
+                                         order == Order::Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const QModelIndex first = cells_->index(0, column);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+    scrollTo(first);
+    viewport()->update();
+}
+
+void ResultGrid::headerClicked(int col)
+{
+    if (col < 0 || col >= ColCount)
+        return;
+    Order next = Order::Ascending;
+    if (sortColumn_ == col)
+        next = sortOrder_ == Order::Ascending ? Order::Descending : Order::Log;
+    sortRows(col, next);
+}
+
+ResultGrid::CellRange ResultGrid::selectedRange() const
+{
+    CellRange range;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty())
+        return range;
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (const QItemSelectionRange &part : selection) {
+        top = std::min(top, part.top());
+        bottom = std::max(bottom, part.bottom());
+        left = std::min(left, part.left());
+        right = std::max(right, part.right());
+    }
+    range.single = top == bottom && left == right;
+    range.whole = selection.size() == 1;
+    // Only the report's own rows and columns; the grid's empty filler is not part of it.
+    const int rows = int(std::min<std::size_t>(cells_->table().rows(), std::size_t(INT_MAX)));
+    const int columns = std::min(cells_->table().columns(), int(ColCount));
+    // Select All: the whole grid, filler and all.
+    range.everything = range.whole && top == 0 && left == 0 && bottom >= cells_->rowCount() - 1
+                       && right >= ColCount - 1;
+    range.top = top;
+    range.left = left;
+    range.bottom = std::min(bottom, rows - 1);
+    range.right = std::min(right, columns - 1);
+    range.columns = columns;
+    return range;
+}
+
+bool ResultGrid::hasSelectedCells() const
+{
+    const CellRange range = selectedRange();
+    return range.everything || range.holdsCells();
+}
+
+QString ResultGrid::selectedText() const
+{
+    const CellRange range = selectedRange();
+    if (!range.everything && !range.holdsCells())
+        return {};
+    // One cell alone pastes into a command line without a line break that would run it.
+    if (range.single)
+        return FromAnsi(cells_->at(range.top, range.left));
+    QString text;
+    if (range.everything) {
+        for (int c = 0; c < range.columns; ++c) {
+            if (c > 0)
+                text += u'\t';
+            AppendTabbedCell(text, cells_->header(c));
+        }
+        text += QLatin1String("\r\n");
+    }
+    for (int r = range.top; r <= range.bottom; ++r) {
+        for (int c = range.left; c <= range.right; ++c) {
+            if (c > range.left)
+                text += u'\t';
+            if (range.whole || selectionModel()->isSelected(cells_->index(r, c)))
+                AppendTabbedCell(text, cells_->at(r, c));
+        }
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+void ResultGrid::copy()
+{
+    if (hasSelectedCells())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void ResultGrid::exportCsv(const QString &path) const
+{
+    const ResultTable &table = cells_->table();
+    const int columns = table.columns();
+    std::vector<std::string_view> cells(static_cast<std::size_t>(columns));
+    std::vector<std::string> scratch(static_cast<std::size_t>(columns));
+    for (int k = 0; k < columns && k < ColCount; ++k)
+        cells[std::size_t(k)] = SpreadsheetCell(cells_->header(k), scratch[std::size_t(k)]);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw zarv::FileCreateError(LocalPath(path));
+    std::string piece;
+    piece.reserve(ExportPiece + 4096);
+    zarv::AppendCsvHeader(piece, cells.data(), cells.size());
+    for (std::size_t r = 0; r < table.rows(); ++r) {
+        const std::size_t t = cells_->tableRow(int(r));
+        for (int k = 0; k < columns; ++k)
+            cells[std::size_t(k)] = SpreadsheetCell(table.cell(t, k), scratch[std::size_t(k)]);
+        zarv::AppendCsvRow(piece, cells.data(), cells.size());
+        if (piece.size() >= ExportPiece)
+            WritePiece(file, piece);
+    }
+    WritePiece(file, piece);
+    if (!file.commit()) {
+        if (file.error() == QFileDevice::WriteError)
+            throw zarv::WriteError();
+        throw zarv::FileCreateError(LocalPath(path));
+    }
+}
+
+void ResultGrid::exportCsvAs()
+{
+    QString path;
+    if (exportFileChooser()) {
+        path = exportFileChooser()(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Export as CSV"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("CSV files (*.csv)"));
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        QString name = parentWidget() ? parentWidget()->windowTitle() : QString();
+        name.replace(u'/', u'_');
+        if (!name.isEmpty())
+            dialog.selectFile(name + QLatin1String(".csv"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+QMenu *ResultGrid::makeContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("GridMenu"));
+    QAction *copyItem = menu->addAction(QStringLiteral("&Copy"), this, [this] { Guard([this] { copy(); }); });
+    copyItem->setObjectName(QStringLiteral("GridCopy"));
+    copyItem->setEnabled(hasSelectedCells());
+    menu->addAction(QStringLiteral("Select &All"), this, [this] { Guard([this] { selectAll(); }); })
+        ->setObjectName(QStringLiteral("GridSelectAll"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Export as CSV..."), this, [this] { Guard([this] { exportCsvAs(); }); })
+        ->setObjectName(QStringLiteral("GridExport"));
+    return menu;
+}
+
+void ResultGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    Guard([&] {
+        std::unique_ptr<QMenu> menu(makeContextMenu());
+        menu->exec(event->globalPos());
+    });
+    event->accept();
+}
+
+void ResultGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+C reaches Copy through the frame's commands; Ctrl+Insert, the older copy key,
+    // comes here, as it does in the text view.
+    const bool copyKey = event->matches(QKeySequence::Copy)
+                         || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier);
+    if (copyKey) {
+        Guard([this] { copy(); });
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ResultGrid::wheelEvent(QWheelEvent *event)
+{
+    // One row per notch, moving the current cell as the keys do.
+    wheelRest_ += event->angleDelta().y();
+    const int steps = wheelRest_ / 120;
+    wheelRest_ %= 120;
+    event->accept();
+    if (steps == 0)
+        return;
+    const QModelIndex at = currentIndex();
+    const int row = std::clamp((at.isValid() ? at.row() : 0) - steps, 0, cells_->rowCount() - 1);
+    const QModelIndex next = cells_->index(row, at.isValid() ? at.column() : 0);
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    scrollTo(next);
+}
+
+TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
+{
+    setWindowTitle(QStringLiteral("PlayerData"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new ResultGrid(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    layout->addWidget(StringGrid1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    note_ = new QLabel(StatusBar1);
+    note_->setObjectName(QStringLiteral("LiveNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long note never widens the window
+    StatusBar1->addWidget(note_, 1);
+    StatusBar1->hide();
+    layout->addWidget(StatusBar1);
+    setFocusProxy(StringGrid1);
+    FormCreate();
+}
+
+void TPlayerData::setLiveNote(const QString &text)
+{
+    note_->setText(text);
+    note_->setToolTip(text);  // a narrow window cuts it
+    StatusBar1->setVisible(!text.isEmpty());
+}
+
+QString TPlayerData::liveNote() const { return note_->text(); }
+
+void TPlayerData::FormCreate()
+{
+    StringGrid1->setCell(0, 0, "Playername");
+    StringGrid1->setCell(1, 0, "Connected");
+    StringGrid1->setCell(2, 0, "Verified");
+}
+
+QSize TPlayerData::sizeHint() const { return QSize(640, 400); }
+
+namespace {
+InformationBox &informationBox()
+{
+    static InformationBox box;
+    return box;
+}
+} // namespace
+
+void SetInformationBox(InformationBox box) { informationBox() = std::move(box); }
+
+void SetExportFileChooser(ExportFileChooser chooser) { exportFileChooser() = std::move(chooser); }
+
+void ShowInformation(const QString &text)
+{
+    if (informationBox()) {
+        informationBox()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+    ErrorBox::FitCaption(box);
+    box.exec();
+}

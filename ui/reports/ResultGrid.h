@@ -1,0 +1,176 @@
+#pragma once
+// TPlayerData: the result window of the player and cheater reports, a read-only grid
+// of text cells in a child window of the main frame.
+#include "ui/common/MdiChild.h"
+#include "text/FileImage.h"
+
+#include <QTableView>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QStatusBar;
+class ResultCells;
+
+// The rows of a report, every cell a slice of one byte arena: per row a 64-bit start and,
+// per column, a 32-bit end relative to it. A row of eight cells costs 40 bytes beyond its
+// bytes, and a million rows need no allocation per cell. Plain C++, moves, never copies.
+class ResultTable {
+public:
+    explicit ResultTable(int columns = 8);
+
+    int columns() const { return columns_; }
+    std::size_t rows() const { return rows_; }
+    std::size_t bytes() const { return used_; }
+    // Empty for a row or column outside the table. Valid until the table changes.
+    std::string_view cell(std::size_t row, int col) const;
+
+    // Appends a row of n cells (n > columns(): the rest are dropped; fewer: empty cells).
+    void appendRow(const std::string_view *cells, int n);
+    // Writes one cell; rows up to it are added empty. The row is written anew at the
+    // arena's end, so this is for single cells, not for filling a table.
+    void setCell(std::size_t row, int col, std::string_view bytes);
+    // Writes a row anew at the arena's end (a live report's row that changed).
+    void setRow(std::size_t row, const std::string_view *cells, int n);
+    // Drops the rows from rows on.
+    void truncate(std::size_t rows);
+
+private:
+    const std::uint32_t *ends(std::size_t row) const
+    {
+        return reinterpret_cast<const std::uint32_t *>(ends_.data()) + row * std::size_t(columns_);
+    }
+    char *grow(zarv::ByteBuffer &buffer, std::size_t size);
+
+    int columns_;
+    std::size_t rows_ = 0;
+    std::size_t used_ = 0;
+    zarv::ByteBuffer arena_;
+    zarv::ByteBuffer starts_;  // std::uint64_t per row
+    zarv::ByteBuffer ends_;    // std::uint32_t per row and column
+};
+
+// StringGrid1: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
+// shows at least 61 data rows and grows to show every row written.
+class ResultGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int ColCount = 8;
+    static constexpr int DataRows = 61;
+    static constexpr int RowHeight = 18;
+    static constexpr int ColWidths[ColCount] = {158, 120, 80, 80, 80, 160, 84, 80};
+
+    explicit ResultGrid(QWidget *parent = nullptr);
+
+    // Cell texts are log bytes, shown through the Windows-1252 table.
+    void setCell(int col, int row, std::string_view bytes);
+    std::string cellBytes(int col, int row) const;
+    QString cell(int col, int row) const;
+    // Rows including the header row (at least 62).
+    int rowCount() const;
+    // Makes room for rows 0 .. rows-1 at once (a report knows its size up front).
+    void reserveRows(int rows);
+    // Takes a whole report's rows as data rows 1 .. in one step; the table is the grid's
+    // only copy of them.
+    void setRows(ResultTable rows);
+    const ResultTable &rows() const;
+    // A live report's update: the table now has rows rows; the rows listed in changed and
+    // those from oldRows on are read anew through cellsOf (n cells into cells). The order
+    // shown, the selection and the current cell stay.
+    using RowCells = std::function<void(std::size_t row, std::string_view *cells, int n)>;
+    void updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
+                    const RowCells &cellsOf);
+
+    // The colour of the header cells: the frame's workspace colour.
+    void setHeaderColor(const QColor &color);
+
+    // Columns whose cells sort by their numeric value (Ping, Packetloss).
+    void setNumericColumn(int col, bool numeric = true);
+    // The order of the rows: by a column, or the log's order.
+    enum class Order { Log, Ascending, Descending };
+    void sortRows(int col, Order order);
+    int sortColumn() const;
+    Order sortOrder() const;
+    // What a click on a column's header does: log order -> ascending -> descending -> log order.
+    void headerClicked(int col);
+
+    // The selected cells of the report (never the empty rows and columns that fill the grid)
+    // as tab-separated text, decoded as shown: a single cell alone, more cells as rows that
+    // each end with CR LF, a cell with a tab, line break or quote quoted (what spreadsheets
+    // paste). After Select All the text starts with the header line.
+    bool hasSelectedCells() const;
+    QString selectedText() const;
+    void copy();
+    // The report's rows in the order shown, csv for spreadsheets: UTF-8 without a byte order
+    // mark, and a cell that a spreadsheet would run as a formula (one starting with = + - @,
+    // TAB or CR) starts with a ' instead. QSaveFile, so a failed export leaves an older file whole.
+    void exportCsv(const QString &path) const;
+    // The Save dialog for the export, then the export.
+    void exportCsvAs();
+    // The context menu: Copy, Select All, Export as CSV... (the caller owns it).
+    QMenu *makeContextMenu();
+
+    // Typing moves nothing: the grid only moves and selects.
+    void keyboardSearch(const QString &) override {}
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // The selection's bounds in model rows and columns, cut to the report's own cells.
+    struct CellRange {
+        int top = 0, left = 0, bottom = -1, right = -1;
+        int columns = 0;          // the report's
+        bool single = false;      // one cell was selected
+        bool whole = false;       // one rectangle, every cell in it selected
+        bool everything = false;  // every cell of the grid is selected
+        bool holdsCells() const { return top <= bottom && left <= right; }
+    };
+    CellRange selectedRange() const;
+
+    ResultCells *cells_;
+    int wheelRest_ = 0;
+    // The header flips its own indicator on a click before it reports the click, so the
+    // order is kept here and the indicator only shows it.
+    int sortColumn_ = -1;
+    Order sortOrder_ = Order::Log;
+};
+
+class TPlayerData : public ChildForm {
+    Q_OBJECT
+public:
+    explicit TPlayerData(QWidget *parent = nullptr);
+
+    ResultGrid *StringGrid1;
+
+    void FormCreate();
+
+    // The status line of a live window: whether it is live, since when it collects, or that
+    // it is frozen. Hidden while empty (a window of a finished report).
+    void setLiveNote(const QString &text);
+    QString liveNote() const;
+
+    QSize sizeHint() const override;
+
+private:
+    QStatusBar *StatusBar1;
+    QLabel *note_;
+};
+
+// The modal "Information" box of the reports. Tests replace it so that no box blocks them;
+// an empty function restores the real box.
+using InformationBox = std::function<void(const QString &text)>;
+void SetInformationBox(InformationBox box);
+void ShowInformation(const QString &text);
+
+// The Save dialog of "Export as CSV...": returns the chosen path, or an empty string when
+// cancelled. Tests replace it; an empty function restores the real dialog.
+using ExportFileChooser = std::function<QString(QWidget *parent)>;
+void SetExportFileChooser(ExportFileChooser chooser);

@@ -1,0 +1,112 @@
+#pragma once
+// Memo1: the read-only text view of a log viewer, over the log document lines.
+// Paints only the visible lines straight from the bytes (Windows-1252 table), no wrap.
+// Caret and selection are byte offsets into the text (every break CR LF), so a byte offset is a
+// character offset everywhere (caret read-out, selection, find).
+#include "ui/common/TextCommandTarget.h"
+#include "text/LogLines.h"
+#include <QAbstractScrollArea>
+#include <cstdint>
+
+class LogTextView : public QAbstractScrollArea, public TextCommandTarget {
+    Q_OBJECT
+public:
+    // The most text the view holds; LoadFromImage beyond it gives CapacityError.
+    static constexpr std::uint64_t DefaultCapacity = zarv::LogLines::Unlimited;
+
+    explicit LogTextView(QWidget *parent = nullptr);
+    ~LogTextView() override;
+
+    zarv::LogLines &lines();
+    const zarv::LogLines &lines() const;
+    // Loads the text (LogLines::LoadFromImage with capacity()); caret and selection go to 0;
+    // emits changed() when the text changed (an empty text into the empty view is no change).
+    void loadFromImage(zarv::FileImage &image);
+    // Takes a text loaded elsewhere (LogLines::Take), under the same capacity rule.
+    void takeLines(zarv::LogLines &loaded);
+    // After lines().Extend() added text past oldSize: ranges and widths follow it; the caret,
+    // the selection and the view stay, but a caret at the end with nothing selected moves to
+    // the new end and the view with it.
+    void textGrew(std::uint64_t oldSize);
+    // The file the text is read from no longer holds it (a save in place failed part way):
+    // says fileChangedOnDisk, and the text is not to be saved, until the view gets a new text.
+    void markChangedOnDisk();
+    // Marked so, or a read found the file shorter than when it was opened.
+    bool changedOnDisk() const;
+    std::uint64_t capacity() const;
+    void setCapacity(std::uint64_t capacity);  // tests
+    // Scroll bar ranges are int: beyond this many steps a bar shows a scaled position.
+    static constexpr int DefaultScrollBarLimit = 1 << 30;
+    void setScrollBarLimit(int limit);  // tests
+
+    // The selection runs from anchor to caret; selStart/selLength are its ordered form.
+    std::uint64_t caretPos() const;
+    std::uint64_t selStart() const;
+    std::uint64_t selLength() const;
+    std::uint64_t selEnd() const { return selStart() + selLength(); }
+    // Selects [start, start+length) with the caret at its end and scrolls it into view.
+    void setSelection(std::uint64_t start, std::uint64_t length);
+    // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
+    // (copy() hands the clipboard these characters as UTF-8 bytes.)
+    QString selectedText() const;
+    // How long a copy runs before it shows its progress (tests set 0).
+    static void setCopyQuietTime(int ms);
+
+    // Where the view stands: the first line shown, the horizontal offset in pixels, and
+    // the pixel width that the horizontal scroll range covers (the widest line known).
+    std::int64_t firstVisibleLine() const;
+    std::int64_t horizontalOffset() const;
+    std::int64_t contentWidth() const;
+    // Lines that fit the viewport whole.
+    int visibleLineCount() const;
+    // Pixel width of line i (tabs expanded), and the text offset nearest to a viewport point.
+    std::int64_t lineWidth(std::int64_t line) const;
+    std::uint64_t offsetAt(QPoint viewportPoint) const;
+    // The caret's place in viewport coordinates (its line's box, one pixel wide).
+    QRect caretRect() const;
+    // The part of the selection that the viewport shows, in viewport coordinates (the caret's
+    // box when nothing is selected): what the find dialog keeps clear of.
+    QRect selectionRect() const;
+    // As the platform's text control does, the selection is shown only while the view holds
+    // the focus; a find match selected from the dialog appears when the focus comes back.
+    bool selectionShown() const;
+
+    // TextCommandTarget
+    bool hasSelectedText() const override;
+    bool hasText() const override;
+    bool canUndo() const override;
+    void copy() override;
+    void selectAll() override;
+    void cut() override;
+    void paste() override;
+    void undo() override;
+    void deleteSelection() override;
+
+signals:
+    void changed();                      // Memo1Change
+    void keyDown(QKeyEvent *event);      // before the key takes effect
+    void keyUp(QKeyEvent *event);        // after it
+    void mouseUp(QMouseEvent *event);    // a button released in the text
+    // A read found the file shorter than when it was opened, or the text was marked so
+    // (once per text).
+    void fileChangedOnDisk();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Impl;
+    Impl *d;
+};

@@ -1,0 +1,126 @@
+// Painting: only the visible slice of each visible line, straight from the bytes.
+#include "ui/viewer/LogTextViewImpl.h"
+
+#include <QGlyphRun>
+#include <QPaintEvent>
+
+namespace {
+
+// Control bytes (NUL above all) are drawn as a small box in a dimmer green.
+const QColor MarkColour(0, 150, 70);
+
+} // namespace
+
+void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int viewWidth,
+                                  QList<quint32> &glyphs, QList<QPointF> &positions,
+                                  QList<quint32> &selGlyphs, QList<QPointF> &selPositions,
+                                  QList<QRect> &markRects)
+{
+    LineReader r(lines, line);
+    const std::uint64_t ls = lines.LineStart(line);
+    // A selection that is not shown paints as an empty one at the caret.
+    const bool selShown = q->selectionShown();
+    const std::uint64_t s0 = selShown ? std::min(anchor, caret) : caret;
+    const std::uint64_t s1 = selShown ? std::max(anchor, caret) : caret;
+    const std::uint64_t len = r.size();
+    const std::uint64_t sel0 = std::clamp(s0, ls, ls + len) - ls;
+    const std::uint64_t sel1 = std::clamp(s1, ls, ls + len) - ls;
+
+    const std::int64_t left = h.pos - LeftMargin;  // line x at the viewport's left edge
+    auto [b, x] = locate(r, left);
+    std::int64_t selFrom = -1, selTo = -1;
+    const qreal baseline = y + ascent;
+    for (; b < len && r.has(b); ++b) {
+        const unsigned char c = r.at(b);
+        const std::int64_t next = advance(x, c);
+        const std::int64_t vx = x - left;
+        if (vx >= viewWidth)
+            break;
+        const bool selected = b >= sel0 && b < sel1;
+        if (selected) {
+            if (selFrom < 0)
+                selFrom = vx;
+            selTo = next - left;
+        }
+        if (mark[c]) {
+            const int w = int(next - x);
+            markRects.append(QRect(int(vx) + 1, y + lineHeight / 4, std::max(2, w - 3), lineHeight / 2));
+        } else if (c != '\t') {
+            if (useRaw) {
+                (selected ? selGlyphs : glyphs).append(glyph[c]);
+                (selected ? selPositions : positions).append(QPointF(qreal(vx), baseline));
+            } else {
+                p.setPen(selected ? Background : Foreground);
+                if (selected)
+                    p.fillRect(QRect(int(vx), y, int(next - x), lineHeight), Foreground);
+                p.drawText(QPointF(qreal(vx), baseline), QString(shown[c]));
+            }
+        }
+        x = next;
+    }
+    if (b >= len) {
+        if (!extentExact)
+            growExtent(x);
+        // A selected line break shows as a blank cell after the line.
+        const bool hasBreak = ls + len + 2 <= size();
+        if (hasBreak && s0 <= ls + len && s1 > ls + len) {
+            if (selFrom < 0)
+                selFrom = x - left;
+            selTo = x - left + blankWidth;
+            if (!useRaw)
+                p.fillRect(QRect(int(x - left), y, blankWidth, lineHeight), Foreground);
+        }
+    }
+    if (selFrom >= 0 && useRaw) {
+        const std::int64_t from = std::max<std::int64_t>(selFrom, -1);
+        const std::int64_t to = std::min<std::int64_t>(selTo, viewWidth + 1);
+        p.fillRect(QRect(int(from), y, int(to - from), lineHeight), Foreground);
+    }
+}
+
+void LogTextView::paintEvent(QPaintEvent *event)
+{
+    QPainter p(viewport());
+    p.fillRect(event->rect(), Background);
+    p.setFont(d->font);
+    const int w = viewport()->width(), hgt = viewport()->height();
+    const std::int64_t total = d->displayLines();
+
+    QList<quint32> glyphs, selGlyphs;
+    QList<QPointF> positions, selPositions;
+    QList<QRect> marks;
+    for (std::int64_t row = 0;; ++row) {
+        const std::int64_t line = d->v.pos + row;
+        const std::int64_t y = TopMargin + row * d->lineHeight;
+        if (line >= total || y >= hgt)
+            break;
+        d->paintLine(p, line, int(y), w, glyphs, positions, selGlyphs, selPositions, marks);
+    }
+    if (d->useRaw) {
+        QGlyphRun run;
+        run.setRawFont(d->raw);
+        if (!glyphs.isEmpty()) {
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            p.setPen(Foreground);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        if (!selGlyphs.isEmpty()) {
+            run.setGlyphIndexes(selGlyphs);
+            run.setPositions(selPositions);
+            p.setPen(Background);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+    p.setPen(MarkColour);
+    p.setBrush(Qt::NoBrush);
+    for (const QRect &r : marks)
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+
+    d->noticeFileChange();
+    if (hasFocus()) {
+        const QRect caret = caretRect();
+        if (caret.intersects(viewport()->rect()))
+            p.fillRect(caret, hasSelectedText() ? QColor(Qt::white) : Foreground);
+    }
+}

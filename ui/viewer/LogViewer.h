@@ -1,0 +1,77 @@
+#pragma once
+// TEditor: the log viewer, one opened log in a child window of the main frame.
+#include "ui/common/MdiChild.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+class LogTextView;
+class QStatusBar;
+class QLabel;
+class QFileSystemWatcher;
+class QTimer;
+
+class TEditor : public ChildForm {
+    Q_OBJECT
+public:
+    explicit TEditor(QWidget *parent = nullptr);
+    ~TEditor() override;
+
+    LogTextView *Memo1;
+    QStatusBar *StatusBar1;
+    QString FilePath;
+
+    // FilePath and the caption (bare file name) always change together; the last status
+    // panel shows the full path, so that two logs of the same name can be told apart.
+    void setFilePath(const QString &path);
+    // The text of panel 0 (the caret read-out).
+    QString caretReadOut() const;
+    // The form's design size, the outer size of a new viewer where the frame offers none.
+    static QSize designSize() { return QSize(714, 495); }
+    QSize sizeHint() const override { return designSize(); }
+    bool holdsDocument() const override { return true; }
+
+    // Follow: the text grows as the log does, and starts over when the log is rotated.
+    bool following() const { return following_; }
+    void setFollowing(bool on);
+    // Looks at the file now, as the watcher and the poll do (tests call it directly).
+    void checkFile();
+    // The text of the last status panel (the path, or what happened to the file).
+    QString fileNote() const;
+
+signals:
+    void followingChanged(bool on);
+    // Lines were added at the end of the text (while following).
+    void textGrew();
+    // The log is being rotated: the text holds the old file to its end (its last line taken
+    // as finished), and is about to become the new file's. Live reports take their last rows now.
+    void textEnding();
+    // The log was rotated: the text is the new file's, from its start.
+    void textReplaced();
+
+public slots:
+    void Memo1Change();
+    void Memo1KeyDown();
+    void Memo1KeyUp();
+    void Memo1MouseUp();
+
+private:
+    void writeCaretReadOut();
+    void setFileNote(const QString &text);
+    void checkSoon();
+    void reload();
+    QLabel *panels_[4];
+    bool following_ = false;
+    bool toldGone_ = false;
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer *poll_ = nullptr;  // for file systems that do not notify
+    QTimer *soon_ = nullptr;  // bursts of notifications make one look at most every so often
+    qint64 lastCheck_ = 0;
+};
+
+// "%6d:%4d"
+QString CaretReadOutText(std::int64_t line, std::int64_t column);
+// The part of a path after its last '/' (or the whole path when it has none).
+QString BareFileName(const QString &path);
