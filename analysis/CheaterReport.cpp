@@ -22,9 +22,9 @@ struct CheaterScan {
 
 // Key, colon, one separating character, value. Inlined into the scan, where it runs for every
 // value line (out of line the cheater report took about 5% more instructions).
-[[gnu::always_inline]] inline std::string_view ValueOf(std::string_view line)
+[[gnu::always_inline]] inline std::string_view valueOf(std::string_view line)
 {
-    return Slice(line, Position(":", line) + 2, 50);
+    return slice(line, position(":", line) + 2, 50);
 }
 
 // Reads lines [scan.line, toLine), the bytes up to to, handing row each row whose block is
@@ -32,7 +32,7 @@ struct CheaterScan {
 // block is settled; otherwise a block is settled once all its lines lie before toLine, and from
 // the first block that is not on, the marker lines wait in scan.waiting. Returns how many rows
 // it handed.
-std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine, std::uint64_t to, bool final,
+std::size_t readCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t toLine, std::uint64_t to, bool final,
                   std::size_t chunk, const std::function<void(const CheaterRow &)> &row)
 {
     if (scan.ended)
@@ -54,17 +54,17 @@ std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
         const std::int64_t a = scan.waiting.front();
         scan.waiting.erase(scan.waiting.begin());
         for (std::size_t k = 0; k < fields.size(); ++k)
-            fields[k] = ValueOf(owned[k] = lines.Line(a + 2 + std::int64_t(k)));
+            fields[k] = valueOf(owned[k] = lines.line(a + 2 + std::int64_t(k)));
         if (!hand())
             return handed;
     }
 
-    const std::uint64_t from = lines.LineStart(scan.line);
+    const std::uint64_t from = lines.lineStart(scan.line);
     std::uint64_t next = from;  // where the next line with a marker may start
     LineWalker walker(lines, scan.line);
     static const MarkerSearch search(WarningMarker);
     if (from < to)
-        ScanLines(lines, from, to, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
+        scanLines(lines, from, to, chunk, [&](std::uint64_t offset, std::string_view bytes, bool) {
             const char *end = bytes.data() + bytes.size();
             const std::uint64_t pieceEnd = offset + bytes.size();
             while (next < pieceEnd) {
@@ -73,8 +73,8 @@ std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
                     return true;
                 const std::uint64_t at = offset + std::uint64_t(hit - bytes.data());
                 const std::int64_t a = walker.lineOf(at);
-                next = lines.LineStart(a + 1);  // the block's own lines are scanned for markers too
-                if (at - lines.LineStart(a) + WarningMarker.size() > LogLines::LineCut)
+                next = lines.lineStart(a + 1);  // the block's own lines are scanned for markers too
+                if (at - lines.lineStart(a) + WarningMarker.size() > LogLines::LineCut)
                     continue;
                 if (!scan.waiting.empty() || !settled(a)) {
                     scan.waiting.push_back(a);
@@ -106,8 +106,8 @@ std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
                         }
                     }
                     if (!inPiece)
-                        line = owned[k] = lines.Line(a + 2 + std::int64_t(k));
-                    fields[k] = ValueOf(line);
+                        line = owned[k] = lines.line(a + 2 + std::int64_t(k));
+                    fields[k] = valueOf(line);
                 }
                 if (!hand())
                     return false;
@@ -120,10 +120,10 @@ std::size_t ReadCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
 
 } // namespace
 
-std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
+std::size_t forEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
                            std::size_t chunk)
 {
-    return CheaterPass(chunk).Finish(lines, row);
+    return CheaterPass(chunk).finish(lines, row);
 }
 
 struct CheaterPass::Impl {
@@ -137,20 +137,20 @@ CheaterPass::~CheaterPass() = default;
 
 void CheaterPass::Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row)
 {
-    const std::int64_t complete = CompleteLines(sofar);
-    d->rows += ReadCheaters(sofar, d->scan, complete, sofar.LineStart(complete), false, d->chunk, row);
+    const std::int64_t complete = completeLines(sofar);
+    d->rows += readCheaters(sofar, d->scan, complete, sofar.lineStart(complete), false, d->chunk, row);
 }
 
-std::size_t CheaterPass::Finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row)
+std::size_t CheaterPass::finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row)
 {
-    d->rows += ReadCheaters(lines, d->scan, lines.Count(), lines.Size(), true, d->chunk, row);
+    d->rows += readCheaters(lines, d->scan, lines.count(), lines.size(), true, d->chunk, row);
     return d->rows;
 }
 
-std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk)
+std::vector<CheaterEntry> extractCheaters(const LogLines &lines, std::size_t chunk)
 {
     std::vector<CheaterEntry> cheaters;
-    ForEachCheater(
+    forEachCheater(
         lines,
         [&](const CheaterRow &fields) {
             CheaterEntry &entry = cheaters.emplace_back();
@@ -180,7 +180,7 @@ struct LiveCheaters::Impl {
 LiveCheaters::LiveCheaters(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
 LiveCheaters::~LiveCheaters() = default;
 
-void LiveCheaters::Reset()
+void LiveCheaters::reset()
 {
     d = std::make_unique<Impl>(d->chunk);
 }
@@ -190,7 +190,7 @@ LiveChange LiveCheaters::Update(const LogLines &lines)
     try {
         return Impl::update(*this, lines);
     } catch (...) {
-        Reset();  // half an update is no state to go on from
+        reset();  // half an update is no state to go on from
         throw;
     }
 }
@@ -199,13 +199,13 @@ LiveChange LiveCheaters::Impl::update(LiveCheaters &live, const LogLines &lines)
 {
     const std::unique_ptr<Impl> &d = live.d;
     LiveChange change;
-    change.oldRows = live.Rows();
+    change.oldRows = live.rows();
     const std::size_t oldFinal = d->settled.size();
     const std::vector<CheaterEntry> oldTail = std::move(d->tail);
     d->tail.clear();
 
-    const std::int64_t complete = CompleteLines(lines);
-    ReadCheaters(lines, d->scan, complete, lines.LineStart(complete), false, d->chunk, [&](const CheaterRow &row) {
+    const std::int64_t complete = completeLines(lines);
+    readCheaters(lines, d->scan, complete, lines.lineStart(complete), false, d->chunk, [&](const CheaterRow &row) {
         Impl::Settled s{d->cells.size(), {}};
         for (std::size_t k = 0; k < row.size(); ++k) {
             s.sizes[k] = static_cast<std::uint8_t>(row[k].size());
@@ -217,36 +217,36 @@ LiveChange LiveCheaters::Impl::update(LiveCheaters &live, const LogLines &lines)
     // cut of that line counts), on a copy of the scan.
     if (complete >= 1 && !d->scan.ended) {
         CheaterScan rest = d->scan;
-        const std::uint64_t to = std::min(lines.Size(), lines.LineStart(complete) + LogLines::LineCut);
-        ReadCheaters(lines, rest, lines.Count(), to, true, d->chunk, [&](const CheaterRow &row) {
+        const std::uint64_t to = std::min(lines.size(), lines.lineStart(complete) + LogLines::LineCut);
+        readCheaters(lines, rest, lines.count(), to, true, d->chunk, [&](const CheaterRow &row) {
             CheaterEntry &entry = d->tail.emplace_back();
             for (std::size_t k = 0; k < row.size(); ++k)
                 entry.fields[k].assign(row[k]);
         });
     }
 
-    change.rows = live.Rows();
+    change.rows = live.rows();
     change.finalRows = d->settled.size();
     for (std::size_t n = oldFinal; n < std::min(change.oldRows, change.rows); ++n) {
         const CheaterEntry &was = oldTail[n - oldFinal];
-        const CheaterRow now = live.Row(n);
+        const CheaterRow now = live.row(n);
         if (!std::equal(was.fields.begin(), was.fields.end(), now.begin()))
             change.changed.push_back(n);
     }
     return change;
 }
 
-std::size_t LiveCheaters::Rows() const
+std::size_t LiveCheaters::rows() const
 {
     return d->settled.size() + d->tail.size();
 }
 
-std::size_t LiveCheaters::FinalRows() const
+std::size_t LiveCheaters::finalRows() const
 {
     return d->settled.size();
 }
 
-CheaterRow LiveCheaters::Row(std::size_t n) const
+CheaterRow LiveCheaters::row(std::size_t n) const
 {
     CheaterRow row;
     if (n < d->settled.size()) {

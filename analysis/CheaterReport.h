@@ -29,9 +29,9 @@ inline constexpr std::array<const char *, 8> CheaterColumns = {
 // The rows are handed to row as they are found, the views valid only during the call;
 // returns how many there were.
 using CheaterRow = std::array<std::string_view, 8>;
-std::size_t ForEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
+std::size_t forEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
                            std::size_t chunk = ReportChunk);
-std::vector<CheaterEntry> ExtractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
+std::vector<CheaterEntry> extractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
 
 // The cheater report taken while a log is indexed (LoadFromFile's indexed hook): Update with
 // the text so far, each time the text of the call before with more at its end, then Finish with
@@ -45,7 +45,7 @@ public:
     CheaterPass &operator=(const CheaterPass &) = delete;
 
     void Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
-    std::size_t Finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row);
+    std::size_t finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row);
 
 private:
     struct Impl;

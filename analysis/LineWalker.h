@@ -25,13 +25,13 @@ inline constexpr std::size_t MinReportChunk = LogLines::LineCut + 1;
 // whole-line pieces of chunk bytes (at least MinReportChunk); startsLine says whether the
 // piece begins a line. Returns false when piece stopped the scan.
 template <typename Piece>
-bool ScanLines(const LogLines &lines, std::uint64_t from, std::uint64_t to, std::size_t chunk, Piece &&piece)
+bool scanLines(const LogLines &lines, std::uint64_t from, std::uint64_t to, std::size_t chunk, Piece &&piece)
 {
     LogLines::ScanOptions options;
     options.chunk = std::max(chunk, MinReportChunk);
     options.wholeLines = true;
     bool startsLine = true;
-    return lines.Scan(
+    return lines.scan(
         from, to,
         [&](std::uint64_t offset, std::string_view bytes) {
             const bool go = piece(offset, bytes, startsLine);
@@ -44,28 +44,28 @@ bool ScanLines(const LogLines &lines, std::uint64_t from, std::uint64_t to, std:
 class LineWalker {
 public:
     explicit LineWalker(const LogLines &lines, std::int64_t first = 0)
-        : lines_(lines), count_(lines.Count()), line_(first) {}
+        : lines_(lines), count_(lines.count()), line_(first) {}
 
     // The line holding offset pos; pos must not lie before the start of the last answer.
     std::int64_t lineOf(std::uint64_t pos)
     {
         // Smallest line whose successor starts after pos.
-        if (lines_.LineStart(line_ + 1) > pos)
+        if (lines_.lineStart(line_ + 1) > pos)
             return line_;
         std::int64_t lo = line_ + 1;  // starts at or before pos
         std::int64_t step = 1;
         std::int64_t hi = lo + step;
-        while (hi < count_ && lines_.LineStart(hi) <= pos) {
+        while (hi < count_ && lines_.lineStart(hi) <= pos) {
             lo = hi;
             step *= 2;
             hi = lo + step;
         }
         if (hi > count_)
             hi = count_;
-        // LineStart(lo) <= pos < LineStart(hi) (or hi == count_)
+        // lineStart(lo) <= pos < lineStart(hi) (or hi == count_)
         while (hi - lo > 1) {
             const std::int64_t mid = lo + (hi - lo) / 2;
-            if (lines_.LineStart(mid) <= pos)
+            if (lines_.lineStart(mid) <= pos)
                 lo = mid;
             else
                 hi = mid;

@@ -15,7 +15,7 @@ namespace zarv {
 namespace {
 
 // A rough rarity score of a byte in log text: lower is rarer.
-int Commonness(unsigned char b)
+int commonness(unsigned char b)
 {
     if (b == ' ')
         return 100;
@@ -32,7 +32,7 @@ int Commonness(unsigned char b)
 
 #ifdef ZARV_X86
 // Candidates s in [from, last] (last = to - second - width); returns a match or where to go on.
-__attribute__((target("avx2"))) const char *FindAvx2(const char *&s, const char *last,
+__attribute__((target("avx2"))) const char *findAvx2(const char *&s, const char *last,
                                                       const char *to, const std::string &m,
                                                       std::size_t first, std::size_t second)
 {
@@ -53,7 +53,7 @@ __attribute__((target("avx2"))) const char *FindAvx2(const char *&s, const char 
     return nullptr;
 }
 
-const char *FindSse2(const char *&s, const char *last, const char *to, const std::string &m,
+const char *findSse2(const char *&s, const char *last, const char *to, const std::string &m,
                      std::size_t first, std::size_t second)
 {
     const __m128i a = _mm_set1_epi8(m[first]);
@@ -75,7 +75,7 @@ const char *FindSse2(const char *&s, const char *last, const char *to, const std
 
 // The vector part of findAll: whole steps while all loads stay inside [s, to); returns
 // where it stopped (a step start). Most steps hold neither, so one test per step decides.
-inline void TakeHits(const char *s, unsigned hits, unsigned ats, const char *to, const std::string &m,
+inline void takeHits(const char *s, unsigned hits, unsigned ats, const char *to, const std::string &m,
                      std::vector<const char *> &markers, std::vector<const char *> &alsos)
 {
     for (; ats; ats &= ats - 1)
@@ -87,7 +87,7 @@ inline void TakeHits(const char *s, unsigned hits, unsigned ats, const char *to,
     }
 }
 
-const char *FindAllSse2(const char *s, const char *last, const char *to, const std::string &m, std::size_t first,
+const char *findAllSse2(const char *s, const char *last, const char *to, const std::string &m, std::size_t first,
                         std::size_t second, char also, std::vector<const char *> &markers,
                         std::vector<const char *> &alsos, std::size_t limit)
 {
@@ -103,14 +103,14 @@ const char *FindAllSse2(const char *s, const char *last, const char *to, const s
             continue;
         if (alsos.size() >= limit)
             return s;
-        TakeHits(s, static_cast<unsigned>(_mm_movemask_epi8(hits)), static_cast<unsigned>(_mm_movemask_epi8(ats)),
+        takeHits(s, static_cast<unsigned>(_mm_movemask_epi8(hits)), static_cast<unsigned>(_mm_movemask_epi8(ats)),
                  to, m, markers, alsos);
     }
     return s;
 }
 
 __attribute__((target("avx2"))) const char *
-FindAllAvx2(const char *s, const char *last, const char *to, const std::string &m, std::size_t first,
+findAllAvx2(const char *s, const char *last, const char *to, const std::string &m, std::size_t first,
             std::size_t second, char also, std::vector<const char *> &markers, std::vector<const char *> &alsos,
             std::size_t limit)
 {
@@ -128,20 +128,20 @@ FindAllAvx2(const char *s, const char *last, const char *to, const std::string &
             continue;
         if (alsos.size() >= limit)
             return s;
-        TakeHits(s, static_cast<unsigned>(_mm256_movemask_epi8(hits)),
+        takeHits(s, static_cast<unsigned>(_mm256_movemask_epi8(hits)),
                  static_cast<unsigned>(_mm256_movemask_epi8(ats)), to, m, markers, alsos);
     }
     return s;
 }
 
-bool DetectAvx2()
+bool detectAvx2()
 {
     __builtin_cpu_init();  // this may run before libgcc's own constructor
     // ZARV_NO_AVX2 forces the 16-byte path, as it does for the line scan.
     return __builtin_cpu_supports("avx2") && !std::getenv("ZARV_NO_AVX2");
 }
 
-bool HaveAvx2 = DetectAvx2();
+bool HaveAvx2 = detectAvx2();
 #endif
 
 } // namespace
@@ -149,7 +149,7 @@ bool HaveAvx2 = DetectAvx2();
 bool MarkerSearch::setWideVectors(bool on)
 {
 #ifdef ZARV_X86
-    HaveAvx2 = on && DetectAvx2();
+    HaveAvx2 = on && detectAvx2();
     return HaveAvx2;
 #else
     (void)on;
@@ -170,8 +170,8 @@ const char *MarkerSearch::findAll(const char *from, const char *to, char also,
         const std::size_t width = HaveAvx2 ? 32 : 16;
         if (std::size_t(to - from) >= second_ + width) {
             const char *last = to - second_ - width;
-            s = HaveAvx2 ? FindAllAvx2(s, last, to, marker_, first_, second_, also, markers, alsos, limit)
-                         : FindAllSse2(s, last, to, marker_, first_, second_, also, markers, alsos, limit);
+            s = HaveAvx2 ? findAllAvx2(s, last, to, marker_, first_, second_, also, markers, alsos, limit)
+                         : findAllSse2(s, last, to, marker_, first_, second_, also, markers, alsos, limit);
         }
     }
 #endif
@@ -194,7 +194,7 @@ MarkerSearch::MarkerSearch(std::string_view marker) : marker_(marker)
     // The rarest byte, then the rarest other byte value (at another place).
     std::size_t best = 0;
     for (std::size_t i = 1; i < marker_.size(); ++i)
-        if (Commonness(marker_[i]) < Commonness(marker_[best]))
+        if (commonness(marker_[i]) < commonness(marker_[best]))
             best = i;
     std::size_t other = best == 0 ? 1 : 0;
     for (std::size_t i = 0; i < marker_.size(); ++i) {
@@ -203,7 +203,7 @@ MarkerSearch::MarkerSearch(std::string_view marker) : marker_(marker)
         const bool sameByte = marker_[i] == marker_[best];
         const bool otherSame = marker_[other] == marker_[best];
         if ((otherSame && !sameByte)
-            || (otherSame == sameByte && Commonness(marker_[i]) < Commonness(marker_[other])))
+            || (otherSame == sameByte && commonness(marker_[i]) < commonness(marker_[other])))
             other = i;
     }
     first_ = std::min(best, other);
@@ -222,8 +222,8 @@ const char *MarkerSearch::find(const char *from, const char *to) const
         // Both loads of a step must stay inside [from, to).
         if (std::size_t(to - from) >= second_ + width) {
             const char *last = to - second_ - width;
-            const char *hit = HaveAvx2 ? FindAvx2(s, last, to, marker_, first_, second_)
-                                       : FindSse2(s, last, to, marker_, first_, second_);
+            const char *hit = HaveAvx2 ? findAvx2(s, last, to, marker_, first_, second_)
+                                       : findSse2(s, last, to, marker_, first_, second_);
             if (hit)
                 return hit;
         }

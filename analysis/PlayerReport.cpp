@@ -17,15 +17,15 @@ namespace zarv {
 
 namespace {
 
-const MarkerSearch &SpawnSearch()
+const MarkerSearch &spawnSearch()
 {
     static const MarkerSearch search(SpawnMarker);
     return search;
 }
 
-const char *FindSpawnMarker(const char *from, std::size_t size)
+const char *findSpawnMarker(const char *from, std::size_t size)
 {
-    return SpawnSearch().find(from, from + size);
+    return spawnSearch().find(from, from + size);
 }
 
 // The connect line candidates of a piece (offset, bytes) in order: each line with an "@"
@@ -33,7 +33,7 @@ const char *FindSpawnMarker(const char *from, std::size_t size)
 // found by their breaks (always CR LF in the text). nextAt(from) gives the piece's first "@"
 // at or after from. Returns false when take did.
 template <typename NextAt, typename Take>
-bool ForEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt, Take &&take)
+bool forEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt, Take &&take)
 {
     const char *data = bytes.data();
     std::size_t cursor = 0;  // a line start, or the piece start
@@ -52,7 +52,7 @@ bool ForEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsL
         if (lineEnd > lineStart && data[lineEnd - 1] == '\r')
             --lineEnd;
         const std::string_view line = bytes.substr(lineStart, std::min(lineEnd - lineStart, LogLines::LineCut));
-        if (FindSpawnMarker(line.data(), line.size()))
+        if (findSpawnMarker(line.data(), line.size()))
             continue;
         if (!take(offset + lineStart, line))
             return false;
@@ -252,7 +252,7 @@ private:
     static constexpr unsigned FilterBits = 18;
     static constexpr unsigned HeadFilterBits = 16;  // asked at every place of a line: fits the first-level cache
 
-    static std::uint64_t Hash(const unsigned char *p, std::size_t n)
+    static std::uint64_t hash(const unsigned char *p, std::size_t n)
     {
         std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xff51afd7ed558ccdull);
         std::size_t i = 0;
@@ -271,7 +271,7 @@ private:
     }
 
     // The first bytes of a name (at most PrefixBytes of them, n given).
-    static std::uint32_t Head(const unsigned char *p, std::size_t n)
+    static std::uint32_t headOf(const unsigned char *p, std::size_t n)
     {
         std::uint32_t v = 0;
         std::memcpy(&v, p, n);
@@ -279,18 +279,18 @@ private:
     }
     // Filters of the names' first bytes (and lengths), small enough to stay in the processor's
     // cache: most places in a line start no name and are passed over by them alone.
-    static std::size_t FilterBit(std::uint32_t head, std::size_t length)
+    static std::size_t filterBit(std::uint32_t head, std::size_t length)
     {
         if (length > 0 && length < PrefixBytes)
             head &= (std::uint32_t(1) << (8 * length)) - 1;
         const std::uint64_t v = (std::uint64_t(length) << 32 | head) * 0x9E3779B97F4A7C15ull;
         return std::size_t(v >> (64 - FilterBits));
     }
-    static bool Test(const std::vector<std::uint64_t> &filter, std::size_t bit)
+    static bool test(const std::vector<std::uint64_t> &filter, std::size_t bit)
     {
         return filter[bit >> 6] >> (bit & 63) & 1;
     }
-    static void Set(std::vector<std::uint64_t> &filter, std::size_t bit)
+    static void set(std::vector<std::uint64_t> &filter, std::size_t bit)
     {
         filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
@@ -302,7 +302,7 @@ private:
         const auto *data = reinterpret_cast<const unsigned char *>(line.data());
         const std::size_t size = line.size();
         const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
-            if (!Test(lengthFilter_, FilterBit(head, length)))
+            if (!test(lengthFilter_, filterBit(head, length)))
                 return;
             const std::uint32_t id = find(std::string_view(line.data() + i, length));
             if (id != None)
@@ -312,12 +312,12 @@ private:
             // Names shorter than the filter's bytes are few, if there are any.
             std::size_t k = 0;
             for (; k < lengths_.size() && lengths_[k] < PrefixBytes && i + lengths_[k] <= size; ++k)
-                probe(i, Head(data + i, lengths_[k]), lengths_[k]);
+                probe(i, headOf(data + i, lengths_[k]), lengths_[k]);
             if (i + PrefixBytes > size)
                 continue;
             std::uint32_t head;
             std::memcpy(&head, data + i, PrefixBytes);
-            if (!Test(headFilter_, FilterBit(head, 0) >> (FilterBits - HeadFilterBits)))
+            if (!test(headFilter_, filterBit(head, 0) >> (FilterBits - HeadFilterBits)))
                 continue;
             for (k = shortNames_; k < lengths_.size() && i + lengths_[k] <= size; ++k)
                 probe(i, head, lengths_[k]);
@@ -334,9 +334,9 @@ private:
     // A slot holds a name's number in its low bits and, above them, bits of the name's hash
     // (the table has at least twice as many slots as names, so the number leaves room): most
     // slots of other names are passed over without reading those names.
-    static std::uint64_t HashOf(std::string_view name)
+    static std::uint64_t hashOf(std::string_view name)
     {
-        return Hash(reinterpret_cast<const unsigned char *>(name.data()), name.size());
+        return hash(reinterpret_cast<const unsigned char *>(name.data()), name.size());
     }
     std::uint32_t tagOf(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash >> 32) & ~idMask_; }
     std::uint32_t *slots() { return reinterpret_cast<std::uint32_t *>(slots_.data()); }
@@ -359,7 +359,7 @@ private:
     {
         if (slotCount_ == 0)
             return None;
-        const std::uint32_t v = slots()[slotOf(name, HashOf(name))];
+        const std::uint32_t v = slots()[slotOf(name, hashOf(name))];
         return v == None ? None : v & idMask_;
     }
 
@@ -372,7 +372,7 @@ private:
         }
         if ((names_.size() + 1) * 2 > slotCount_)
             rehash(std::max<std::size_t>(1024, slotCount_ * 2));
-        const std::uint64_t hash = HashOf(name);
+        const std::uint64_t hash = hashOf(name);
         const std::size_t slot = slotOf(name, hash);
         if (slots()[slot] != None)
             return slots()[slot] & idMask_;
@@ -382,10 +382,10 @@ private:
                               static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size()), None});
         slots()[slot] = tagOf(hash) | id;
         const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
-        const std::uint32_t head = Head(bytes, std::min<std::size_t>(name.size(), PrefixBytes));
-        Set(lengthFilter_, FilterBit(head, name.size()));
+        const std::uint32_t head = headOf(bytes, std::min<std::size_t>(name.size(), PrefixBytes));
+        set(lengthFilter_, filterBit(head, name.size()));
         if (name.size() >= PrefixBytes)
-            Set(headFilter_, FilterBit(head, 0) >> (FilterBits - HeadFilterBits));
+            set(headFilter_, filterBit(head, 0) >> (FilterBits - HeadFilterBits));
         shortNames_ += name.size() < PrefixBytes && lengthCount_[name.size()] == 0;
         if (lengthCount_[name.size()]++ == 0) {
             lengths_.push_back(static_cast<std::uint16_t>(name.size()));
@@ -403,7 +403,7 @@ private:
         std::fill_n(slots(), count, None);
         const std::size_t mask = count - 1;
         for (std::uint32_t id = 0; id < names_.size(); ++id) {
-            const std::uint64_t hash = HashOf(nameOf(id));
+            const std::uint64_t hash = hashOf(nameOf(id));
             std::size_t s = hash & mask;
             while (slots()[s] != None)
                 s = (s + 1) & mask;
@@ -496,13 +496,13 @@ private:
 template <typename Sink>
 void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink &sink)
 {
-    const std::uint64_t from = lines.LineStart(line_);
+    const std::uint64_t from = lines.lineStart(line_);
     if (from >= to)
         return;
     constexpr std::size_t PieceAts = std::size_t(1) << 16;
     std::uint64_t next = from;  // where the next line with a marker may start
     LineWalker walker(lines, line_);
-    ScanLines(lines, from, to, chunk_, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
+    scanLines(lines, from, to, chunk_, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
         const char *data = bytes.data();
         const char *end = data + bytes.size();
         markers_.clear();
@@ -510,7 +510,7 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
         hits_.clear();
         const char *rest = data;  // both lists are complete before it
         if (open)
-            rest = SpawnSearch().findAll(data, end, '@', markers_, ats_, PieceAts);
+            rest = spawnSearch().findAll(data, end, '@', markers_, ats_, PieceAts);
         for (std::size_t k = 0; open; ++k) {
             const char *hit = nullptr;
             if (k < markers_.size()) {
@@ -520,7 +520,7 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
                 const char *look = rest;
                 if (next > offset + std::uint64_t(look - data))
                     look = next - offset < bytes.size() ? data + (next - offset) : end;
-                hit = SpawnSearch().find(look, end);
+                hit = spawnSearch().find(look, end);
                 if (!hit)
                     break;
             }
@@ -528,16 +528,16 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
             if (at < next)
                 continue;  // only the first marker of a line counts
             const std::int64_t i = walker.lineOf(at);
-            const std::uint64_t start = lines.LineStart(i);
+            const std::uint64_t start = lines.lineStart(i);
             const std::uint64_t column = at - start;
-            next = lines.LineStart(i + 1);
+            next = lines.lineStart(i + 1);
             // A marker beyond the line cut is not seen, and then neither is any later one.
             if (column + SpawnMarker.size() > LogLines::LineCut)
                 continue;
             // The line starts in this piece unless the file shrank under us.
             const std::string_view spawnLine =
-                start >= offset ? bytes.substr(std::size_t(start - offset)) : std::string_view(owned_ = lines.Line(i));
-            const std::string_view name = Slice(spawnLine, 2, std::int64_t(column) - 3);
+                start >= offset ? bytes.substr(std::size_t(start - offset)) : std::string_view(owned_ = lines.line(i));
+            const std::string_view name = slice(spawnLine, 2, std::int64_t(column) - 3);
             if (name.empty()) {
                 open = false;  // the table ends here: nothing after it is used
                 break;
@@ -558,11 +558,11 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
                     return std::size_t(ats_[j] - data);
                 return bytes.find('@', std::max(pos, std::size_t(rest - data)));
             };
-            ForEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
+            forEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
                 enterUpTo(lineOffset);
                 if (sink.pending() > 0) {
                     const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
-                    sink.resolve(line, Slice(line, lastAt - line.data() + 1, 19));
+                    sink.resolve(line, slice(line, lastAt - line.data() + 1, 19));
                 }
                 return true;
             });
@@ -601,10 +601,10 @@ struct TailPeek {
 
 } // namespace
 
-std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
+std::size_t forEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
                           std::size_t chunk)
 {
-    return PlayerPass(chunk).Finish(lines, row);
+    return PlayerPass(chunk).finish(lines, row);
 }
 
 struct PlayerPass::Impl {
@@ -617,14 +617,14 @@ PlayerPass::~PlayerPass() = default;
 
 void PlayerPass::Update(const LogLines &sofar)
 {
-    const std::int64_t complete = CompleteLines(sofar);
-    d->scan.run(sofar, complete, sofar.LineStart(complete));
+    const std::int64_t complete = completeLines(sofar);
+    d->scan.run(sofar, complete, sofar.lineStart(complete));
 }
 
-std::size_t PlayerPass::Finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row)
+std::size_t PlayerPass::finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row)
 {
     PlayerScan &scan = d->scan;
-    scan.run(lines, lines.Count(), lines.Size());
+    scan.run(lines, lines.count(), lines.size());
     for (std::size_t n = 0; n < scan.table.size(); ++n)
         row(scan.table.row(n));
     return scan.table.size();
@@ -659,7 +659,7 @@ struct LivePlayers::Impl {
 LivePlayers::LivePlayers(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
 LivePlayers::~LivePlayers() = default;
 
-void LivePlayers::Reset()
+void LivePlayers::reset()
 {
     d = std::make_unique<Impl>(d->chunk);
 }
@@ -669,7 +669,7 @@ LiveChange LivePlayers::Update(const LogLines &lines)
     try {
         return Impl::update(*this, lines);
     } catch (...) {
-        Reset();  // half an update is no state to go on from
+        reset();  // half an update is no state to go on from
         throw;
     }
 }
@@ -678,21 +678,21 @@ LiveChange LivePlayers::Impl::update(LivePlayers &live, const LogLines &lines)
 {
     const std::unique_ptr<Impl> &d = live.d;
     LiveChange change;
-    change.oldRows = live.Rows();
+    change.oldRows = live.rows();
     const std::size_t oldSize = d->scan.table.size();
     TailPeek old = std::move(d->tail);
     d->tail = TailPeek{&d->scan.table};
     d->resolved.clear();
 
-    const std::int64_t complete = CompleteLines(lines);
-    d->scan.run(lines, complete, lines.LineStart(complete));
-    if (complete >= 1 && complete < lines.Count())
-        d->scan.peek(lines, std::min(lines.Size(), lines.LineStart(complete) + LogLines::LineCut), d->tail);
+    const std::int64_t complete = completeLines(lines);
+    d->scan.run(lines, complete, lines.lineStart(complete));
+    if (complete >= 1 && complete < lines.count())
+        d->scan.peek(lines, std::min(lines.size(), lines.lineStart(complete) + LogLines::LineCut), d->tail);
 
     const PlayerTable &table = d->scan.table;
     while (d->finalRows < table.size() && !table.row(d->finalRows).connect.empty())
         ++d->finalRows;
-    change.rows = live.Rows();
+    change.rows = live.rows();
     change.finalRows = d->finalRows;
 
     // Rows shown before whose cells may differ now: those resolved or named by a tail, then or now.
@@ -710,24 +710,24 @@ LiveChange LivePlayers::Impl::update(LivePlayers &live, const LogLines &lines)
     maybe.erase(std::unique(maybe.begin(), maybe.end()), maybe.end());
     for (std::size_t n : maybe) {
         const PlayerRow was = d->before(n, old, old.spawned ? oldSize : std::size_t(-1));
-        const PlayerRow now = live.Row(n);
+        const PlayerRow now = live.row(n);
         if (was.name != now.name || was.connect != now.connect)
             change.changed.push_back(n);
     }
     return change;
 }
 
-std::size_t LivePlayers::Rows() const
+std::size_t LivePlayers::rows() const
 {
     return d->scan.table.size() + (d->tail.spawned ? 1 : 0);
 }
 
-std::size_t LivePlayers::FinalRows() const
+std::size_t LivePlayers::finalRows() const
 {
     return d->finalRows;
 }
 
-PlayerRow LivePlayers::Row(std::size_t n) const
+PlayerRow LivePlayers::row(std::size_t n) const
 {
     const PlayerTable &table = d->scan.table;
     if (n >= table.size())
@@ -738,26 +738,26 @@ PlayerRow LivePlayers::Row(std::size_t n) const
     return r;
 }
 
-std::size_t LivePlayers::SettledRows() const
+std::size_t LivePlayers::settledRows() const
 {
     return d->scan.table.size();
 }
 
-PlayerRow LivePlayers::SettledRow(std::size_t n) const
+PlayerRow LivePlayers::settledRow(std::size_t n) const
 {
     return d->scan.table.row(n);
 }
 
-std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk)
+std::vector<PlayerEntry> extractPlayers(const LogLines &lines, std::size_t chunk)
 {
     std::vector<PlayerEntry> players;
-    ForEachPlayer(
+    forEachPlayer(
         lines,
         [&](const PlayerRow &r) { players.push_back(PlayerEntry{std::string(r.name), std::string(r.connect), r.spawnLine}); },
         chunk);
     return players;
 }
-void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
+void findConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
                       std::size_t tableLimit, std::size_t chunk)
 {
     std::size_t used = 0;
@@ -793,7 +793,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
 
     std::vector<std::uint64_t> spawnStart(used);
     for (std::size_t n = 0; n < used; ++n)
-        spawnStart[n] = lines.LineStart(players[n].spawnLine);
+        spawnStart[n] = lines.lineStart(players[n].spawnLine);
     std::size_t first = 0;
     while (first < names.size()) {
         // One round: as many names as one table holds.
@@ -809,7 +809,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
         const NameMatcher matcher(round, classes, classCount);
 
         std::size_t pending = 0;
-        std::int64_t start = lines.Count();
+        std::int64_t start = lines.count();
         for (std::size_t id = first; id < last; ++id) {
             pending += playersOf[id].size();
             start = std::min(start, players[playersOf[id].front()].spawnLine);
@@ -822,7 +822,7 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
         // hold the marker, so no candidate is a spawn line.
         const auto take = [&](std::uint64_t lineOffset, std::string_view line) {
             const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
-            const std::string_view connect = Slice(line, lastAt - line.data() + 1, 19);
+            const std::string_view connect = slice(line, lastAt - line.data() + 1, 19);
             matcher.scan(line, std::int64_t(lineOffset), seen, [&](std::int32_t local) {
                 const auto &list = playersOf[first + local];
                 std::size_t &done = resolved[local];
@@ -834,11 +834,11 @@ void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
             });
             return pending > 0;
         };
-        const std::uint64_t from = lines.LineStart(start + 1);
+        const std::uint64_t from = lines.lineStart(start + 1);
         if (pending > 0)
-            ScanLines(lines, from, lines.Size(), chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
+            scanLines(lines, from, lines.size(), chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
                 const auto nextAt = [&](std::size_t at) { return bytes.find('@', at); };
-                return ForEachCandidate(offset, bytes, startsLine, nextAt, take);
+                return forEachCandidate(offset, bytes, startsLine, nextAt, take);
             });
         first = last;
     }

@@ -32,9 +32,9 @@ struct PlayerRow {
 // Reads the text once, in pieces of chunk bytes; the result is the same for any chunk.
 // The rows are handed to row once the text is read (a connect line may stand anywhere
 // after its spawn line); returns how many there were.
-std::size_t ForEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
+std::size_t forEachPlayer(const LogLines &lines, const std::function<void(const PlayerRow &)> &row,
                           std::size_t chunk = ReportChunk);
-std::vector<PlayerEntry> ExtractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
+std::vector<PlayerEntry> extractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
 
 // The player report taken while a log is indexed (LoadFromFile's indexed hook): Update with the
 // text so far, each time the text of the call before with more at its end, then Finish with
@@ -47,7 +47,7 @@ public:
     PlayerPass &operator=(const PlayerPass &) = delete;
 
     void Update(const LogLines &sofar);
-    std::size_t Finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row);
+    std::size_t finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row);
 
 private:
     struct Impl;
@@ -60,17 +60,17 @@ inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
 // The connect texts alone, all names matched at once in rounds of tableLimit (the table
 // from the spawn lines, as a check on ForEachPlayer): for the entries before the first one
 // without a name, each entry's name and spawnLine are read, its connect text written.
-void FindConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
+void findConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
                       std::size_t tableLimit = MatcherTableLimit, std::size_t chunk = ReportChunk);
 
 // The cells of the "Verified" column.
-inline const char *VerifiedText(std::string_view connect)
+inline const char *verifiedText(std::string_view connect)
 {
     return connect.empty() ? "---" : "yes";
 }
-inline const char *VerifiedText(const PlayerEntry &entry)
+inline const char *verifiedText(const PlayerEntry &entry)
 {
-    return VerifiedText(entry.connect);
+    return verifiedText(entry.connect);
 }
 
 } // namespace zarv

@@ -29,7 +29,7 @@ constexpr auto Unsafe = [] {
 }();
 
 // U+0080..U+009F in UTF-8 at text[i].
-bool IsC1(std::string_view text, std::size_t i)
+bool isC1(std::string_view text, std::size_t i)
 {
     return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size()
         && static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
@@ -38,31 +38,31 @@ bool IsC1(std::string_view text, std::size_t i)
 constexpr char LowerHex[] = "0123456789abcdef";
 constexpr char UpperHex[] = "0123456789ABCDEF";
 
-void AppendHex(std::string &out, unsigned char c, const char *digits)
+void appendHex(std::string &out, unsigned char c, const char *digits)
 {
     out += digits[c >> 4];
     out += digits[c & 15];
 }
 
-void AppendJsonArray(std::string &out, const std::string_view *cells, std::size_t n, bool utf8)
+void appendJsonArray(std::string &out, const std::string_view *cells, std::size_t n, bool utf8)
 {
     out += '[';
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             out += ", ";
-        AppendJsonString(out, cells[i], utf8);
+        appendJsonString(out, cells[i], utf8);
     }
     out += ']';
 }
 
-std::vector<std::string_view> Views(const std::vector<std::string> &cells)
+std::vector<std::string_view> views(const std::vector<std::string> &cells)
 {
     return std::vector<std::string_view>(cells.begin(), cells.end());
 }
 
 } // namespace
 
-void AppendCsvField(std::string &out, std::string_view field)
+void appendCsvField(std::string &out, std::string_view field)
 {
     // A plain loop: find_first_of calls memchr over the set once per byte of the field.
     if (std::none_of(field.begin(), field.end(), [](char c) { return QuotedByte[static_cast<unsigned char>(c)]; })) {
@@ -78,41 +78,41 @@ void AppendCsvField(std::string &out, std::string_view field)
     out += '"';
 }
 
-void AppendCsvRow(std::string &out, const std::string_view *cells, std::size_t n)
+void appendCsvRow(std::string &out, const std::string_view *cells, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             out += ',';
-        AppendCsvField(out, cells[i]);
+        appendCsvField(out, cells[i]);
     }
     out += '\n';
 }
 
-void AppendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
+void appendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
                      std::string_view extra)
 {
     out += '{';
     out += extra;
     out += "\"caption\": ";
-    AppendJsonString(out, caption, IsValidUtf8(caption));
+    appendJsonString(out, caption, isValidUtf8(caption));
     out += ", \"columns\": ";
-    AppendJsonArray(out, columns, n, true);
+    appendJsonArray(out, columns, n, true);
     out += ", \"rows\": [";
 }
 
-void AppendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index)
+void appendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index)
 {
     if (index > 0)
         out += ", ";
-    AppendJsonArray(out, cells, n, false);
+    appendJsonArray(out, cells, n, false);
 }
 
-void AppendJsonClose(std::string &out)
+void appendJsonClose(std::string &out)
 {
     out += "]}";
 }
 
-bool IsValidUtf8(std::string_view bytes)
+bool isValidUtf8(std::string_view bytes)
 {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -150,12 +150,12 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-void AppendJsonString(std::string &out, std::string_view text, bool utf8)
+void appendJsonString(std::string &out, std::string_view text, bool utf8)
 {
     // Most cells are ASCII, and those need no decoding (nor a copy).
     std::string decoded;
     if (!utf8 && std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        decoded = Cp1252ToUtf8(text);
+        decoded = cp1252ToUtf8(text);
         text = decoded;
     }
     out += '"';
@@ -173,11 +173,11 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8)
         default:
             if (c < 0x20 || c == 0x7F) {
                 out += "\\u00";
-                AppendHex(out, c, LowerHex);
-            } else if (IsC1(text, i)) {
+                appendHex(out, c, LowerHex);
+            } else if (isC1(text, i)) {
                 // Valid JSON raw, but a terminal that is shown the document would obey it.
                 out += "\\u00";
-                AppendHex(out, static_cast<unsigned char>(text[++i]), LowerHex);
+                appendHex(out, static_cast<unsigned char>(text[++i]), LowerHex);
             } else {
                 out += ch;
             }
@@ -186,26 +186,26 @@ void AppendJsonString(std::string &out, std::string_view text, bool utf8)
     out += '"';
 }
 
-void AppendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal)
+void appendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal)
 {
     if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return Unsafe[static_cast<unsigned char>(c)]; })) {
         out += bytes;
         return;
     }
     // A terminal decodes valid UTF-8 as characters, anything else byte by byte.
-    const bool characters = utf8Terminal && IsValidUtf8(bytes);
+    const bool characters = utf8Terminal && isValidUtf8(bytes);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (characters && IsC1(bytes, i)) {
+        if (characters && isC1(bytes, i)) {
             out += "<U+00";
-            AppendHex(out, static_cast<unsigned char>(bytes[++i]), UpperHex);
+            appendHex(out, static_cast<unsigned char>(bytes[++i]), UpperHex);
             out += '>';
         } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
             out += '^';
             out += static_cast<char>(c ^ 0x40);
         } else if (!characters && c >= 0x80 && c <= 0x9F) {
             out += '<';
-            AppendHex(out, c, UpperHex);
+            appendHex(out, c, UpperHex);
             out += '>';
         } else {
             out += bytes[i];
@@ -213,49 +213,49 @@ void AppendVisibleText(std::string &out, std::string_view bytes, bool utf8Termin
     }
 }
 
-void AppendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal)
+void appendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal)
 {
     std::string shown;
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             out += ',';
         shown.clear();
-        AppendVisibleText(shown, cells[i], utf8Terminal);
-        AppendCsvField(out, shown);
+        appendVisibleText(shown, cells[i], utf8Terminal);
+        appendCsvField(out, shown);
     }
     out += '\n';
 }
 
-std::string JsonString(std::string_view text, bool utf8)
+std::string jsonString(std::string_view text, bool utf8)
 {
     std::string out;
     out.reserve(text.size() + 2);
-    AppendJsonString(out, text, utf8);
+    appendJsonString(out, text, utf8);
     return out;
 }
 
-std::string ToCsv(const ReportTable &table)
+std::string toCsv(const ReportTable &table)
 {
     std::string out;
-    const auto columns = Views(table.columns);
-    AppendCsvHeader(out, columns.data(), columns.size());
+    const auto columns = views(table.columns);
+    appendCsvHeader(out, columns.data(), columns.size());
     for (const auto &row : table.rows) {
-        const auto cells = Views(row);
-        AppendCsvRow(out, cells.data(), cells.size());
+        const auto cells = views(row);
+        appendCsvRow(out, cells.data(), cells.size());
     }
     return out;
 }
 
-std::string ToJson(const ReportTable &table)
+std::string toJson(const ReportTable &table)
 {
     std::string out;
-    const auto columns = Views(table.columns);
-    AppendJsonBegin(out, table.caption, columns.data(), columns.size());
+    const auto columns = views(table.columns);
+    appendJsonBegin(out, table.caption, columns.data(), columns.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        const auto cells = Views(table.rows[r]);
-        AppendJsonRow(out, cells.data(), cells.size(), r);
+        const auto cells = views(table.rows[r]);
+        appendJsonRow(out, cells.data(), cells.size(), r);
     }
-    AppendJsonEnd(out);
+    appendJsonEnd(out);
     return out;
 }
 

@@ -11,41 +11,41 @@ namespace zarv {
 // csv: a header row, then one line per row; "," separated, LF after every row; a field with a
 // comma, double quote, CR or LF is quoted with its quotes doubled. Cell bytes as in the log:
 // the format for scripts (the result window exports another one, for spreadsheets).
-void AppendCsvField(std::string &out, std::string_view field);
-void AppendCsvRow(std::string &out, const std::string_view *cells, std::size_t n);
-inline void AppendCsvHeader(std::string &out, const std::string_view *columns, std::size_t n)
+void appendCsvField(std::string &out, std::string_view field);
+void appendCsvRow(std::string &out, const std::string_view *cells, std::size_t n);
+inline void appendCsvHeader(std::string &out, const std::string_view *columns, std::size_t n)
 {
-    AppendCsvRow(out, columns, n);
+    appendCsvRow(out, columns, n);
 }
 
 // json: {"caption": ..., "columns": [...], "rows": [[...], ...]} and a LF, cells decoded through
 // Windows-1252, every control character (C0, DEL, C1) escaped as \u00XX. Written as
 // AppendJsonBegin, AppendJsonRow for each row (index counting from 0), AppendJsonEnd. Fields
 // of their own (before "caption") go in as extra: `"key": value, ` pieces.
-void AppendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
+void appendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,
                      std::string_view extra = {});
-void AppendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index);
+void appendJsonRow(std::string &out, const std::string_view *cells, std::size_t n, std::size_t index);
 // Closes the rows and the object; no LF (for objects inside an array).
-void AppendJsonClose(std::string &out);
-inline void AppendJsonEnd(std::string &out)
+void appendJsonClose(std::string &out);
+inline void appendJsonEnd(std::string &out)
 {
-    AppendJsonClose(out);
+    appendJsonClose(out);
     out += '\n';
 }
 
 // Bytes as a JSON string literal; valid UTF-8 is kept, anything else is decoded as Windows-1252.
-void AppendJsonString(std::string &out, std::string_view text, bool utf8);
-std::string JsonString(std::string_view text, bool utf8);
+void appendJsonString(std::string &out, std::string_view text, bool utf8);
+std::string jsonString(std::string_view text, bool utf8);
 
-bool IsValidUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
 
 // Log bytes for a terminal, which would obey the controls among them: C0 controls but TAB, and
 // DEL, in caret notation (^[, ^?); C1 controls as <9B>, or as <U+009B> where the terminal
 // decodes UTF-8 (utf8Terminal) and the bytes are valid UTF-8. This is how less shows them.
 // Everything else as it is.
-void AppendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal);
+void appendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal);
 // A csv row for a terminal: each cell as AppendVisibleText shows it, then quoted as csv.
-void AppendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal);
+void appendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal);
 
 // A whole table, for callers that have one.
 struct ReportTable {
@@ -54,7 +54,7 @@ struct ReportTable {
     std::vector<std::vector<std::string>> rows; // log bytes
 };
 
-std::string ToCsv(const ReportTable &table);
-std::string ToJson(const ReportTable &table);
+std::string toCsv(const ReportTable &table);
+std::string toJson(const ReportTable &table);
 
 } // namespace zarv

@@ -6,7 +6,7 @@
 namespace zarv {
 
 // 1-based position of the first occurrence of t in l; 0 when absent or either is empty.
-inline std::int64_t Position(std::string_view t, std::string_view l)
+inline std::int64_t position(std::string_view t, std::string_view l)
 {
     if (t.empty() || l.empty())
         return 0;
@@ -15,7 +15,7 @@ inline std::int64_t Position(std::string_view t, std::string_view l)
 }
 
 // Characters s .. s+n-1 of l (1-based), s below 1 counting as 1, cut at the end of l.
-inline std::string_view Slice(std::string_view l, std::int64_t s, std::int64_t n)
+inline std::string_view slice(std::string_view l, std::int64_t s, std::int64_t n)
 {
     if (s < 1)
         s = 1;

@@ -16,16 +16,16 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("zarv-viewer"));
 
     // Every argument Qt did not take is a file.
-    const QStringList files = TMain::CommandLineFiles(QCoreApplication::arguments());
+    const QStringList files = MainWindow::commandLineFiles(QCoreApplication::arguments());
 
-    auto *Main = new TMain;
+    auto *Main = new MainWindow;
     Main->setAttribute(Qt::WA_DeleteOnClose);  // closing the frame frees it and ends the program
     QObject::connect(Main, &QObject::destroyed, &app, &QCoreApplication::quit);
 
-    auto *Info = new TInfo(Main);
-    Main->setAboutBox(Info);
+    auto *Info = new AboutDialog(Main);
+    Main->setAboutDialog(Info);
 
     Main->show();
-    QMetaObject::invokeMethod(Main, [Main, files] { Main->OpenFiles(files); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(Main, [Main, files] { Main->openFiles(files); }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -27,7 +27,7 @@ const zarv::FileImage *image()
     static std::unique_ptr<zarv::FileImage> loaded = [] {
         struct stat st {};
         const std::string path = benchFile();
-        return ::stat(path.c_str(), &st) == 0 ? zarv::DecodeLogStream(zarv::ReadFileImage(path))
+        return ::stat(path.c_str(), &st) == 0 ? zarv::decodeLogStream(zarv::readFileImage(path))
                                               : nullptr;
     }();
     return loaded.get();
@@ -47,7 +47,7 @@ void findAtEnd(benchmark::State &state, const char *pattern, bool matchCase, boo
     options.wholeWord = wholeWord;
     options.down = down;
     for (auto _ : state) {
-        auto match = zarv::SearchText(text, down ? 0 : text.size(), 0, pattern, options);
+        auto match = zarv::searchText(text, down ? 0 : text.size(), 0, pattern, options);
         if (bool(match) != present)
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(match);
@@ -69,7 +69,7 @@ void BM_ListFolder(benchmark::State &state)
     const char *env = std::getenv("ZARV_BENCH_FOLDER");
     const QString dir = QString::fromLocal8Bit(env ? env : "/tmp/zarv-find/folder");
     for (auto _ : state) {
-        const QStringList names = FileListBox::ReadFileNames(dir, FileListBox::DefaultMask);
+        const QStringList names = FileList::readFileNames(dir, FileList::DefaultMask);
         if (names.isEmpty())
             state.SkipWithError("empty folder");
         benchmark::DoNotOptimize(names);

@@ -293,7 +293,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!armed_ || painting_ || event->type() != QEvent::Paint || view_->lines().Count() < target_)
+        if (!armed_ || painting_ || event->type() != QEvent::Paint || view_->lines().count() < target_)
             return false;
         // Paint the frame now, inside the filter, to take the time at its end.
         painting_ = true;
@@ -304,7 +304,7 @@ protected:
         timeout_.stop();
         const std::int64_t line = target_ - 1;
         const bool shown = view_->firstVisibleLine() <= line && line < view_->firstVisibleLine() + view_->visibleLineCount() + 1;
-        const bool marked = view_->lines().Line(line).find(marker_) != std::string::npos;
+        const bool marked = view_->lines().line(line).find(marker_) != std::string::npos;
         if (shown && marked)
             latencies.push_back(after);
         else
@@ -322,7 +322,7 @@ private:
         }
         marker_ = "follow-latency-marker-" + std::to_string(done_);
         const std::string line = "12:00:00 [Bench] " + marker_ + " state=ok" + eol_;
-        target_ = view_->lines().Count() + 1;
+        target_ = view_->lines().count() + 1;
         armed_ = true;
         timeout_.start(5000);
         clock_.start();
@@ -399,34 +399,34 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetInformationBox([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    setInformationBox([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 
-    TMain main;
+    MainWindow main;
     main.resize(1280, 860);
     main.show();
     QElapsedTimer opening;
     opening.start();
-    TEditor *viewer = nullptr;
+    LogViewer *viewer = nullptr;
     try {
-        main.OpenFile(QString::fromLocal8Bit(o.path));
+        main.openFile(QString::fromLocal8Bit(o.path));
         QApplication::processEvents();
-        viewer = main.SelectedViewer();
+        viewer = main.selectedViewer();
     } catch (const std::exception &error) {
         fail(error.what());
     }
     const double opened = ms(opening);
-    LogTextView *view = viewer->Memo1;
+    LogTextView *view = viewer->textView();
     view->setFocus();
-    view->setSelection(view->lines().Size(), 0);
-    main.Follow1->trigger();
+    view->setSelection(view->lines().size(), 0);
+    main.followAction()->trigger();
     if (!viewer->following())
         fail("Follow did not turn on");
     if (o.reports) {
         try {
-            main.Connectedplayers1Click();
-            main.Cheaters1Click();
+            main.extractPlayers();
+            main.extractCheaters();
             if (o.tile)
-                main.Children()->tileVertically();
+                main.childWindows()->tileVertically();
         } catch (const std::exception &error) {
             fail(error.what());
         }
@@ -434,7 +434,7 @@ int main(int argc, char **argv)
     runFor(1000);
 
     std::printf("open_ms %.0f\n", opened);
-    std::printf("lines_at_start %lld\n", (long long)view->lines().Count());
+    std::printf("lines_at_start %lld\n", (long long)view->lines().count());
 
     if (o.latency > 0) {
         LatencyProbe probe(view, o.path, o.latency);
@@ -454,12 +454,12 @@ int main(int argc, char **argv)
     }
 
     // CPU: from the writer's start until the viewer holds every line it wrote.
-    const std::int64_t before = view->lines().Count();
+    const std::int64_t before = view->lines().count();
     std::uint64_t appended = 0;
     bool writerDone = false;
     int grew = 0;
-    const auto caughtUp = [&] { return writerDone && view->lines().Count() >= before + std::int64_t(appended); };
-    QObject::connect(viewer, &TEditor::textGrew, &main, [&] {
+    const auto caughtUp = [&] { return writerDone && view->lines().count() >= before + std::int64_t(appended); };
+    QObject::connect(viewer, &LogViewer::textGrew, &main, [&] {
         ++grew;
         if (caughtUp())
             QCoreApplication::exit(0);
@@ -492,7 +492,7 @@ int main(int argc, char **argv)
     waitpid(writer, nullptr, 0);
 
     const std::int64_t inFile = fileLineCount(o.path);
-    const std::int64_t inView = view->lines().Count();
+    const std::int64_t inView = view->lines().count();
     std::printf("wall_s %.2f\n", seconds);
     std::printf("cpu_s %.3f\n", cpu);
     std::printf("cpu_percent %.2f\n", 100 * cpu / seconds);

@@ -26,8 +26,8 @@ void loadFile(benchmark::State &state, const std::string &path)
     }
     for (auto _ : state) {
         zarv::LogLines lines;
-        lines.LoadFromFile(path);
-        benchmark::DoNotOptimize(lines.Count());
+        lines.loadFromFile(path);
+        benchmark::DoNotOptimize(lines.count());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * st.st_size);
 }

@@ -1,5 +1,5 @@
 // bench_open FILE: opens FILE in a shown main frame, headless, through the real open
-// sequence (TMain::OpenFile: read, sniff, viewer, tab, load), and prints the milliseconds
+// sequence (MainWindow::OpenFile: read, sniff, viewer, tab, load), and prints the milliseconds
 // from the call until the viewer's text view has finished its first paint. Then exits.
 // Exit code 1 when the open fails (the message goes to stderr).
 
@@ -50,19 +50,19 @@ int main(int argc, char **argv)
     PaintWatch app(argc, argv);
     const QString path = QString::fromLocal8Bit(argv[1]);
 
-    TMain main;
+    MainWindow main;
     main.show();
     QApplication::processEvents();
 
     // The first paint of the new view comes from the event loop, after the open returns.
-    QObject::connect(main.Children(), &ChildWindows::activated, &main, [&app](ChildForm *form) {
-        if (auto *viewer = qobject_cast<TEditor *>(form); viewer && !app.target)
-            app.target = viewer->Memo1->viewport();
+    QObject::connect(main.childWindows(), &ChildWindows::activated, &main, [&app](MdiChild *form) {
+        if (auto *viewer = qobject_cast<LogViewer *>(form); viewer && !app.target)
+            app.target = viewer->textView()->viewport();
     });
 
     app.clock.start();
     try {
-        main.OpenFile(path);
+        main.openFile(path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

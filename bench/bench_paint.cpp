@@ -42,7 +42,7 @@ void loadOnce()
         if (!std::ifstream(benchFile()))
             throw std::runtime_error("missing " + benchFile() + " (run bench/gen_logs.sh 1G)");
         zarv::LogLines loaded;
-        loaded.LoadFromFile(benchFile());
+        loaded.loadFromFile(benchFile());
         view = new LogTextView;
         // A maximised viewer on a full-HD screen.
         view->resize(1900, 1000);
@@ -61,7 +61,7 @@ void paintAt(benchmark::State &state, double where, bool jumpEachTime)
         state.SkipWithError(loadError.c_str());
         return;
     }
-    const std::uint64_t size = view->lines().Size();
+    const std::uint64_t size = view->lines().size();
     const std::uint64_t offset = std::uint64_t(double(size) * where);
     QImage image(view->viewport()->size(), QImage::Format_RGB32);
     view->setSelection(0, 0);
@@ -105,7 +105,7 @@ std::unique_ptr<LogTextView> longLineView(benchmark::State &state)
         return nullptr;
     }
     zarv::LogLines loaded;
-    loaded.LoadFromFile(lineFile());
+    loaded.loadFromFile(lineFile());
     auto v = std::make_unique<LogTextView>();
     v->resize(1900, 1000);
     v->show();

@@ -27,8 +27,8 @@ const zarv::LogLines *loaded(benchmark::State &state)
             return nullptr;
         }
         lines = std::make_unique<zarv::LogLines>();
-        lines->LoadFromFile(path);
-        size = lines->Size();
+        lines->loadFromFile(path);
+        size = lines->size();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     return lines.get();
@@ -40,7 +40,7 @@ void BM_ExtractPlayers(benchmark::State &state)
     if (!lines)
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(zarv::ExtractPlayers(*lines).size());
+        benchmark::DoNotOptimize(zarv::extractPlayers(*lines).size());
     loaded(state);
 }
 
@@ -50,7 +50,7 @@ void BM_ExtractCheaters(benchmark::State &state)
     if (!lines)
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(zarv::ExtractCheaters(*lines).size());
+        benchmark::DoNotOptimize(zarv::extractCheaters(*lines).size());
     loaded(state);
 }
 

@@ -95,13 +95,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const bool players = std::strcmp(argv[1], "players") == 0;
 
-    TMain main;
+    MainWindow main;
     main.resize(1280, 860);
     main.show();
     QElapsedTimer opening;
     opening.start();
     try {
-        main.OpenFile(QString::fromLocal8Bit(argv[2]));
+        main.openFile(QString::fromLocal8Bit(argv[2]));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -110,20 +110,20 @@ int main(int argc, char **argv)
         QApplication::processEvents();
     const double opened = ms(opening);
 
-    TPlayerData *result = nullptr;
+    ReportWindow *result = nullptr;
     FirstPaint painted;
-    QObject::connect(main.Children(), &ChildWindows::activated, &main, [&](ChildForm *form) {
-        if (auto *r = qobject_cast<TPlayerData *>(form); r && !result) {
+    QObject::connect(main.childWindows(), &ChildWindows::activated, &main, [&](MdiChild *form) {
+        if (auto *r = qobject_cast<ReportWindow *>(form); r && !result) {
             result = r;
-            r->StringGrid1->viewport()->installEventFilter(&painted);
+            r->grid()->viewport()->installEventFilter(&painted);
         }
     });
-    SetInformationBox([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    setInformationBox([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 
     const long long before = residentBytes();
     painted.clock.start();
     try {
-        players ? main.Connectedplayers1Click() : main.Cheaters1Click();
+        players ? main.extractPlayers() : main.extractCheaters();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
         return 1;
     const double shown = painted.after;
 
-    ResultGrid *grid = result->StringGrid1;
+    ResultGrid *grid = result->grid();
     const ResultTable &rows = grid->rows();
     const long long after = residentBytes();
     const double perRow = double(after - before - (long long)rows.bytes()) / double(std::max<std::size_t>(rows.rows(), 1));

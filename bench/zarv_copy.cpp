@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         view.resize(800, 600);
         view.show();
         zarv::LogLines loaded;
-        loaded.LoadFromFile(argv[1]);
+        loaded.loadFromFile(argv[1]);
         view.takeLines(loaded);
         QApplication::processEvents();
         const double before = residentMiB();

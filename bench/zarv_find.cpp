@@ -45,16 +45,16 @@ int main(int argc, char **argv)
         zarv::LogLines lines;
         std::string_view text;
         if (viaLines) {
-            lines.LoadFromFile(argv[1]);
+            lines.loadFromFile(argv[1]);
         } else {
-            image = zarv::DecodeLogStream(zarv::ReadFileImage(argv[1]));
+            image = zarv::decodeLogStream(zarv::readFileImage(argv[1]));
             text = std::string_view(image->data() + image->position(), image->size() - image->position());
         }
         const auto t1 = Clock::now();
-        const std::uint64_t size = viaLines ? lines.Size() : text.size();
+        const std::uint64_t size = viaLines ? lines.size() : text.size();
         const std::uint64_t caret = options.down ? 0 : size;
-        const auto match = viaLines ? zarv::SearchText(lines, caret, 0, argv[2], options)
-                                    : zarv::SearchText(text, caret, 0, argv[2], options);
+        const auto match = viaLines ? zarv::searchText(lines, caret, 0, argv[2], options)
+                                    : zarv::searchText(text, caret, 0, argv[2], options);
         const auto t2 = Clock::now();
         std::printf("%lld\n", match ? static_cast<long long>(*match) : -1LL);
         if (timing)
@@ -63,7 +63,7 @@ int main(int argc, char **argv)
                          std::chrono::duration<double>(t2 - t1).count());
         return match ? 0 : 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(e.what()).c_str());
+        std::fprintf(stderr, "%s\n", zarv::errorBoxText(e.what()).c_str());
         return 2;
     }
 }

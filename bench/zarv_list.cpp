@@ -13,7 +13,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QStringList names =
-        FileListBox::ReadFileNames(QString::fromLocal8Bit(argv[1]), FileListBox::DefaultMask);
+        FileList::readFileNames(QString::fromLocal8Bit(argv[1]), FileList::DefaultMask);
     QByteArray out;
     for (const QString &name : names)
         out += name.toLocal8Bit() + '\n';

@@ -15,10 +15,10 @@ int main(int argc, char **argv)
     }
     try {
         zarv::LogLines lines;
-        lines.LoadFromFile(argv[1]);
-        std::printf("%lld\n", static_cast<long long>(lines.Count()));
+        lines.loadFromFile(argv[1]);
+        std::printf("%lld\n", static_cast<long long>(lines.count()));
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(e.what()).c_str());
+        std::fprintf(stderr, "%s\n", zarv::errorBoxText(e.what()).c_str());
         return 1;
     }
     return 0;

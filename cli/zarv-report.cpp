@@ -78,13 +78,13 @@ const char Usage[] =
 const char NoPlayers[] = "No players have been connected to this game ...";
 const char NoCheaters[] = "No cheaters have been found ...";
 
-int BadUsage(const std::string &why)
+int badUsage(const std::string &why)
 {
     std::fprintf(stderr, "zarv-report: %s\n%s", why.c_str(), Usage);
     return ExitUsage;
 }
 
-std::string BareName(const std::string &path)
+std::string bareName(const std::string &path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -94,7 +94,7 @@ enum class Outcome { Found, Nothing, Failed };
 
 // Runs work; the system's message of its failure, or nothing.
 template <typename Work>
-std::string FailureOf(Work &&work)
+std::string failureOf(Work &&work)
 {
     try {
         work();
@@ -115,7 +115,7 @@ struct Request {
 };
 
 // The terminal decodes what the locale's character set says.
-bool LocaleIsUtf8()
+bool localeIsUtf8()
 {
     const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t(0));
     if (locale == locale_t(0))
@@ -125,38 +125,38 @@ bool LocaleIsUtf8()
     return utf8;
 }
 
-void AppendCsv(const Request &request, std::string &out, const std::string_view *cells, std::size_t n)
+void appendCsv(const Request &request, std::string &out, const std::string_view *cells, std::size_t n)
 {
     if (request.terminal)
-        zarv::AppendCsvRowVisible(out, cells, n, request.utf8Terminal);
+        zarv::appendCsvRowVisible(out, cells, n, request.utf8Terminal);
     else
-        zarv::AppendCsvRow(out, cells, n);
+        zarv::appendCsvRow(out, cells, n);
 }
 
 constexpr std::size_t FlushBytes = std::size_t(256) << 10;
 
-std::vector<std::string_view> ColumnsOf(const Request &request)
+std::vector<std::string_view> columnsOf(const Request &request)
 {
     if (request.players)
         return {"Playername", "Connected", "Verified"};
     return {zarv::CheaterColumns.begin(), zarv::CheaterColumns.end()};
 }
 
-std::string CaptionOf(const Request &request, const std::string &path)
+std::string captionOf(const Request &request, const std::string &path)
 {
-    return (request.players ? "Players - " : "Cheaters - ") + BareName(path);
+    return (request.players ? "Players - " : "Cheaters - ") + bareName(path);
 }
 
 // One log's report into out, handed on through flush whenever it has grown; the message
 // for stderr (an error, or that nothing was found) into message.
-Outcome Report(const Request &request, const std::string &path, std::string &out,
+Outcome report(const Request &request, const std::string &path, std::string &out,
                const std::function<void()> &flush, std::string &message)
 {
-    const std::vector<std::string_view> columns = ColumnsOf(request);
-    const std::string caption = CaptionOf(request, path);
+    const std::vector<std::string_view> columns = columnsOf(request);
+    const std::string caption = captionOf(request, path);
     std::string fileField;
     if (request.json && request.many)
-        fileField = "\"file\": " + zarv::JsonString(path, zarv::IsValidUtf8(path)) + ", ";
+        fileField = "\"file\": " + zarv::jsonString(path, zarv::isValidUtf8(path)) + ", ";
 
     // A single log writes nothing when nothing is found; one of many writes its object anyway.
     // Either writes nothing when the log cannot be read before its first row.
@@ -167,9 +167,9 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
             return;
         begun = true;
         if (request.json)
-            zarv::AppendJsonBegin(out, caption, columns.data(), columns.size(), fileField);
+            zarv::appendJsonBegin(out, caption, columns.data(), columns.size(), fileField);
         else if (!request.many)
-            zarv::AppendCsvHeader(out, columns.data(), columns.size());
+            zarv::appendCsvHeader(out, columns.data(), columns.size());
     };
     std::vector<std::string_view> cells(columns.size() + (request.many ? 1 : 0));
     if (request.many)
@@ -178,9 +178,9 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
     const auto emit = [&] {
         begin();
         if (request.json)
-            zarv::AppendJsonRow(out, fields, columns.size(), rows);
+            zarv::appendJsonRow(out, fields, columns.size(), rows);
         else
-            AppendCsv(request, out, cells.data(), cells.size());
+            appendCsv(request, out, cells.data(), cells.size());
         ++rows;
         if (out.size() >= FlushBytes)
             flush();
@@ -188,7 +188,7 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
     const auto playerRow = [&](const zarv::PlayerRow &row) {
         fields[0] = row.name;
         fields[1] = row.connect;
-        fields[2] = zarv::VerifiedText(row.connect);
+        fields[2] = zarv::verifiedText(row.connect);
         emit();
     };
     const auto cheaterRow = [&](const zarv::CheaterRow &row) {
@@ -198,36 +198,36 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
 
     // The report reads the text while it is indexed, from the bytes just read: the log is read once.
     zarv::LogLines lines;
-    const std::string failure = FailureOf([&] {
+    const std::string failure = failureOf([&] {
         if (request.players) {
             zarv::PlayerPass pass;
-            lines.LoadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+            lines.loadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
             if (request.many)
                 begin();
-            pass.Finish(lines, playerRow);
+            pass.finish(lines, playerRow);
         } else {
             zarv::CheaterPass pass;
-            lines.LoadFromFile(path, zarv::LogLines::Unlimited, {},
+            lines.loadFromFile(path, zarv::LogLines::Unlimited, {},
                                [&](const zarv::LogLines &sofar) { pass.Update(sofar, cheaterRow); });
             if (request.many)
                 begin();
-            pass.Finish(lines, cheaterRow);
+            pass.finish(lines, cheaterRow);
         }
     });
     if (!failure.empty() && !begun) {
-        message = zarv::ErrorBoxText(failure) + '\n';
+        message = zarv::errorBoxText(failure) + '\n';
         return Outcome::Failed;
     }
     // Rows already written stay, and the json document stays whole.
     if (request.json && (rows > 0 || request.many)) {
         if (request.many)
-            zarv::AppendJsonClose(out);
+            zarv::appendJsonClose(out);
         else
-            zarv::AppendJsonEnd(out);
+            zarv::appendJsonEnd(out);
     }
     flush();
     if (!failure.empty()) {
-        message = zarv::ErrorBoxText(failure) + '\n';
+        message = zarv::errorBoxText(failure) + '\n';
         return Outcome::Failed;
     }
     if (rows > 0)
@@ -238,16 +238,16 @@ Outcome Report(const Request &request, const std::string &path, std::string &out
 }
 
 // A failed write leaves stdout's error indicator set; Finished reports it.
-void WriteOut(std::string_view bytes)
+void writeOut(std::string_view bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 // The exit status once stdout is flushed: 2, after the write error, when any write failed.
-int Finished(int status)
+int finished(int status)
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(zarv::WriteError().what()).c_str());
+        std::fprintf(stderr, "%s\n", zarv::errorBoxText(zarv::WriteError().what()).c_str());
         return ExitLoadFailed;
     }
     return status;
@@ -269,13 +269,13 @@ public:
             threads.emplace_back([this] { work(); });
 
         if (request_.json) {
-            WriteOut("[");
+            writeOut("[");
         } else {
-            std::vector<std::string_view> header = ColumnsOf(request_);
+            std::vector<std::string_view> header = columnsOf(request_);
             header.insert(header.begin(), "File");
             std::string line;
-            zarv::AppendCsvHeader(line, header.data(), header.size());
-            WriteOut(line);
+            zarv::appendCsvHeader(line, header.data(), header.size());
+            writeOut(line);
         }
         bool found = false, failed = false, anyObject = false;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -294,9 +294,9 @@ public:
                 changed_.notify_all();
                 for (const std::string &chunk : chunks) {
                     if (first && !chunk.empty() && request_.json && anyObject)
-                        WriteOut(", ");
+                        writeOut(", ");
                     first = first && chunk.empty();
-                    WriteOut(chunk);
+                    writeOut(chunk);
                 }
                 if (done)
                     break;
@@ -313,10 +313,10 @@ public:
             changed_.notify_all();
         }
         if (request_.json)
-            WriteOut("]\n");
+            writeOut("]\n");
         for (std::thread &t : threads)
             t.join();
-        return Finished(failed ? ExitLoadFailed : found ? 0 : ExitNothingFound);
+        return finished(failed ? ExitLoadFailed : found ? 0 : ExitNothingFound);
     }
 
 private:
@@ -350,7 +350,7 @@ private:
                 lock.unlock();
                 changed_.notify_all();
             };
-            const Outcome outcome = Report(request_, files_[i], out, flush, message);
+            const Outcome outcome = report(request_, files_[i], out, flush, message);
             {
                 std::lock_guard lock(mutex_);
                 slot.outcome = outcome;
@@ -370,16 +370,16 @@ private:
     std::size_t head_ = 0;  // the slot being written
 };
 
-int ReportOne(const Request &request, const std::string &path)
+int reportOne(const Request &request, const std::string &path)
 {
     std::string out, message;
     const auto flush = [&] {
-        WriteOut(out);
+        writeOut(out);
         out.clear();
     };
-    const Outcome outcome = Report(request, path, out, flush, message);
+    const Outcome outcome = report(request, path, out, flush, message);
     std::fputs(message.c_str(), stderr);
-    return Finished(outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed);
+    return finished(outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed);
 }
 
 
@@ -388,7 +388,7 @@ volatile std::sig_atomic_t StopFollowing = 0;
 std::atomic<bool> Updating{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnStopSignal(int)
+extern "C" void onStopSignal(int)
 {
     StopFollowing = 1;
     if (Updating.load())
@@ -396,7 +396,7 @@ extern "C" void OnStopSignal(int)
 }
 
 // Progress of loads and catch-ups: a stop cancels them.
-bool KeepReading(std::uint64_t, std::uint64_t)
+bool keepReading(std::uint64_t, std::uint64_t)
 {
     return !StopFollowing;
 }
@@ -404,7 +404,7 @@ bool KeepReading(std::uint64_t, std::uint64_t)
 constexpr int NapMilliseconds = 150;
 
 // Waits a poll's time unless the output's reader goes away (true then) or a signal comes.
-bool ReaderGone()
+bool readerGone()
 {
     pollfd out{STDOUT_FILENO, 0, 0};
     return ::poll(&out, 1, NapMilliseconds) > 0 && (out.revents & (POLLERR | POLLHUP)) != 0;
@@ -412,7 +412,7 @@ bool ReaderGone()
 
 // Whole lines straight to stdout; a signal in between never leaves half a line. The errno of
 // a failed write, or 0.
-int WriteLines(std::string_view bytes)
+int writeLines(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -434,40 +434,40 @@ public:
     int run()
     {
         struct sigaction action {};
-        action.sa_handler = OnStopSignal;
+        action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
         std::signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write
 
-        const std::string failure = FailureOf([&] {
+        const std::string failure = failureOf([&] {
             load();
             loaded_ = true;
             write(header());
             while (!StopFollowing && !broken_) {
-                if (!step() && !StopFollowing && ReaderGone())
+                if (!step() && !StopFollowing && readerGone())
                     return;
             }
         });
         // A stop cancels a load or a catch-up: that is no failure.
         if (failure.empty() || StopFollowing)
             return 0;
-        std::fprintf(stderr, "%s\n", zarv::ErrorBoxText(failure).c_str());
+        std::fprintf(stderr, "%s\n", zarv::errorBoxText(failure).c_str());
         return ExitLoadFailed;
     }
 
 private:
     std::string header() const
     {
-        const std::vector<std::string_view> columns = ColumnsOf(request_);
+        const std::vector<std::string_view> columns = columnsOf(request_);
         std::string out;
         if (!request_.json) {
-            zarv::AppendCsvHeader(out, columns.data(), columns.size());
+            zarv::appendCsvHeader(out, columns.data(), columns.size());
             return out;
         }
-        const std::string caption = CaptionOf(request_, path_);
-        out = "{\"caption\": " + zarv::JsonString(caption, zarv::IsValidUtf8(caption)) + ", \"columns\": ";
-        zarv::AppendJsonRow(out, columns.data(), columns.size(), 0);
+        const std::string caption = captionOf(request_, path_);
+        out = "{\"caption\": " + zarv::jsonString(caption, zarv::isValidUtf8(caption)) + ", \"columns\": ";
+        zarv::appendJsonRow(out, columns.data(), columns.size(), 0);
         out += "}\n";
         return out;
     }
@@ -475,10 +475,10 @@ private:
     // The path read anew; the report reads along, from the bytes just read.
     void load()
     {
-        players_.Reset();
-        cheaters_.Reset();
+        players_.reset();
+        cheaters_.reset();
         printed_ = 0;
-        lines_.LoadFromFile(path_, zarv::LogLines::Unlimited, KeepReading,
+        lines_.loadFromFile(path_, zarv::LogLines::Unlimited, keepReading,
                             [&](const zarv::LogLines &sofar) { update(sofar); });
     }
 
@@ -502,7 +502,7 @@ private:
     {
         if (!loaded_) {
             // Renamed away, or deleted: read once a file is there again.
-            if (!FailureOf([&] { load(); }).empty())
+            if (!failureOf([&] { load(); }).empty())
                 return false;
             loaded_ = true;
             changed_ = true;
@@ -515,7 +515,7 @@ private:
                 return true;
         }
         changed_ = false;
-        switch (lines_.Extend(zarv::LogLines::Unlimited, KeepReading)) {
+        switch (lines_.extend(zarv::LogLines::Unlimited, keepReading)) {
         case zarv::LogLines::Growth::Grew:
             changed_ = true;
             return true;
@@ -544,10 +544,10 @@ private:
         const auto emit = [&](std::size_t n) {
             if (request_.json) {
                 out += "{\"row\": ";
-                zarv::AppendJsonRow(out, cells, n, 0);
+                zarv::appendJsonRow(out, cells, n, 0);
                 out += "}\n";
             } else {
-                AppendCsv(request_, out, cells, n);
+                appendCsv(request_, out, cells, n);
             }
             ++printed_;
             if (out.size() >= FlushBytes) {
@@ -557,21 +557,21 @@ private:
         };
         const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
         if (request_.players) {
-            const std::size_t rows = finished ? players_.Rows() : players_.SettledRows();
+            const std::size_t rows = finished ? players_.rows() : players_.settledRows();
             while (more(rows)) {
-                const zarv::PlayerRow row = finished ? players_.Row(printed_) : players_.SettledRow(printed_);
+                const zarv::PlayerRow row = finished ? players_.row(printed_) : players_.settledRow(printed_);
                 // Unfinished, a player without its connect text waits for the next one's spawn line.
                 if (!finished && row.connect.empty() && printed_ + 1 >= rows)
                     break;
                 cells[0] = row.name;
                 cells[1] = row.connect;
-                cells[2] = zarv::VerifiedText(row.connect);
+                cells[2] = zarv::verifiedText(row.connect);
                 emit(3);
             }
         } else {
-            const std::size_t rows = finished ? cheaters_.Rows() : cheaters_.FinalRows();
+            const std::size_t rows = finished ? cheaters_.rows() : cheaters_.finalRows();
             while (more(rows)) {
-                const zarv::CheaterRow row = cheaters_.Row(printed_);
+                const zarv::CheaterRow row = cheaters_.row(printed_);
                 std::copy(row.begin(), row.end(), cells);
                 emit(row.size());
             }
@@ -584,7 +584,7 @@ private:
     // A reader that has gone (EPIPE) ends the report; any other failed write is an error.
     void write(std::string_view bytes)
     {
-        const int error = WriteLines(bytes);
+        const int error = writeLines(bytes);
         if (error == EPIPE)
             broken_ = true;
         else if (error != 0)
@@ -618,14 +618,14 @@ int main(int argc, char **argv)
             optionsDone = true;
         } else if (!optionsDone && arg == "--format") {
             if (++i >= argc)
-                return BadUsage("--format needs csv or json");
+                return badUsage("--format needs csv or json");
             format = argv[i];
         } else if (!optionsDone && arg.rfind("--format=", 0) == 0) {
             format = arg.substr(9);
         } else if (!optionsDone && arg == "--follow") {
             follow = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            return BadUsage("unknown option " + arg);
+            return badUsage("unknown option " + arg);
         } else if (command.empty()) {
             command = arg;
         } else {
@@ -633,28 +633,28 @@ int main(int argc, char **argv)
         }
     }
     if (command.empty())
-        return BadUsage("no report named");
+        return badUsage("no report named");
     if (command != "players" && command != "cheaters")
-        return BadUsage("unknown report " + command);
+        return badUsage("unknown report " + command);
     if (format != "csv" && format != "json")
-        return BadUsage("unknown format " + format);
+        return badUsage("unknown format " + format);
     if (files.empty())
-        return BadUsage("no log file given");
+        return badUsage("no log file given");
     if (follow && files.size() > 1)
-        return BadUsage("--follow reads one log file");
+        return badUsage("--follow reads one log file");
 
     Request request;
     request.players = command == "players";
     request.json = format == "json";
     request.many = files.size() > 1;
     request.terminal = ::isatty(STDOUT_FILENO) == 1;
-    request.utf8Terminal = request.terminal && LocaleIsUtf8();
+    request.utf8Terminal = request.terminal && localeIsUtf8();
     if (follow)
         return Follower(request, files.front()).run();
     // Whole lines to a pipe at a time, not the C library's few KiB.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     if (!request.many)
-        return ReportOne(request, files.front());
+        return reportOne(request, files.front());
     return ManyReports(request, files).run();
 }

@@ -71,7 +71,7 @@ const unsigned char AnsiUpper[256] = {
 
 namespace {
 
-constexpr Utf8Char EncodedUtf8(char16_t u)
+constexpr Utf8Char encodedUtf8(char16_t u)
 {
     if (u < 0x80)
         return {{char(u)}, 1};
@@ -83,10 +83,10 @@ constexpr Utf8Char EncodedUtf8(char16_t u)
 } // namespace
 
 const Utf8Char Cp1252Utf8[256] = {
-#define ZARV_ROW(r) EncodedUtf8(UnicodeTable[r + 0]), EncodedUtf8(UnicodeTable[r + 1]), \
-                    EncodedUtf8(UnicodeTable[r + 2]), EncodedUtf8(UnicodeTable[r + 3]), \
-                    EncodedUtf8(UnicodeTable[r + 4]), EncodedUtf8(UnicodeTable[r + 5]), \
-                    EncodedUtf8(UnicodeTable[r + 6]), EncodedUtf8(UnicodeTable[r + 7])
+#define ZARV_ROW(r) encodedUtf8(UnicodeTable[r + 0]), encodedUtf8(UnicodeTable[r + 1]), \
+                    encodedUtf8(UnicodeTable[r + 2]), encodedUtf8(UnicodeTable[r + 3]), \
+                    encodedUtf8(UnicodeTable[r + 4]), encodedUtf8(UnicodeTable[r + 5]), \
+                    encodedUtf8(UnicodeTable[r + 6]), encodedUtf8(UnicodeTable[r + 7])
     ZARV_ROW(0x00), ZARV_ROW(0x08), ZARV_ROW(0x10), ZARV_ROW(0x18), ZARV_ROW(0x20), ZARV_ROW(0x28),
     ZARV_ROW(0x30), ZARV_ROW(0x38), ZARV_ROW(0x40), ZARV_ROW(0x48), ZARV_ROW(0x50), ZARV_ROW(0x58),
     ZARV_ROW(0x60), ZARV_ROW(0x68), ZARV_ROW(0x70), ZARV_ROW(0x78), ZARV_ROW(0x80), ZARV_ROW(0x88),
@@ -96,7 +96,7 @@ const Utf8Char Cp1252Utf8[256] = {
 #undef ZARV_ROW
 };
 
-std::string Cp1252ToUtf8(std::string_view bytes)
+std::string cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);

@@ -23,6 +23,6 @@ struct Utf8Char {
 extern const Utf8Char Cp1252Utf8[256];
 
 // Decodes bytes to UTF-8 through the table (for json output and messages).
-std::string Cp1252ToUtf8(std::string_view bytes);
+std::string cp1252ToUtf8(std::string_view bytes);
 
 } // namespace zarv

@@ -18,9 +18,9 @@ public:
     // The next bytes of the source; every call but the last gives a multiple of 64 bytes.
     void feed(const char *p, std::size_t n);
     // The two halves of feed, so that the first runs on any thread while the bytes are still
-    // in its cache: mark gives the CR and LF masks of p[0, n), MaskWords(n) words (it needs no
+    // in its cache: mark gives the CR and LF masks of p[0, n), maskWords(n) words (it needs no
     // state), feedMasks goes on over the bytes those masks describe, the same as feed.
-    static constexpr std::size_t MaskWords(std::size_t n) { return 2 * ((n + 63) / 64); }
+    static constexpr std::size_t maskWords(std::size_t n) { return 2 * ((n + 63) / 64); }
     static void mark(const char *p, std::size_t n, std::uint64_t *masks);
     void feedMasks(const std::uint64_t *masks, std::size_t n);
     // After the last bytes: the size of the text with every break CR LF.

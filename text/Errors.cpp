@@ -22,7 +22,7 @@ CapacityError::CapacityError() : ZarvError("Text überschreitet Memo-Kapazität"
 TabIndexError::TabIndexError(long long index)
     : ZarvError("Objekt mit Index " + std::to_string(index) + " konnte nicht gelesen werden") {}
 
-std::string ErrorBoxText(std::string_view message)
+std::string errorBoxText(std::string_view message)
 {
     std::string text(message);
     if (text.empty())

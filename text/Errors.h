@@ -1,6 +1,6 @@
 #pragma once
 // Failures are exceptions carrying the platform's (German) message text, UTF-8.
-// The application error box shows what(), after ErrorBoxText().
+// The application error box shows what(), after errorBoxText().
 
 #include <stdexcept>
 #include <string>
@@ -69,6 +69,6 @@ public:
 
 // The text of the application error box: a full stop is added when the message's
 // last character has a code above that of '.'.
-std::string ErrorBoxText(std::string_view message);
+std::string errorBoxText(std::string_view message);
 
 } // namespace zarv

@@ -188,7 +188,7 @@ FileIdentity identityOf(const struct stat &st)
 
 } // namespace
 
-bool IdentityOfDescriptor(int fd, FileIdentity &identity)
+bool identityOfDescriptor(int fd, FileIdentity &identity)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -197,7 +197,7 @@ bool IdentityOfDescriptor(int fd, FileIdentity &identity)
     return true;
 }
 
-bool IdentityOfPath(const std::string &path, FileIdentity &identity)
+bool identityOfPath(const std::string &path, FileIdentity &identity)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -274,7 +274,7 @@ std::unique_ptr<FileImage> FileReading::finish()
     return image;
 }
 
-std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
+std::unique_ptr<FileImage> readFileImage(const std::string &path)
 {
     FileReading reading(path);
     reading.readMore(reading.size());
@@ -282,7 +282,7 @@ std::unique_ptr<FileImage> ReadFileImage(const std::string &path)
 }
 
 // byte k = byte 2k; in place too: the write position never passes the read position.
-void NarrowBytes(char *dst, const char *src, std::size_t n)
+void narrowBytes(char *dst, const char *src, std::size_t n)
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
@@ -297,7 +297,7 @@ void NarrowBytes(char *dst, const char *src, std::size_t n)
         dst[k] = src[2 * k];
 }
 
-std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image)
+std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image)
 {
     if (!image || image->size() < 4)
         return image;
@@ -305,7 +305,7 @@ std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image)
     if (image->data()[3] != 0)
         return image; // 8-bit: the same bytes, handed on without a copy
     const std::size_t n = image->size() / 2;
-    NarrowBytes(image->data(), image->data(), n);
+    narrowBytes(image->data(), image->data(), n);
     image->bytes().truncate(n);
     image->bytes().discardTail(); // the upper half goes back; its address space stays for LoadFromImage
     image->setPosition(0);

@@ -23,8 +23,8 @@ struct FileIdentity {
 
 // The identity of an open file, or of the file a path names (links followed); false when
 // there is none to examine.
-bool IdentityOfDescriptor(int fd, FileIdentity &identity);
-bool IdentityOfPath(const std::string &path, FileIdentity &identity);
+bool identityOfDescriptor(int fd, FileIdentity &identity);
+bool identityOfPath(const std::string &path, FileIdentity &identity);
 
 // One anonymous mapping, sized once; moves, never copies.
 class ByteBuffer {
@@ -147,12 +147,12 @@ private:
 };
 
 // Reads the whole file (regular files only). Throws FileOpenError, ReadError, MemoryStreamError.
-std::unique_ptr<FileImage> ReadFileImage(const std::string &path);
+std::unique_ptr<FileImage> readFileImage(const std::string &path);
 
 // The low bytes of n 16-bit units: dst[k] = src[2k]; dst may be src.
-void NarrowBytes(char *dst, const char *src, std::size_t n);
+void narrowBytes(char *dst, const char *src, std::size_t n);
 
 // The 16-bit sniff: a zero fourth byte means 16-bit little-endian text, narrowed to its low bytes.
-std::unique_ptr<FileImage> DecodeLogStream(std::unique_ptr<FileImage> image);
+std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image);
 
 } // namespace zarv

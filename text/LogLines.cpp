@@ -299,7 +299,7 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
             while (got < n) {
                 const std::size_t want = std::min(Unit, n - got);
                 const std::size_t have = readAt(m.fd.get(), raw.get(), 2 * want, 2 * (at + got)) / 2;
-                NarrowBytes(dst + got, raw.get(), have);
+                narrowBytes(dst + got, raw.get(), have);
                 got += have;
                 if (have < want)
                     break;
@@ -424,7 +424,7 @@ std::int64_t lineCount(const LineIndex &index, std::uint64_t size)
 
 } // namespace
 
-void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
+void LogLines::loadFromImage(FileImage &image, std::uint64_t capacity)
 {
     const std::size_t from = std::min(image.position(), image.size());
     const std::size_t n = image.size() - from;
@@ -453,7 +453,7 @@ void LogLines::LoadFromImage(FileImage &image, std::uint64_t capacity)
 
     LogLines loaded;
     loaded.d->install(std::move(model));
-    Take(loaded);
+    take(loaded);
 }
 
 namespace {
@@ -480,7 +480,7 @@ public:
         all_ = ByteBuffer(stride * ring_.size());
         for (std::size_t k = 0; k < ring_.size(); ++k) {
             ring_[k].bytes = all_.data() + k * stride;
-            ring_[k].masks.resize(BreakScan::MaskWords(MarkPiece));
+            ring_[k].masks.resize(BreakScan::maskWords(MarkPiece));
         }
         thread_ = std::thread([this] { helper(); });
     }
@@ -544,7 +544,7 @@ private:
             if (readAt(fd_, slot.bytes, want, wide_ ? 2 * at : at) != want)
                 throw ReadError();  // the file shrank under us
             if (wide_)
-                NarrowBytes(slot.bytes, slot.bytes, n);
+                narrowBytes(slot.bytes, slot.bytes, n);
             BreakScan::mark(slot.bytes, n, slot.masks.data());
             slot.size = n;
         } catch (...) {
@@ -646,7 +646,7 @@ void LogLines::Impl::showSoFar(LogLines &sofar, const BreakScan::State &state, c
     indexed(sofar);
 }
 
-void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, const Progress &progress,
+void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, const Progress &progress,
                             const Indexed &indexed)
 {
     // Built in place, so that the indexed hook sees the text so far as a LogLines.
@@ -661,7 +661,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw FileOpenError(path);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    IdentityOfDescriptor(fd, model.identity);
+    identityOfDescriptor(fd, model.identity);
     // Bytes beyond the size the file has now (a growing log) are not taken.
     const auto fileSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
     char head[4] = {};
@@ -685,7 +685,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
             ByteBuffer piece(model.wide ? 2 * n : n);
             readOn(fd, piece.data(), piece.size());
             if (model.wide)
-                NarrowBytes(piece.data(), piece.data(), n);
+                narrowBytes(piece.data(), piece.data(), n);
             model.ends.add(piece.data(), n);
             feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
@@ -696,7 +696,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
                 done += piece.size;
                 model.ends.add(piece.bytes, piece.size);
                 keepingResume(scan, model, piece.size, done == sourceSize, [&](std::size_t from, std::size_t count) {
-                    scan.feedMasks(piece.masks + BreakScan::MaskWords(from), count);
+                    scan.feedMasks(piece.masks + BreakScan::maskWords(from), count);
                 });
                 const Impl::Held here{piece.bytes, piece.at, piece.at + piece.size};
                 if (indexed && done < sourceSize)
@@ -718,7 +718,7 @@ void LogLines::LoadFromFile(const std::string &path, std::uint64_t capacity, con
         throw CapacityError();
     model.path = path;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    Take(loaded);
+    take(loaded);
 }
 
 namespace {
@@ -738,7 +738,7 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
         std::size_t got = readAt(m.fd.get(), buffer.get(), m.wide ? 2 * want : want, m.wide ? 2 * at : at);
         if (m.wide) {
             got /= 2;
-            NarrowBytes(buffer.get(), buffer.get(), got);
+            narrowBytes(buffer.get(), buffer.get(), got);
         }
         m.ends.add(buffer.get(), got);
         at += got;
@@ -766,7 +766,7 @@ bool holdsAt(const TextModel &m, std::uint64_t at, const std::string &kept)
     if (m.wide) {
         if (at == 0 && n >= 2 && raw[3] != 0)
             return false;
-        NarrowBytes(raw, raw, n);
+        narrowBytes(raw, raw, n);
     }
     return std::memcmp(raw, kept.data(), n) == 0;
 }
@@ -780,13 +780,13 @@ bool stillHolds(const TextModel &m)
 
 } // namespace
 
-LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progress)
+LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progress)
 {
     TextModel &m = d->m;
     if (m.fd.get() < 0 || m.path.empty())
         return Growth::Same;
     FileIdentity atPath;
-    const bool there = IdentityOfPath(m.path, atPath);
+    const bool there = identityOfPath(m.path, atPath);
     // What to say once the held file has nothing more to give.
     const Growth atEnd = !there ? Growth::Gone
                          : atPath.device != m.identity.device || atPath.inode != m.identity.inode ? Growth::Replaced
@@ -795,7 +795,7 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progre
     if (m.stale)
         return notHeld;
     FileIdentity now;
-    if (!IdentityOfDescriptor(m.fd.get(), now))
+    if (!identityOfDescriptor(m.fd.get(), now))
         throw ReadError();
     if (now == m.identity)
         return atEnd;  // a quiet log costs no more than this
@@ -872,16 +872,16 @@ LogLines::Growth LogLines::Extend(std::uint64_t capacity, const Progress &progre
     return m.sourceSize > before ? Growth::Grew : atEnd;
 }
 
-void LogLines::Take(LogLines &other, bool sameText)
+void LogLines::take(LogLines &other, bool sameText)
 {
     if (this == &other)
         return;
-    bool same = sameText || Size() == other.Size();
-    if (same && !sameText && Size() > 0) {
+    bool same = sameText || size() == other.size();
+    if (same && !sameText && size() > 0) {
         // The same text again is no change.
-        Scan(0, Size(), [&](std::uint64_t offset, std::string_view bytes) {
+        scan(0, size(), [&](std::uint64_t offset, std::string_view bytes) {
             std::string theirs(bytes.size(), '\0');
-            same = other.Read(offset, theirs.data(), theirs.size()) == bytes.size() && theirs == bytes;
+            same = other.read(offset, theirs.data(), theirs.size()) == bytes.size() && theirs == bytes;
             return same;
         });
     }
@@ -892,47 +892,47 @@ void LogLines::Take(LogLines &other, bool sameText)
         d->onChange();
 }
 
-std::int64_t LogLines::Count() const
+std::int64_t LogLines::count() const
 {
     return d->m.count;
 }
 
-std::uint64_t LogLines::Size() const
+std::uint64_t LogLines::size() const
 {
     return d->m.size;
 }
 
-std::uint64_t LogLines::LineLength(std::int64_t i) const
+std::uint64_t LogLines::lineLength(std::int64_t i) const
 {
     if (i < 0 || i >= d->m.count)
         return 0;
     return d->pieceLength(static_cast<std::size_t>(i));
 }
 
-std::string LogLines::Line(std::int64_t i) const
+std::string LogLines::line(std::int64_t i) const
 {
     std::string buffer;
-    ReadLine(i, 0, LineCut, buffer);
+    readLine(i, 0, LineCut, buffer);
     return buffer;
 }
 
-std::string_view LogLines::ReadLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const
+std::string_view LogLines::readLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const
 {
-    const std::uint64_t length = LineLength(i);
+    const std::uint64_t length = lineLength(i);
     from = std::min(from, length);
     buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(n, length - from)));
     if (!buffer.empty())
-        buffer.resize(d->readText(LineStart(i) + from, buffer.data(), buffer.size()));
+        buffer.resize(d->readText(lineStart(i) + from, buffer.data(), buffer.size()));
     return buffer;
 }
 
-std::size_t LogLines::Read(std::uint64_t offset, char *dst, std::size_t n) const
+std::size_t LogLines::read(std::uint64_t offset, char *dst, std::size_t n) const
 {
     return d->readText(offset, dst, n);
 }
 
 
-bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const
+bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const
 {
     to = std::min<std::uint64_t>(to, d->m.size);
     if (from >= to)
@@ -1059,7 +1059,7 @@ bool LogLines::Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
     }
 }
 
-std::uint64_t LogLines::LineStart(std::int64_t i) const
+std::uint64_t LogLines::lineStart(std::int64_t i) const
 {
     if (i < 0)
         return 0;
@@ -1068,34 +1068,34 @@ std::uint64_t LogLines::LineStart(std::int64_t i) const
     return d->m.index.start(static_cast<std::size_t>(i));
 }
 
-std::int64_t LogLines::LineOfOffset(std::uint64_t pos) const
+std::int64_t LogLines::lineOfOffset(std::uint64_t pos) const
 {
     if (d->m.index.entries() == 0)
         return 0;
     return static_cast<std::int64_t>(d->m.index.pieceOf(std::min(pos, d->m.size)));
 }
 
-std::uint64_t LogLines::LongestLine() const
+std::uint64_t LogLines::longestLine() const
 {
     return d->m.longest;
 }
 
-std::int64_t LogLines::LongestLineIndex() const
+std::int64_t LogLines::longestLineIndex() const
 {
     return d->m.longestLine;
 }
 
-bool LogLines::Truncated() const
+bool LogLines::truncated() const
 {
     return d->truncated.load();
 }
 
-const FileIdentity &LogLines::Identity() const
+const FileIdentity &LogLines::identity() const
 {
     return d->m.identity;
 }
 
-std::size_t LogLines::IndexBytes() const
+std::size_t LogLines::indexBytes() const
 {
     return d->m.index.bytesHeld();
 }

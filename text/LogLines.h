@@ -27,7 +27,7 @@ public:
     // Adopts the image's buffer (the image is then empty); the caller still releases the image.
     // Throws CapacityError when the text is longer than capacity bytes (nothing changes then),
     // OutOfMemoryError when memory runs out. Calls the change handler once when the text changed.
-    void LoadFromImage(FileImage &image, std::uint64_t capacity = Unlimited);
+    void loadFromImage(FileImage &image, std::uint64_t capacity = Unlimited);
 
     // Progress of a long open: bytes indexed and the bytes there are; false cancels the open.
     using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
@@ -39,7 +39,7 @@ public:
     // second read of the file: the bytes just indexed are still at hand. What it throws ends
     // the load.
     using Indexed = std::function<void(const LogLines &sofar)>;
-    void LoadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {},
+    void loadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {},
                       const Indexed &indexed = {});
     // Follows the file the text was loaded from, through the descriptor it holds. A look where
     // that file's size and modification time are as before costs a stat of it and of the path.
@@ -60,24 +60,24 @@ public:
     // would grow past capacity; the text is then as it was. Calls no change handler. progress is
     // told of a long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
     enum class Growth { Same, Grew, Replaced, Gone };
-    Growth Extend(std::uint64_t capacity = Unlimited, const Progress &progress = {});
+    Growth extend(std::uint64_t capacity = Unlimited, const Progress &progress = {});
     // Takes other's text (the change handler stays this one's); other is empty afterwards.
     // sameText: the caller knows it is this one's text again (read anew), so no change.
-    void Take(LogLines &other, bool sameText = false);
+    void take(LogLines &other, bool sameText = false);
 
-    std::int64_t Count() const;
+    std::int64_t count() const;
     // Line i cut to LineCut bytes; empty at or past Count.
-    std::string Line(std::int64_t i) const;
+    std::string line(std::int64_t i) const;
     // Bytes in the text, breaks included.
-    std::uint64_t Size() const;
+    std::uint64_t size() const;
 
     // Length of line i without its break; 0 at or past Count.
-    std::uint64_t LineLength(std::int64_t i) const;
+    std::uint64_t lineLength(std::int64_t i) const;
     // Bytes [from, from + n) of line i (cut at its end), read into buffer; the view is into buffer.
-    std::string_view ReadLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const;
+    std::string_view readLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const;
     // Text bytes [offset, offset + n) into dst; returns how many there were (fewer at the end
     // of the text, or where the file shrank under us).
-    std::size_t Read(std::uint64_t offset, char *dst, std::size_t n) const;
+    std::size_t read(std::uint64_t offset, char *dst, std::size_t n) const;
 
     struct ScanOptions {
         std::size_t chunk = std::size_t(4) << 20;
@@ -93,26 +93,26 @@ public:
     using ScanPiece = std::function<bool(std::uint64_t offset, std::string_view bytes)>;
     // Hands the text [from, to) to piece in pieces, each valid only during its call, in order
     // (or in reverse order); piece returns false to stop. Returns false when stopped. A piece
-    // is shorter than asked only where the file shrank under us (Truncated() says so).
-    bool Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const;
-    bool Scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece) const { return Scan(from, to, piece, ScanOptions()); }
+    // is shorter than asked only where the file shrank under us (truncated() says so).
+    bool scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const;
+    bool scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece) const { return scan(from, to, piece, ScanOptions()); }
 
-    // Byte offset of the first character of line i; Size() for i >= Count.
-    std::uint64_t LineStart(std::int64_t i) const;
+    // Byte offset of the first character of line i; size() for i >= Count.
+    std::uint64_t lineStart(std::int64_t i) const;
     // The line that holds byte offset pos (a position on a break belongs to the line before it;
     // a position at the very end after a final CR LF belongs to line Count).
-    std::int64_t LineOfOffset(std::uint64_t pos) const;
+    std::int64_t lineOfOffset(std::uint64_t pos) const;
     // Length in bytes of the longest line (without its break).
-    std::uint64_t LongestLine() const;
+    std::uint64_t longestLine() const;
     // The first line of that length.
-    std::int64_t LongestLineIndex() const;
+    std::int64_t longestLineIndex() const;
 
     // A read found the file shorter than when it was indexed: it changed on disk.
-    bool Truncated() const;
+    bool truncated() const;
     // The file as it was when loaded (empty for text from an image).
-    const FileIdentity &Identity() const;
+    const FileIdentity &identity() const;
     // Memory the index holds, in bytes.
-    std::size_t IndexBytes() const;
+    std::size_t indexBytes() const;
 
     void setChangeHandler(std::function<void()> handler);
 

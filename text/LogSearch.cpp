@@ -283,7 +283,7 @@ private:
     ByteClass c1_, c2_;
 };
 
-inline bool wordAt(const unsigned char *t, Pos i) { return IsWordChar(t[i]); }
+inline bool wordAt(const unsigned char *t, Pos i) { return isWordChar(t[i]); }
 
 // The search rules, over a text that scan hands out in pieces: scan(from, to, overlap,
 // backward, piece) calls piece(offset, bytes) as LogLines::Scan does. Every candidate is
@@ -380,7 +380,7 @@ std::optional<std::uint64_t> searchPieces(std::uint64_t size, std::uint64_t selS
 
 } // namespace
 
-std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t selStart,
+std::optional<std::uint64_t> searchText(std::string_view text, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options)
 {
@@ -391,7 +391,7 @@ std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t sel
     return searchPieces(text.size(), selStart, selLength, pattern, options, scan);
 }
 
-std::optional<std::uint64_t> SearchText(const LogLines &lines, std::uint64_t selStart,
+std::optional<std::uint64_t> searchText(const LogLines &lines, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options, std::size_t chunk)
 {
@@ -401,12 +401,12 @@ std::optional<std::uint64_t> SearchText(const LogLines &lines, std::uint64_t sel
         o.chunk = chunk;
         o.overlap = overlap;
         o.backward = backward;
-        lines.Scan(from, to, piece, o);
+        lines.scan(from, to, piece, o);
     };
-    return searchPieces(lines.Size(), selStart, selLength, pattern, options, scan);
+    return searchPieces(lines.size(), selStart, selLength, pattern, options, scan);
 }
 
-std::optional<std::string> ToAnsiBytes(std::u16string_view text)
+std::optional<std::string> toAnsiBytes(std::u16string_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
@@ -428,7 +428,7 @@ std::optional<std::string> ToAnsiBytes(std::u16string_view text)
     return bytes;
 }
 
-std::optional<std::uint64_t> SearchTextSlow(std::string_view text, std::uint64_t selStart,
+std::optional<std::uint64_t> searchTextSlow(std::string_view text, std::uint64_t selStart,
                                             std::uint64_t selLength, std::string_view pattern,
                                             const SearchOptions &options)
 {

@@ -23,7 +23,7 @@ struct SearchOptions {
 };
 
 // Word characters are A-Z, a-z and 0-9; every other byte (NUL included) separates words.
-constexpr bool IsWordChar(unsigned char c)
+constexpr bool isWordChar(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -35,7 +35,7 @@ constexpr bool IsWordChar(unsigned char c)
 // searching up, the word it starts in is a candidate.
 // Returns the start of the first match in search order, or nothing; an empty pattern
 // never matches.
-std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t selStart,
+std::optional<std::uint64_t> searchText(std::string_view text, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options);
 
@@ -43,17 +43,17 @@ std::optional<std::uint64_t> SearchText(std::string_view text, std::uint64_t sel
 // enough of the one before that a match with a byte of context on either side lies in
 // one piece). Smaller chunks are for tests.
 constexpr std::size_t SearchChunk = std::size_t(4) << 20;
-std::optional<std::uint64_t> SearchText(const LogLines &lines, std::uint64_t selStart,
+std::optional<std::uint64_t> searchText(const LogLines &lines, std::uint64_t selStart,
                                         std::uint64_t selLength, std::string_view pattern,
                                         const SearchOptions &options, std::size_t chunk = SearchChunk);
 
 // The search text as log bytes: every character through the Windows-1252 table. Nothing
 // when a character has no byte there (such a text cannot occur in a log).
-std::optional<std::string> ToAnsiBytes(std::u16string_view text);
+std::optional<std::string> toAnsiBytes(std::u16string_view text);
 
 // Reference implementation: tries every candidate in order, literally as the rules above
 // describe the scan. For tests; slow.
-std::optional<std::uint64_t> SearchTextSlow(std::string_view text, std::uint64_t selStart,
+std::optional<std::uint64_t> searchTextSlow(std::string_view text, std::uint64_t selStart,
                                             std::uint64_t selLength, std::string_view pattern,
                                             const SearchOptions &options);
 

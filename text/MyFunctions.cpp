@@ -2,7 +2,7 @@
 
 namespace zarv {
 
-std::int64_t LastCharPos(char ch, std::string_view s)
+std::int64_t lastCharPos(char ch, std::string_view s)
 {
     const std::size_t at = s.rfind(ch);
     return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;

@@ -22,9 +22,9 @@ private slots:
 void CheaterReportTest::workedExample()
 {
     LogLines lines;
-    LoadText(lines, CheaterExampleText());
-    QCOMPARE(lines.Count(), 18);
-    QCOMPARE(CheaterRows(ExtractCheaters(lines)),
+    loadText(lines, cheaterExampleText());
+    QCOMPARE(lines.count(), 18);
+    QCOMPARE(cheaterRows(extractCheaters(lines)),
              QStringList({"Delta|192.0.2.10|48|0|7|value out of range|12:30:45|kicked",
                           "Echo|192.0.2.11|12|||||"}));
 }
@@ -33,7 +33,7 @@ void CheaterReportTest::edgeCases_data()
 {
     QTest::addColumn<QString>("log");  // lines separated by "\n", written with CR LF
     QTest::addColumn<QStringList>("rows");
-    for (const ReportCase &c : CheaterEdgeCases())
+    for (const ReportCase &c : cheaterEdgeCases())
         QTest::newRow(c.name) << c.log << c.rows;
 }
 
@@ -42,9 +42,9 @@ void CheaterReportTest::edgeCases()
     QFETCH(QString, log);
     QFETCH(QStringList, rows);
     LogLines lines;
-    LoadText(lines, CaseText(log));
-    QCOMPARE(CheaterRows(ExtractCheaters(lines)), rows);
-    QCOMPARE(CheaterRows(PlainCheaters(lines)), rows);
+    loadText(lines, caseText(log));
+    QCOMPARE(cheaterRows(extractCheaters(lines)), rows);
+    QCOMPARE(cheaterRows(plainCheaters(lines)), rows);
 }
 
 void CheaterReportTest::markerBeyondTheCut_data()
@@ -61,8 +61,8 @@ void CheaterReportTest::markerBeyondTheCut()
     QFETCH(int, pad);
     QFETCH(bool, seen);
     LogLines lines;
-    LoadText(lines, "x\r\n" + std::string(pad, '.') + "CLIENT CHEAT WARNING\r\n-\r\nName: P\r\n");
-    QCOMPARE(ExtractCheaters(lines).size(), std::size_t(seen ? 1 : 0));
+    loadText(lines, "x\r\n" + std::string(pad, '.') + "CLIENT CHEAT WARNING\r\n-\r\nName: P\r\n");
+    QCOMPARE(extractCheaters(lines).size(), std::size_t(seen ? 1 : 0));
 }
 
 void CheaterReportTest::matchesPlainRuleOnRandomLogs_data()
@@ -90,8 +90,8 @@ void CheaterReportTest::matchesPlainRuleOnRandomLogs()
         text += breaks[random.bounded(3)];
     }
     LogLines lines;
-    LoadText(lines, text);
-    QCOMPARE(CheaterRows(ExtractCheaters(lines)), CheaterRows(PlainCheaters(lines)));
+    loadText(lines, text);
+    QCOMPARE(cheaterRows(extractCheaters(lines)), cheaterRows(plainCheaters(lines)));
 }
 
 QTEST_APPLESS_MAIN(CheaterReportTest)

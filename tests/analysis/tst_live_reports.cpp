@@ -14,13 +14,13 @@ using namespace zarv;
 
 namespace {
 
-QString PlayerCells(const PlayerRow &r)
+QString playerCells(const PlayerRow &r)
 {
     return QString::number(r.spawnLine) + ':' + QString::fromLatin1(r.name) + '|' + QString::fromLatin1(r.connect)
-           + '|' + QLatin1String(VerifiedText(r.connect));
+           + '|' + QLatin1String(verifiedText(r.connect));
 }
 
-QString CheaterCells(const CheaterRow &r)
+QString cheaterCells(const CheaterRow &r)
 {
     QStringList cells;
     for (std::string_view f : r)
@@ -29,30 +29,30 @@ QString CheaterCells(const CheaterRow &r)
 }
 
 template <typename Live, typename Cells>
-QStringList LiveRows(const Live &live, Cells &&cells)
+QStringList liveRows(const Live &live, Cells &&cells)
 {
     QStringList rows;
-    for (std::size_t n = 0; n < live.Rows(); ++n)
-        rows << cells(live.Row(n));
+    for (std::size_t n = 0; n < live.rows(); ++n)
+        rows << cells(live.row(n));
     return rows;
 }
 
-QStringList FreshPlayers(const LogLines &lines)
+QStringList freshPlayers(const LogLines &lines)
 {
     QStringList rows;
-    ForEachPlayer(lines, [&](const PlayerRow &r) { rows << PlayerCells(r); });
+    forEachPlayer(lines, [&](const PlayerRow &r) { rows << playerCells(r); });
     return rows;
 }
 
-QStringList FreshCheaters(const LogLines &lines)
+QStringList freshCheaters(const LogLines &lines)
 {
     QStringList rows;
-    ForEachCheater(lines, [&](const CheaterRow &r) { rows << CheaterCells(r); });
+    forEachCheater(lines, [&](const CheaterRow &r) { rows << cheaterCells(r); });
     return rows;
 }
 
 // What one update must have said, given the rows before and after it.
-void CheckChange(const LiveChange &change, const QStringList &before, std::size_t finalBefore, const QStringList &after)
+void checkChange(const LiveChange &change, const QStringList &before, std::size_t finalBefore, const QStringList &after)
 {
     QCOMPARE(change.oldRows, std::size_t(before.size()));
     QCOMPARE(change.rows, std::size_t(after.size()));
@@ -67,7 +67,7 @@ void CheckChange(const LiveChange &change, const QStringList &before, std::size_
 }
 
 // The log as lines of bytes, each with one of the three breaks: pieces of both reports' lines.
-QByteArray RandomLog(QRandomGenerator &random)
+QByteArray randomLog(QRandomGenerator &random)
 {
     const char *pieces[] = {"CLIENT CHEAT WARNING", "Spawning ZARV", "[Al] Spawning ZARV", "[Bo] Spawning ZARV",
                             "Name: Q", "Name: ", "Al", "Bo", "@", "@1", ":", " ", "x", "Name:Bo"};
@@ -85,7 +85,7 @@ QByteArray RandomLog(QRandomGenerator &random)
 }
 
 // The log cut into appends: anywhere, often between a CR and its LF.
-QByteArrayList RandomAppends(QRandomGenerator &random, const QByteArray &log)
+QByteArrayList randomAppends(QRandomGenerator &random, const QByteArray &log)
 {
     std::vector<qsizetype> cuts;
     for (qsizetype at = 1; at < log.size(); ++at)
@@ -150,7 +150,7 @@ void LiveReportsTest::followAppends_data()
     QTest::newRow("everything at once") << QByteArrayList{"x\r\n[Al] Spawning ZARV\r\n" + block + "Al @1\r\n"};
     for (quint32 seed = 1; seed <= 60; ++seed) {
         QRandomGenerator random(seed);
-        QTest::addRow("random log %u", seed) << RandomAppends(random, RandomLog(random));
+        QTest::addRow("random log %u", seed) << randomAppends(random, randomLog(random));
     }
 }
 
@@ -177,50 +177,50 @@ void LiveReportsTest::followAppends()
             QCOMPARE(file.write(appends[step]), appends[step].size());
         }
         LogLines lines;
-        lines.LoadFromFile(path.toStdString());
-        const std::size_t playersFinal = players.FinalRows();
-        const std::size_t cheatersFinal = cheaters.FinalRows();
+        lines.loadFromFile(path.toStdString());
+        const std::size_t playersFinal = players.finalRows();
+        const std::size_t cheatersFinal = cheaters.finalRows();
         const LiveChange playerChange = players.Update(lines);
         const LiveChange cheaterChange = cheaters.Update(lines);
 
-        const QStringList nowPlayers = LiveRows(players, PlayerCells);
-        const QStringList nowCheaters = LiveRows(cheaters, CheaterCells);
-        QCOMPARE(nowPlayers, FreshPlayers(lines));
-        QCOMPARE(nowCheaters, FreshCheaters(lines));
-        CheckChange(playerChange, playerRows, playersFinal, nowPlayers);
-        CheckChange(cheaterChange, cheaterRows, cheatersFinal, nowCheaters);
-        QCOMPARE(playerChange.finalRows, players.FinalRows());
-        QCOMPARE(cheaterChange.finalRows, cheaters.FinalRows());
+        const QStringList nowPlayers = liveRows(players, playerCells);
+        const QStringList nowCheaters = liveRows(cheaters, cheaterCells);
+        QCOMPARE(nowPlayers, freshPlayers(lines));
+        QCOMPARE(nowCheaters, freshCheaters(lines));
+        checkChange(playerChange, playerRows, playersFinal, nowPlayers);
+        checkChange(cheaterChange, cheaterRows, cheatersFinal, nowCheaters);
+        QCOMPARE(playerChange.finalRows, players.finalRows());
+        QCOMPARE(cheaterChange.finalRows, cheaters.finalRows());
         playerRows = nowPlayers;
         cheaterRows = nowCheaters;
 
         if (step == 0) {
-            followed.LoadFromFile(path.toStdString());
+            followed.loadFromFile(path.toStdString());
         } else {
-            const LogLines::Growth growth = followed.Extend();
+            const LogLines::Growth growth = followed.extend();
             QVERIFY(growth == LogLines::Growth::Grew || growth == LogLines::Growth::Same);
         }
-        QCOMPARE(TextOf(followed), TextOf(lines));
+        QCOMPARE(textOf(followed), textOf(lines));
         followedPlayers.Update(followed);
         followedCheaters.Update(followed);
-        QCOMPARE(LiveRows(followedPlayers, PlayerCells), nowPlayers);
-        QCOMPARE(LiveRows(followedCheaters, CheaterCells), nowCheaters);
+        QCOMPARE(liveRows(followedPlayers, playerCells), nowPlayers);
+        QCOMPARE(liveRows(followedCheaters, cheaterCells), nowCheaters);
 
         // A settled player is never taken back; only its missing connect text may come.
-        QVERIFY(players.SettledRows() >= settled.size());
-        QVERIFY(players.SettledRows() <= players.Rows());
-        for (std::size_t n = 0; n < players.SettledRows(); ++n) {
-            const PlayerRow r = players.SettledRow(n);
+        QVERIFY(players.settledRows() >= settled.size());
+        QVERIFY(players.settledRows() <= players.rows());
+        for (std::size_t n = 0; n < players.settledRows(); ++n) {
+            const PlayerRow r = players.settledRow(n);
             if (n < settled.size()) {
                 QCOMPARE(std::string(r.name), settled[n].name);
                 QCOMPARE(r.spawnLine, settled[n].spawnLine);
                 QVERIFY(settled[n].connect.empty() || r.connect == settled[n].connect);
             }
-            QVERIFY(r.connect.empty() || r.connect == players.Row(n).connect);
+            QVERIFY(r.connect.empty() || r.connect == players.row(n).connect);
         }
         settled.clear();
-        for (std::size_t n = 0; n < players.SettledRows(); ++n) {
-            const PlayerRow r = players.SettledRow(n);
+        for (std::size_t n = 0; n < players.settledRows(); ++n) {
+            const PlayerRow r = players.settledRow(n);
             settled.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
         }
     }
@@ -230,28 +230,28 @@ void LiveReportsTest::followAppends()
 void LiveReportsTest::resetStartsOver()
 {
     LogLines first;
-    LoadText(first, PlayerExampleText() + CheaterExampleText());
+    loadText(first, playerExampleText() + cheaterExampleText());
     LivePlayers players;
     LiveCheaters cheaters;
     players.Update(first);
     cheaters.Update(first);
-    QVERIFY(players.Rows() > 1);
-    QVERIFY(cheaters.Rows() > 1);
+    QVERIFY(players.rows() > 1);
+    QVERIFY(cheaters.rows() > 1);
 
     LogLines rotated;
-    LoadText(rotated, "new log\r\n[Zed] Spawning ZARV\r\nCLIENT CHEAT WARNING\r\n-\r\nName: Z\r\n");
-    players.Reset();
-    cheaters.Reset();
-    QCOMPARE(players.Rows(), std::size_t(0));
-    QCOMPARE(cheaters.Rows(), std::size_t(0));
+    loadText(rotated, "new log\r\n[Zed] Spawning ZARV\r\nCLIENT CHEAT WARNING\r\n-\r\nName: Z\r\n");
+    players.reset();
+    cheaters.reset();
+    QCOMPARE(players.rows(), std::size_t(0));
+    QCOMPARE(cheaters.rows(), std::size_t(0));
     const LiveChange playerChange = players.Update(rotated);
     const LiveChange cheaterChange = cheaters.Update(rotated);
     QCOMPARE(playerChange.oldRows, std::size_t(0));
     QCOMPARE(cheaterChange.oldRows, std::size_t(0));
-    QCOMPARE(LiveRows(players, PlayerCells), FreshPlayers(rotated));
-    QCOMPARE(LiveRows(cheaters, CheaterCells), FreshCheaters(rotated));
-    QCOMPARE(LiveRows(players, PlayerCells), QStringList({"1:Zed||---"}));
-    QCOMPARE(LiveRows(cheaters, CheaterCells), QStringList({"Z|||||||"}));
+    QCOMPARE(liveRows(players, playerCells), freshPlayers(rotated));
+    QCOMPARE(liveRows(cheaters, cheaterCells), freshCheaters(rotated));
+    QCOMPARE(liveRows(players, playerCells), QStringList({"1:Zed||---"}));
+    QCOMPARE(liveRows(cheaters, cheaterCells), QStringList({"Z|||||||"}));
 }
 
 // A log of several MiB, read in many pieces: the reports taken while it is indexed, from the
@@ -301,29 +301,29 @@ void LiveReportsTest::reportWhileIndexing()
     const QString path = dir.filePath("big.log");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const std::string bytes = wide ? Widened(log) : log;
+    const std::string bytes = wide ? widened(log) : log;
     file.write(bytes.data(), qint64(bytes.size()));
     file.close();
 
     LogLines plain;
-    plain.LoadFromFile(path.toStdString());
+    plain.loadFromFile(path.toStdString());
     QStringList playerRows, cheaterRows;
     PlayerPass playerPass;
     CheaterPass cheaterPass;
     LogLines lines;
     int calls = 0;
-    lines.LoadFromFile(path.toStdString(), LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+    lines.loadFromFile(path.toStdString(), LogLines::Unlimited, {}, [&](const LogLines &sofar) {
         ++calls;
         playerPass.Update(sofar);
-        cheaterPass.Update(sofar, [&](const CheaterRow &r) { cheaterRows << CheaterCells(r); });
+        cheaterPass.Update(sofar, [&](const CheaterRow &r) { cheaterRows << cheaterCells(r); });
     });
-    playerPass.Finish(lines, [&](const PlayerRow &r) { playerRows << PlayerCells(r); });
-    cheaterPass.Finish(lines, [&](const CheaterRow &r) { cheaterRows << CheaterCells(r); });
+    playerPass.finish(lines, [&](const PlayerRow &r) { playerRows << playerCells(r); });
+    cheaterPass.finish(lines, [&](const CheaterRow &r) { cheaterRows << cheaterCells(r); });
     QVERIFY(calls > 4);
     QVERIFY(playerRows.size() > 50);
     QVERIFY(cheaterRows.size() > 50);
-    QCOMPARE(playerRows, FreshPlayers(plain));
-    QCOMPARE(cheaterRows, FreshCheaters(plain));
+    QCOMPARE(playerRows, freshPlayers(plain));
+    QCOMPARE(cheaterRows, freshCheaters(plain));
 }
 
 QTEST_APPLESS_MAIN(LiveReportsTest)

@@ -24,9 +24,9 @@ private slots:
 void PlayerReportTest::workedExample()
 {
     LogLines lines;
-    LoadText(lines, PlayerExampleText());
-    const auto players = ExtractPlayers(lines);
-    QCOMPARE(PlayerRows(players), QStringList({"Alpha|@ 12:00:01 from slo|yes",
+    loadText(lines, playerExampleText());
+    const auto players = extractPlayers(lines);
+    QCOMPARE(playerRows(players), QStringList({"Alpha|@ 12:00:01 from slo|yes",
                                                "Bo|@ 12:00:09|yes", "Cy||---"}));
     QCOMPARE(players[0].spawnLine, 1);
     QCOMPARE(players[1].spawnLine, 2);
@@ -37,7 +37,7 @@ void PlayerReportTest::edgeCases_data()
 {
     QTest::addColumn<QString>("log");  // lines separated by "\n", written with CR LF
     QTest::addColumn<QStringList>("rows");
-    for (const ReportCase &c : PlayerEdgeCases())
+    for (const ReportCase &c : playerEdgeCases())
         QTest::newRow(c.name) << c.log << c.rows;
 }
 
@@ -46,9 +46,9 @@ void PlayerReportTest::edgeCases()
     QFETCH(QString, log);
     QFETCH(QStringList, rows);
     LogLines lines;
-    LoadText(lines, CaseText(log));
-    QCOMPARE(PlayerRows(ExtractPlayers(lines)), rows);
-    QCOMPARE(PlayerRows(PlainPlayers(lines)), rows);
+    loadText(lines, caseText(log));
+    QCOMPARE(playerRows(extractPlayers(lines)), rows);
+    QCOMPARE(playerRows(plainPlayers(lines)), rows);
 }
 
 void PlayerReportTest::longLinesAreCut_data()
@@ -68,11 +68,11 @@ void PlayerReportTest::longLinesAreCut()
     std::string marker = std::string("[Bo]") + std::string(pad - 4, '.') + "Spawning ZARV";
     std::string connect = "Bo" + std::string(pad - 2, '.') + "@ok";
     LogLines lines;
-    LoadText(lines, "x\r\n[Bo] Spawning ZARV\r\n" + marker + "\r\n" + connect + "\r\n");
+    loadText(lines, "x\r\n[Bo] Spawning ZARV\r\n" + marker + "\r\n" + connect + "\r\n");
     // Line 2 holds the marker within the cut only when seen: then it is a second spawn
     // line (name cut by position), and it can never be the connect line.
-    const auto players = ExtractPlayers(lines);
-    QCOMPARE(PlayerRows(players), PlayerRows(PlainPlayers(lines)));
+    const auto players = extractPlayers(lines);
+    QCOMPARE(playerRows(players), playerRows(plainPlayers(lines)));
     QCOMPARE(players.size(), std::size_t(seen ? 2 : 1));
     // The "@" at the same column of line 3 is seen exactly when it lies within the cut.
     const bool atSeen = std::size_t(pad) < LogLines::LineCut;
@@ -115,13 +115,13 @@ void PlayerReportTest::matchesPlainRuleOnRandomLogs()
         text += breaks[random.bounded(3)];
     }
     LogLines lines;
-    LoadText(lines, text);
-    auto fast = ExtractPlayers(lines);
-    QCOMPARE(PlayerRows(fast), PlayerRows(PlainPlayers(lines)));
+    loadText(lines, text);
+    auto fast = extractPlayers(lines);
+    QCOMPARE(playerRows(fast), playerRows(plainPlayers(lines)));
     for (auto &p : fast)
         p.connect.clear();
-    FindConnectTexts(lines, fast, std::size_t(tableLimit));
-    QCOMPARE(PlayerRows(fast), PlayerRows(PlainPlayers(lines)));
+    findConnectTexts(lines, fast, std::size_t(tableLimit));
+    QCOMPARE(playerRows(fast), playerRows(plainPlayers(lines)));
 }
 
 void PlayerReportTest::manyMarkersOrAts_data()
@@ -148,12 +148,12 @@ void PlayerReportTest::manyMarkersOrAts()
     }
     text += "Bob connected @10.0.0.1:2302\r\n[Alpha] Spawning ZARV\r\nAlpha joined @10.0.0.2\r\n";
     LogLines lines;
-    LoadText(lines, text);
-    const auto players = ExtractPlayers(lines);
+    loadText(lines, text);
+    const auto players = extractPlayers(lines);
     QCOMPARE(players.size(), std::size_t(markers ? 3 : 2));
     QCOMPARE(players.front().connect, std::string("@10.0.0.1:2302"));
     QCOMPARE(players.back().connect, std::string("@10.0.0.2"));
-    QCOMPARE(PlayerRows(players), PlayerRows(PlainPlayers(lines)));
+    QCOMPARE(playerRows(players), playerRows(plainPlayers(lines)));
 }
 
 QTEST_APPLESS_MAIN(PlayerReportTest)

@@ -14,10 +14,10 @@ namespace {
 const std::size_t Chunks[] = {MinReportChunk, LogLines::LineCut + 100};
 
 // What the callback forms hand out, as the vector forms' rows.
-std::vector<PlayerEntry> CallbackPlayers(const LogLines &lines, std::size_t chunk)
+std::vector<PlayerEntry> callbackPlayers(const LogLines &lines, std::size_t chunk)
 {
     std::vector<PlayerEntry> players;
-    const std::size_t count = ForEachPlayer(
+    const std::size_t count = forEachPlayer(
         lines, [&](const PlayerRow &r) { players.push_back({std::string(r.name), std::string(r.connect), r.spawnLine}); },
         chunk);
     if (count != players.size())
@@ -25,10 +25,10 @@ std::vector<PlayerEntry> CallbackPlayers(const LogLines &lines, std::size_t chun
     return players;
 }
 
-std::vector<CheaterEntry> CallbackCheaters(const LogLines &lines, std::size_t chunk)
+std::vector<CheaterEntry> callbackCheaters(const LogLines &lines, std::size_t chunk)
 {
     std::vector<CheaterEntry> cheaters;
-    const std::size_t count = ForEachCheater(
+    const std::size_t count = forEachCheater(
         lines,
         [&](const CheaterRow &fields) {
             CheaterEntry &e = cheaters.emplace_back();
@@ -41,16 +41,16 @@ std::vector<CheaterEntry> CallbackCheaters(const LogLines &lines, std::size_t ch
     return cheaters;
 }
 
-QStringList SpawnRows(const std::vector<PlayerEntry> &players)
+QStringList spawnRows(const std::vector<PlayerEntry> &players)
 {
-    QStringList rows = PlayerRows(players);
+    QStringList rows = playerRows(players);
     for (std::size_t k = 0; k < players.size(); ++k)
         rows[qsizetype(k)].prepend(QString::number(players[k].spawnLine) + ':');
     return rows;
 }
 
 // A line of length bytes: head, nothing more up to the cut, then filler over and over.
-std::string LongLine(const std::string &head, const std::string &filler, std::size_t length)
+std::string longLine(const std::string &head, const std::string &filler, std::size_t length)
 {
     std::string line = head;
     line.resize(std::max(line.size(), LogLines::LineCut), '.');
@@ -87,27 +87,27 @@ private:
 void ReportPiecesTest::compareInPieces(const std::string &text, std::size_t chunk)
 {
     LogLines lines;
-    LoadText(lines, text);
-    const QStringList players = SpawnRows(PlainPlayers(lines));
-    auto fast = ExtractPlayers(lines, chunk);
-    QCOMPARE(SpawnRows(fast), players);
+    loadText(lines, text);
+    const QStringList players = spawnRows(plainPlayers(lines));
+    auto fast = extractPlayers(lines, chunk);
+    QCOMPARE(spawnRows(fast), players);
     for (auto &p : fast)
         p.connect.clear();
-    FindConnectTexts(lines, fast, 1, chunk);
-    QCOMPARE(SpawnRows(fast), players);
-    QCOMPARE(CheaterRows(ExtractCheaters(lines, chunk)), CheaterRows(PlainCheaters(lines)));
+    findConnectTexts(lines, fast, 1, chunk);
+    QCOMPARE(spawnRows(fast), players);
+    QCOMPARE(cheaterRows(extractCheaters(lines, chunk)), cheaterRows(plainCheaters(lines)));
 }
 
 // The reports' own fixtures.
 void ReportPiecesTest::addFixtureRows()
 {
     for (std::size_t chunk : Chunks) {
-        QTest::addRow("%zu: player example", chunk) << QByteArray::fromStdString(PlayerExampleText()) << qulonglong(chunk);
-        QTest::addRow("%zu: cheater example", chunk) << QByteArray::fromStdString(CheaterExampleText()) << qulonglong(chunk);
-        for (const ReportCase &c : PlayerEdgeCases())
-            QTest::addRow("%zu: player, %s", chunk, c.name) << QByteArray::fromStdString(CaseText(c.log)) << qulonglong(chunk);
-        for (const ReportCase &c : CheaterEdgeCases())
-            QTest::addRow("%zu: cheater, %s", chunk, c.name) << QByteArray::fromStdString(CaseText(c.log)) << qulonglong(chunk);
+        QTest::addRow("%zu: player example", chunk) << QByteArray::fromStdString(playerExampleText()) << qulonglong(chunk);
+        QTest::addRow("%zu: cheater example", chunk) << QByteArray::fromStdString(cheaterExampleText()) << qulonglong(chunk);
+        for (const ReportCase &c : playerEdgeCases())
+            QTest::addRow("%zu: player, %s", chunk, c.name) << QByteArray::fromStdString(caseText(c.log)) << qulonglong(chunk);
+        for (const ReportCase &c : cheaterEdgeCases())
+            QTest::addRow("%zu: cheater, %s", chunk, c.name) << QByteArray::fromStdString(caseText(c.log)) << qulonglong(chunk);
     }
 }
 
@@ -125,7 +125,7 @@ void ReportPiecesTest::addLongLineRows()
             for (const char *head : heads)
                 for (const char *filler : fillers)
                     for (std::size_t length : lengths) {
-                        const std::string line = LongLine(head, filler, length);
+                        const std::string line = longLine(head, filler, length);
                         // The first pass starts at the first long line, the second pass of Al
                         // right after its spawn line; two long lines in a row, then the lines
                         // that must still be found.
@@ -212,8 +212,8 @@ void ReportPiecesTest::moreCandidatesThanKept()
         text += "x @\r\n";
     text += "Al @late\r\n[Cy] Spawning ZARV\r\nBo @later\r\nCy @last\r\n";
     LogLines lines;
-    LoadText(lines, text);
-    QCOMPARE(PlayerRows(ExtractPlayers(lines, chunk)), QStringList({"Al|@late|yes", "Bo|@later|yes", "Cy|@last|yes"}));
+    loadText(lines, text);
+    QCOMPARE(playerRows(extractPlayers(lines, chunk)), QStringList({"Al|@late|yes", "Bo|@later|yes", "Cy|@last|yes"}));
 }
 
 // The callback forms on the fixtures and around long lines: the plain rules' rows, spawn lines
@@ -228,9 +228,9 @@ void ReportPiecesTest::rowsHandedOut()
     QFETCH(QByteArray, text);
     QFETCH(qulonglong, chunk);
     LogLines lines;
-    LoadText(lines, text.toStdString());
-    QCOMPARE(SpawnRows(CallbackPlayers(lines, chunk)), SpawnRows(PlainPlayers(lines)));
-    QCOMPARE(CheaterRows(CallbackCheaters(lines, chunk)), CheaterRows(PlainCheaters(lines)));
+    loadText(lines, text.toStdString());
+    QCOMPARE(spawnRows(callbackPlayers(lines, chunk)), spawnRows(plainPlayers(lines)));
+    QCOMPARE(cheaterRows(callbackCheaters(lines, chunk)), cheaterRows(plainCheaters(lines)));
 }
 
 // The player report passes over most places in a line by the first bytes of the names and
@@ -264,10 +264,10 @@ void ReportPiecesTest::namesSharingFirstBytes()
         }
     }
     LogLines lines;
-    LoadText(lines, text);
-    const QStringList plain = SpawnRows(PlainPlayers(lines));
+    loadText(lines, text);
+    const QStringList plain = spawnRows(plainPlayers(lines));
     QVERIFY(plain.size() > 3);
-    QCOMPARE(SpawnRows(CallbackPlayers(lines, chunk)), plain);
+    QCOMPARE(spawnRows(callbackPlayers(lines, chunk)), plain);
 }
 
 QTEST_APPLESS_MAIN(ReportPiecesTest)

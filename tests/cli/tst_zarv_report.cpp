@@ -24,7 +24,7 @@ struct Run {
     QByteArray err;
 };
 
-Run RunReport(const QStringList &arguments)
+Run runReport(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(ZARV_REPORT), arguments);
@@ -37,7 +37,7 @@ Run RunReport(const QStringList &arguments)
     return run;
 }
 
-QByteArray Crlf(const QList<QByteArray> &lines)
+QByteArray crlf(const QList<QByteArray> &lines)
 {
     QByteArray text;
     for (const QByteArray &line : lines)
@@ -56,7 +56,7 @@ const QList<QByteArray> MatchLog = {"Server log opened", "Match 1 started", "!! 
                                     "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo",
                                     "IP: 192.0.2.11", "Ping:112"};
 
-QByteArray Utf16(const QByteArray &bytes)
+QByteArray utf16(const QByteArray &bytes)
 {
     QByteArray wide;
     for (char c : bytes) {
@@ -76,7 +76,7 @@ struct FollowStep {
 };
 
 // A warning block of eight cells, with its Action line cut after cut bytes (all of it by default).
-QByteArray Warning(const QByteArrayList &cells, int cut = -1)
+QByteArray warning(const QByteArrayList &cells, int cut = -1)
 {
     static const char *const labels[] = {"Name", "IP", "Ping", "Loss", "Type", "Message", "Time", "Action"};
     QByteArray text = "CLIENT CHEAT WARNING\r\n-\r\n";
@@ -87,15 +87,15 @@ QByteArray Warning(const QByteArrayList &cells, int cut = -1)
     return text;
 }
 
-QByteArray Block(const QByteArray &name, int cut = -1)
+QByteArray block(const QByteArray &name, int cut = -1)
 {
-    return Warning({name, "1", "2", "3", "4", "5", "6", "kicked"}, cut);
+    return warning({name, "1", "2", "3", "4", "5", "6", "kicked"}, cut);
 }
 
 const QByteArray CheaterHeader = "Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n";
 
 // Bytes a process has read so far (it reads a sparse file as fast as it can).
-qint64 BytesRead(qint64 pid)
+qint64 bytesRead(qint64 pid)
 {
     QFile io(QStringLiteral("/proc/%1/io").arg(pid));
     if (!io.open(QIODevice::ReadOnly))
@@ -108,7 +108,7 @@ qint64 BytesRead(qint64 pid)
 
 // zarv-report with a terminal as its stdout (raw, so that the bytes arrive as written) in the
 // locale given. Until it ends, or, when until is given, until its output ends so (then stopped).
-QByteArray RunOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {})
+QByteArray runOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {})
 {
     int master = -1, slave = -1;
     termios raw {};
@@ -180,43 +180,43 @@ private slots:
                                       "Alpha,@ 12:00:01 from slo,yes\n"
                                       "Bo,@ 12:00:09,yes\n"
                                       "Cy,,---\n";
-        QTest::newRow("players csv") << QStringList({"players", "LOG"}) << Crlf(ServerLog) << "server.log" << playersCsv;
+        QTest::newRow("players csv") << QStringList({"players", "LOG"}) << crlf(ServerLog) << "server.log" << playersCsv;
         QTest::newRow("players, format after the file")
-            << QStringList({"players", "LOG", "--format", "csv"}) << Crlf(ServerLog) << "server.log" << playersCsv;
+            << QStringList({"players", "LOG", "--format", "csv"}) << crlf(ServerLog) << "server.log" << playersCsv;
         QTest::newRow("players csv from 16-bit text")
-            << QStringList({"players", "LOG"}) << Utf16(Crlf(ServerLog)) << "server.log" << playersCsv;
+            << QStringList({"players", "LOG"}) << utf16(crlf(ServerLog)) << "server.log" << playersCsv;
         QTest::newRow("players json")
-            << QStringList({"players", "--format", "json", "LOG"}) << Crlf(ServerLog) << "server.log"
+            << QStringList({"players", "--format", "json", "LOG"}) << crlf(ServerLog) << "server.log"
             << QByteArray("{\"caption\": \"Players - server.log\", \"columns\": [\"Playername\", \"Connected\", "
                           "\"Verified\"], \"rows\": [[\"Alpha\", \"@ 12:00:01 from slo\", \"yes\"], "
                           "[\"Bo\", \"@ 12:00:09\", \"yes\"], [\"Cy\", \"\", \"---\"]]}\n");
         QTest::newRow("cheaters csv")
-            << QStringList({"cheaters", "LOG"}) << Crlf(MatchLog) << "match.log"
+            << QStringList({"cheaters", "LOG"}) << crlf(MatchLog) << "match.log"
             << QByteArray("Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n"
                           "Delta,192.0.2.10,48,0,7,value out of range,12:30:45,kicked\n"
                           "Echo,192.0.2.11,12,,,,,\n");
         QTest::newRow("cheaters json")
-            << QStringList({"cheaters", "--format=json", "LOG"}) << Crlf(MatchLog) << "match.log"
+            << QStringList({"cheaters", "--format=json", "LOG"}) << crlf(MatchLog) << "match.log"
             << QByteArray("{\"caption\": \"Cheaters - match.log\", \"columns\": [\"Playername\", \"IP\", "
                           "\"Ping\", \"Packetloss\", \"Type\", \"Message\", \"TimeStamp\", \"Action\"], "
                           "\"rows\": [[\"Delta\", \"192.0.2.10\", \"48\", \"0\", \"7\", \"value out of range\", "
                           "\"12:30:45\", \"kicked\"], [\"Echo\", \"192.0.2.11\", \"12\", \"\", \"\", \"\", \"\", \"\"]]}\n");
         QTest::newRow("csv quotes commas and quotes, bytes as in the log")
             << QStringList({"players", "LOG"})
-            << Crlf({"x", "[a,b] Spawning ZARV", "[\"q\xfc] Spawning ZARV", "a,b @1,2", "\"q\xfc @\"x\""})
+            << crlf({"x", "[a,b] Spawning ZARV", "[\"q\xfc] Spawning ZARV", "a,b @1,2", "\"q\xfc @\"x\""})
             << "q.log"
             << QByteArray("Playername,Connected,Verified\n\"a,b\",\"@1,2\",yes\n\"\"\"q\xfc\",\"@\"\"x\"\"\",yes\n");
         QTest::newRow("csv keeps control bytes for scripts")
-            << QStringList({"cheaters", "LOG"}) << "x\r\n" + Warning({"E\x1b]0;t\x07", "\x9b", "\xc2\x9b", "\x7f", "", "", "", ""})
+            << QStringList({"cheaters", "LOG"}) << "x\r\n" + warning({"E\x1b]0;t\x07", "\x9b", "\xc2\x9b", "\x7f", "", "", "", ""})
             << "ctl.log" << CheaterHeader + "E\x1b]0;t\x07,\x9b,\xc2\x9b,\x7f,,,,\n";
         QTest::newRow("json escapes C1 controls and DEL")
             << QStringList({"players", "--format", "json", "LOG"})
-            << Crlf({"x", "[J\x81r\x7f] Spawning ZARV", "J\x81r\x7f @ \x9d\x8d\x9c"}) << "c1\u009b.log"
+            << crlf({"x", "[J\x81r\x7f] Spawning ZARV", "J\x81r\x7f @ \x9d\x8d\x9c"}) << "c1\u009b.log"
             << QByteArray("{\"caption\": \"Players - c1\\u009b.log\", \"columns\": [\"Playername\", \"Connected\", "
                           "\"Verified\"], \"rows\": [[\"J\\u0081r\\u007f\", \"@ \\u009d\\u008d\xc5\x93\", \"yes\"]]}\n");
         QTest::newRow("json decodes the code page and escapes controls")
             << QStringList({"players", "--format", "json", "LOG"})
-            << Crlf({"x", "[J\xfcr\tg\x01] Spawning ZARV", "J\xfcr\tg\x01 @ \x80\\\""})
+            << crlf({"x", "[J\xfcr\tg\x01] Spawning ZARV", "J\xfcr\tg\x01 @ \x80\\\""})
             << "j.log"
             << QByteArray("{\"caption\": \"Players - j.log\", \"columns\": [\"Playername\", \"Connected\", "
                           "\"Verified\"], \"rows\": [[\"J\xc3\xbcr\\tg\\u0001\", \"@ \xe2\x82\xac\\\\\\\"\", \"yes\"]]}\n");
@@ -229,7 +229,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, out);
         arguments.replace(arguments.indexOf("LOG"), writeLog(file, log));
-        const Run run = RunReport(arguments);
+        const Run run = runReport(arguments);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, QByteArray());
@@ -240,11 +240,11 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("no players") << "players" << Crlf(MatchLog)
+        QTest::newRow("no players") << "players" << crlf(MatchLog)
                                     << QByteArray("No players have been connected to this game ...\n");
         QTest::newRow("empty log") << "players" << QByteArray()
                                    << QByteArray("No players have been connected to this game ...\n");
-        QTest::newRow("no cheaters") << "cheaters" << Crlf(ServerLog)
+        QTest::newRow("no cheaters") << "cheaters" << crlf(ServerLog)
                                      << QByteArray("No cheaters have been found ...\n");
     }
 
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QByteArray, log);
         QFETCH(QByteArray, message);
         for (const char *format : {"csv", "json"}) {
-            const Run run = RunReport({report, "--format", format, writeLog("none.log", log)});
+            const Run run = runReport({report, "--format", format, writeLog("none.log", log)});
             QCOMPARE(run.exitCode, 1);
             QCOMPARE(run.out, QByteArray());
             QCOMPARE(run.err, message);
@@ -264,7 +264,7 @@ private slots:
     void loadFailure()
     {
         const QString missing = dir.filePath("missing.log");
-        const Run run = RunReport({"players", missing});
+        const Run run = runReport({"players", missing});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err, ("Datei " + missing + " kann nicht geöffnet werden.\n").toUtf8());
@@ -286,11 +286,11 @@ private slots:
     void badUsage()
     {
         QFETCH(QStringList, arguments);
-        const QString log = writeLog("usage.log", Crlf(ServerLog));
+        const QString log = writeLog("usage.log", crlf(ServerLog));
         for (QString &a : arguments)
             if (a == "LOG")
                 a = log;
-        const Run run = RunReport(arguments);
+        const Run run = runReport(arguments);
         QCOMPARE(run.exitCode, 64);
         QCOMPARE(run.out, QByteArray());
         QVERIFY(run.err.startsWith("zarv-report: "));
@@ -316,17 +316,17 @@ private slots:
             {S::Recreate, "w\r\n[Gg] Spawning ZARV\r\nGg @3\r\n", {"Ff,,---", "Gg,@3,yes"}},
         };
         const QList<FollowStep> cheaters = {
-            {S::Append, "x\r\n" + Block("P", 10), {}},
-            {S::Append, "cked\r\n" + Block("Q").left(40), {"P,1,2,3,4,5,6,kicked"}},
+            {S::Append, "x\r\n" + block("P", 10), {}},
+            {S::Append, "cked\r\n" + block("Q").left(40), {"P,1,2,3,4,5,6,kicked"}},
             // A lone CR is a whole break already.
-            {S::Append, Block("Q").mid(40).chopped(1), {"Q,1,2,3,4,5,6,kicked"}},
-            {S::Append, "\n" + Block("R", 3), {}},
+            {S::Append, block("Q").mid(40).chopped(1), {"Q,1,2,3,4,5,6,kicked"}},
+            {S::Append, "\n" + block("R", 3), {}},
             {S::Append, "ion: banned\r\nafter\r\n", {"R,1,2,3,4,5,6,banned"}},
-            {S::Truncate, "y\r\n" + Block("S"), {"S,1,2,3,4,5,6,kicked"}},
-            {S::Recreate, "z\r\n" + Block("T") + Block("U", 5), {"T,1,2,3,4,5,6,kicked"}},
+            {S::Truncate, "y\r\n" + block("S"), {"S,1,2,3,4,5,6,kicked"}},
+            {S::Recreate, "z\r\n" + block("T") + block("U", 5), {"T,1,2,3,4,5,6,kicked"}},
             {S::Delete, {}, {}},
             // U's block, cut in its last line, ends with the old text.
-            {S::Recreate, "v\r\n" + Block("V"), {"U,1,2,3,4,5,6,ctio", "V,1,2,3,4,5,6,kicked"}},
+            {S::Recreate, "v\r\n" + block("V"), {"U,1,2,3,4,5,6,ctio", "V,1,2,3,4,5,6,kicked"}},
         };
         QTest::newRow("players csv") << "players" << "csv" << players;
         QTest::newRow("players json lines") << "players" << "json" << players;
@@ -406,7 +406,7 @@ private slots:
         const bool closed = how.startsWith("closed output");
         const bool quiet = how.endsWith("quiet log");
         // Quiet: the header is all there is to write, and no row comes.
-        const QString path = writeLog("ends.log", quiet ? QByteArray("x\r\n") : "x\r\n" + Block("P"));
+        const QString path = writeLog("ends.log", quiet ? QByteArray("x\r\n") : "x\r\n" + block("P"));
         const QByteArray rows = quiet ? CheaterHeader : CheaterHeader + "P,1,2,3,4,5,6,kicked\n";
         QProcess process;
         if (closed) {
@@ -427,7 +427,7 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::Append));
             for (int i = 0; i < 300 && !process.waitForFinished(100); ++i) {
-                file.write(Block("Q"));
+                file.write(block("Q"));
                 file.flush();
             }
         } else {
@@ -447,7 +447,7 @@ private slots:
     {
         const QString path = dir.filePath("rotated.log");
         QFile::remove(path + ".1");
-        writeLog("rotated.log", "x\r\n" + Block("P"));
+        writeLog("rotated.log", "x\r\n" + block("P"));
         QProcess process;
         process.start(QStringLiteral(ZARV_REPORT), {"cheaters", "--follow", path});
         QVERIFY(process.waitForStarted());
@@ -457,9 +457,9 @@ private slots:
         QFile server(path);
         QVERIFY(server.open(QIODevice::Append));
         QVERIFY(QFile::rename(path, path + ".1"));
-        QCOMPARE(server.write(Block("Q")), Block("Q").size());
+        QCOMPARE(server.write(block("Q")), block("Q").size());
         QVERIFY(server.flush());
-        writeLog("rotated.log", "y\r\n" + Block("R"));
+        writeLog("rotated.log", "y\r\n" + block("R"));
         expected += "Q,1,2,3,4,5,6,kicked\nR,1,2,3,4,5,6,kicked\n";
         QTRY_COMPARE_WITH_TIMEOUT((out += process.readAllStandardOutput(), out), expected, 30000);
 
@@ -486,7 +486,7 @@ private slots:
     {
         QFETCH(bool, catchUp);
         QFETCH(int, signal);
-        const QString path = writeLog("huge.log", "x\r\n" + Block("P"));
+        const QString path = writeLog("huge.log", "x\r\n" + block("P"));
         const qint64 terabyte = qint64(1) << 40;
         const QByteArray rows = catchUp ? CheaterHeader + "P,1,2,3,4,5,6,kicked\n" : QByteArray();
         if (!catchUp)
@@ -500,9 +500,9 @@ private slots:
             QVERIFY(QFile::resize(path, terabyte));
         }
         // Well into the read.
-        const qint64 before = BytesRead(process.processId());
+        const qint64 before = bytesRead(process.processId());
         QVERIFY(before >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(BytesRead(process.processId()) > before + (qint64(64) << 20), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(bytesRead(process.processId()) > before + (qint64(64) << 20), 60000);
         ::kill(process.processId(), signal);
         const bool ended = process.waitForFinished(30000);
         QFile::remove(path);
@@ -528,7 +528,7 @@ private slots:
     void writeFailure()
     {
         QFETCH(QStringList, arguments);
-        arguments.replaceInStrings("LOG", writeLog("full.log", "x\r\n" + Block("P")));
+        arguments.replaceInStrings("LOG", writeLog("full.log", "x\r\n" + block("P")));
         QProcess process;
         process.setStandardOutputFile("/dev/full");
         process.start(QStringLiteral(ZARV_REPORT), arguments);
@@ -572,17 +572,17 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QByteArray, out);
         QFETCH(bool, follow);
-        const QByteArray cells = "x\r\n" + Warning({"Eve\x1b]52;c;cm0gLXJmIH4=\x07", "\x1b]0;owned\x07", "1\x9b", "\xc2\x9b" "8m",
+        const QByteArray cells = "x\r\n" + warning({"Eve\x1b]52;c;cm0gLXJmIH4=\x07", "\x1b]0;owned\x07", "1\x9b", "\xc2\x9b" "8m",
                                                    "\x1b[8m", "tab\there\x7f", "J\xc3\xbcrgen", "k\xfc"});
         const QString path = writeLog("hostile.log", cells);
         arguments.replaceInStrings("T", path);
         out.replace("T,", path.toUtf8() + ',');
-        QCOMPARE(RunOnTerminal(arguments, locale, follow ? out : QByteArray()), out);
+        QCOMPARE(runOnTerminal(arguments, locale, follow ? out : QByteArray()), out);
     }
 
     void help()
     {
-        const Run run = RunReport({"--help"});
+        const Run run = runReport({"--help"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith("Usage: zarv-report players  [--format csv|json] FILE\n"
                                    "       zarv-report cheaters [--format csv|json] FILE\n"));
@@ -612,7 +612,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, rows);
         QFETCH(QByteArray, firstRow);
-        const Run run = RunReport({report, QStringLiteral(ZARV_SAMPLES "/") + file});
+        const Run run = runReport({report, QStringLiteral(ZARV_SAMPLES "/") + file});
         QCOMPARE(run.exitCode, 0);
         const QList<QByteArray> lines = run.out.split('\n');
         QCOMPARE(lines.size(), rows + 2);  // header, rows, and the empty piece after the last LF
@@ -683,15 +683,15 @@ private slots:
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         QFETCH(int, exitCode);
-        const QList<QPair<QByteArray, QString>> paths = {{"<S>", writeLog("server.log", Crlf(ServerLog))},
-                                                         {"<M>", writeLog("match.log", Crlf(MatchLog))},
+        const QList<QPair<QByteArray, QString>> paths = {{"<S>", writeLog("server.log", crlf(ServerLog))},
+                                                         {"<M>", writeLog("match.log", crlf(MatchLog))},
                                                          {"<X>", dir.filePath("missing.log")}};
         for (const auto &[token, path] : paths) {
             arguments.replaceInStrings(QString::fromLatin1(token), path);
             out.replace(token, path.toUtf8());
             err.replace(token, path.toUtf8());
         }
-        const Run run = RunReport(arguments);
+        const Run run = runReport(arguments);
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, err);
         QCOMPARE(run.exitCode, exitCode);
@@ -717,8 +717,8 @@ private slots:
                 log << "!! CLIENT CHEAT WARNING !!" << "Details follow" << "Playername: P" + QByteArray::number(f * 10000 + i)
                     << "IP: 192.0.2." + QByteArray::number(i % 250) << "Ping: 48" << "Packetloss: 0" << "Type: 7"
                     << "Message: value, \"quoted\", out of range" << "TimeStamp: 12:30:45" << "Action: kicked";
-            files << writeLog(QStringLiteral("large%1.log").arg(f), Crlf(log));
-            const Run single = RunReport({"cheaters", "--format", format, files.last()});
+            files << writeLog(QStringLiteral("large%1.log").arg(f), crlf(log));
+            const Run single = runReport({"cheaters", "--format", format, files.last()});
             QCOMPARE(single.exitCode, 0);
             QVERIFY(single.out.size() > 300000);  // more than one piece of output
             singles << single.out;
@@ -742,7 +742,7 @@ private slots:
             }
             expected += "]\n";
         }
-        const Run run = RunReport(QStringList({"cheaters", "--format", format}) + files);
+        const Run run = runReport(QStringList({"cheaters", "--format", format}) + files);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
         QVERIFY(run.out == expected);
@@ -764,28 +764,28 @@ private slots:
         QFETCH(QString, report);
         QFETCH(QString, file);
         zarv::LogLines lines;
-        lines.LoadFromFile(QStringLiteral(ZARV_SAMPLES "/").toStdString() + file.toStdString());
+        lines.loadFromFile(QStringLiteral(ZARV_SAMPLES "/").toStdString() + file.toStdString());
         zarv::ReportTable table;
         if (report == "players") {
             table.caption = "Players - " + file.toStdString();
             table.columns = {"Playername", "Connected", "Verified"};
-            for (const auto &p : zarv::ExtractPlayers(lines))
-                table.rows.push_back({p.name, p.connect, zarv::VerifiedText(p)});
+            for (const auto &p : zarv::extractPlayers(lines))
+                table.rows.push_back({p.name, p.connect, zarv::verifiedText(p)});
         } else {
             table.caption = "Cheaters - " + file.toStdString();
             table.columns.assign(zarv::CheaterColumns.begin(), zarv::CheaterColumns.end());
-            for (const auto &c : zarv::ExtractCheaters(lines))
+            for (const auto &c : zarv::extractCheaters(lines))
                 table.rows.emplace_back(c.fields.begin(), c.fields.end());
         }
         for (const char *format : {"csv", "json"}) {
-            const Run run = RunReport({report, "--format", format, QStringLiteral(ZARV_SAMPLES "/") + file});
+            const Run run = runReport({report, "--format", format, QStringLiteral(ZARV_SAMPLES "/") + file});
             if (table.rows.empty()) {
                 QCOMPARE(run.exitCode, 1);
                 QCOMPARE(run.out, QByteArray());
             } else {
                 QCOMPARE(run.exitCode, 0);
-                QCOMPARE(run.out, QByteArray::fromStdString(format == std::string("csv") ? zarv::ToCsv(table)
-                                                                                         : zarv::ToJson(table)));
+                QCOMPARE(run.out, QByteArray::fromStdString(format == std::string("csv") ? zarv::toCsv(table)
+                                                                                         : zarv::toJson(table)));
             }
         }
     }
@@ -794,7 +794,7 @@ private slots:
     {
         // Log lines never hold a break, but the writer must stay sound for any cell.
         zarv::ReportTable table{"t", {"A", "B"}, {{"one\rtwo", "three\nfour"}, {"", "plain"}}};
-        QCOMPARE(QByteArray::fromStdString(zarv::ToCsv(table)),
+        QCOMPARE(QByteArray::fromStdString(zarv::toCsv(table)),
                  QByteArray("A,B\n\"one\rtwo\",\"three\nfour\"\n,plain\n"));
     }
 
@@ -804,16 +804,16 @@ private slots:
         const zarv::ReportTable table{"Cheaters - x.log", {"A", "B"}, {{"a,\"b", "J\xfcrg\t"}, {"", "plain"}, {"\x80", "@"}}};
         const std::string_view columns[] = {"A", "B"};
         std::string csv, json;
-        zarv::AppendCsvHeader(csv, columns, 2);
-        zarv::AppendJsonBegin(json, table.caption, columns, 2);
+        zarv::appendCsvHeader(csv, columns, 2);
+        zarv::appendJsonBegin(json, table.caption, columns, 2);
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const std::string_view cells[] = {table.rows[r][0], table.rows[r][1]};
-            zarv::AppendCsvRow(csv, cells, 2);
-            zarv::AppendJsonRow(json, cells, 2, r);
+            zarv::appendCsvRow(csv, cells, 2);
+            zarv::appendJsonRow(json, cells, 2, r);
         }
-        zarv::AppendJsonEnd(json);
-        QCOMPARE(QByteArray::fromStdString(csv), QByteArray::fromStdString(zarv::ToCsv(table)));
-        QCOMPARE(QByteArray::fromStdString(json), QByteArray::fromStdString(zarv::ToJson(table)));
+        zarv::appendJsonEnd(json);
+        QCOMPARE(QByteArray::fromStdString(csv), QByteArray::fromStdString(zarv::toCsv(table)));
+        QCOMPARE(QByteArray::fromStdString(json), QByteArray::fromStdString(zarv::toJson(table)));
         QCOMPARE(QByteArray::fromStdString(json),
                  QByteArray("{\"caption\": \"Cheaters - x.log\", \"columns\": [\"A\", \"B\"], \"rows\": "
                             "[[\"a,\\\"b\", \"J\xc3\xbcrg\\t\"], [\"\", \"plain\"], [\"\xe2\x82\xac\", \"@\"]]}\n"));

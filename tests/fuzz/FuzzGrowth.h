@@ -12,7 +12,7 @@
 // the text before with more at its end (the longer bytes decode otherwise), so a follower
 // starts over.
 template <typename Check>
-void ForEachGrowth(const std::uint8_t *data, std::size_t size, Check &&check)
+void forEachGrowth(const std::uint8_t *data, std::size_t size, Check &&check)
 {
     std::uint32_t state = 2166136261u ^ std::uint32_t(size);
     for (std::size_t i = 0; i < size && i < 16; ++i)
@@ -23,9 +23,9 @@ void ForEachGrowth(const std::uint8_t *data, std::size_t size, Check &&check)
         state = state * 1664525u + 1013904223u;
         cut = step == 7 ? size : std::min(size, cut + 1 + (state >> 8) % (size / 4 + 2));
         zarv::LogLines lines;
-        LoadBytes(lines, data, cut);
-        std::string text(lines.Size(), '\0');
-        text.resize(lines.Read(0, text.data(), text.size()));
+        loadBytes(lines, data, cut);
+        std::string text(lines.size(), '\0');
+        text.resize(lines.read(0, text.data(), text.size()));
         const bool rotated = text.size() < before.size() || text.compare(0, before.size(), before) != 0;
         check(lines, rotated);
         before = std::move(text);

@@ -24,7 +24,7 @@
         }                                                                       \
     } while (0)
 
-inline std::unique_ptr<zarv::FileImage> ImageOf(const std::uint8_t *data, std::size_t size)
+inline std::unique_ptr<zarv::FileImage> imageOf(const std::uint8_t *data, std::size_t size)
 {
     zarv::ByteBuffer bytes(size);
     if (size)
@@ -33,16 +33,16 @@ inline std::unique_ptr<zarv::FileImage> ImageOf(const std::uint8_t *data, std::s
 }
 
 // Decodes and loads like the open sequence.
-inline void LoadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size)
+inline void loadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size)
 {
-    auto image = zarv::DecodeLogStream(ImageOf(data, size));
-    lines.LoadFromImage(*image);
+    auto image = zarv::decodeLogStream(imageOf(data, size));
+    lines.loadFromImage(*image);
 }
 
 // One input in 32, chosen by its bytes (so that a found input does the same again), takes the
 // slow roads: a real file, and the threads of loads and long scans. Starting threads costs more
 // than all else an input does, so most inputs keep to one thread.
-inline bool SlowShare(const std::uint8_t *data, std::size_t size)
+inline bool slowShare(const std::uint8_t *data, std::size_t size)
 {
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
@@ -54,23 +54,23 @@ inline bool SlowShare(const std::uint8_t *data, std::size_t size)
 // the inputs from a file, in pieces on two threads (the fuzz build makes them a few bytes long);
 // for the rest in memory, indexed given the text's first lines at a few cut points, the same
 // contract without a thread or a file, so that most inputs run thousands a second.
-inline void LoadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size,
+inline void loadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size,
                              const zarv::LogLines::Indexed &indexed)
 {
-    if (!SlowShare(data, size)) {
-        LoadBytes(lines, data, size);
+    if (!slowShare(data, size)) {
+        loadBytes(lines, data, size);
         std::uint32_t state = 2166136261u ^ std::uint32_t(size);
         std::int64_t count = 0;
-        for (int step = 0; step < 6 && count < lines.Count(); ++step) {
+        for (int step = 0; step < 6 && count < lines.count(); ++step) {
             state = state * 1664525u + 1013904223u;
-            count = std::min(lines.Count(), count + 1 + std::int64_t((state >> 8) % std::uint32_t(lines.Count() / 3 + 2)));
-            if (count == lines.Count())
+            count = std::min(lines.count(), count + 1 + std::int64_t((state >> 8) % std::uint32_t(lines.count() / 3 + 2)));
+            if (count == lines.count())
                 break;  // the load's hook never sees the whole text
-            zarv::ByteBuffer text(lines.LineStart(count));
-            FUZZ_CHECK(lines.Read(0, text.data(), text.size()) == text.size());
+            zarv::ByteBuffer text(lines.lineStart(count));
+            FUZZ_CHECK(lines.read(0, text.data(), text.size()) == text.size());
             zarv::FileImage image(std::move(text));
             zarv::LogLines sofar;
-            sofar.LoadFromImage(image);
+            sofar.loadFromImage(image);
             indexed(sofar);
         }
         return;
@@ -79,6 +79,6 @@ inline void LoadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, st
     FUZZ_CHECK(fd >= 0);
     zarv::FuzzThreads = true;
     FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
-    lines.LoadFromFile("/proc/self/fd/" + std::to_string(fd), zarv::LogLines::Unlimited, {}, indexed);
+    lines.loadFromFile("/proc/self/fd/" + std::to_string(fd), zarv::LogLines::Unlimited, {}, indexed);
     ::close(fd);
 }

@@ -13,23 +13,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     zarv::LogLines lines;
-    LoadBytes(lines, data, size);
-    const auto cheaters = zarv::ExtractCheaters(lines);
+    loadBytes(lines, data, size);
+    const auto cheaters = zarv::extractCheaters(lines);
 
     std::size_t markers = 0;
-    for (std::int64_t i = 1; i < lines.Count(); ++i)
-        if (lines.Line(i).find(zarv::WarningMarker) != std::string_view::npos)
+    for (std::int64_t i = 1; i < lines.count(); ++i)
+        if (lines.line(i).find(zarv::WarningMarker) != std::string_view::npos)
             ++markers;
     FUZZ_CHECK(cheaters.size() <= markers);
 
     // The same table when the text is read in the smallest pieces.
-    const auto small = zarv::ExtractCheaters(lines, zarv::MinReportChunk);
+    const auto small = zarv::extractCheaters(lines, zarv::MinReportChunk);
     FUZZ_CHECK(small.size() == cheaters.size());
     for (std::size_t k = 0; k < small.size(); ++k)
         FUZZ_CHECK(small[k].fields == cheaters[k].fields);
 
-    std::string text(lines.Size(), '\0');
-    text.resize(lines.Read(0, text.data(), text.size()));
+    std::string text(lines.size(), '\0');
+    text.resize(lines.read(0, text.data(), text.size()));
     for (const auto &entry : cheaters) {
         FUZZ_CHECK(!entry.fields[0].empty());
         for (const std::string &cell : entry.fields) {
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 entry.fields[k].assign(row[k]);
         };
         zarv::LogLines fromFile;
-        LoadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar, take); });
-        FUZZ_CHECK(pass.Finish(fromFile, take) == cheaters.size());
+        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar, take); });
+        FUZZ_CHECK(pass.finish(fromFile, take) == cheaters.size());
         FUZZ_CHECK(rows.size() == cheaters.size());
         for (std::size_t k = 0; k < rows.size(); ++k)
             FUZZ_CHECK(rows[k].fields == cheaters[k].fields);
@@ -59,21 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     zarv::LiveCheaters live(zarv::MinReportChunk);
     std::vector<zarv::CheaterEntry> final;
-    ForEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
+    forEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
         if (rotated) {
-            live.Reset();
+            live.reset();
             final.clear();
         }
         const zarv::LiveChange change = live.Update(grown);
-        const auto fresh = zarv::ExtractCheaters(grown);
-        FUZZ_CHECK(change.rows == fresh.size() && live.Rows() == fresh.size());
-        FUZZ_CHECK(change.finalRows == live.FinalRows() && live.FinalRows() >= final.size());
+        const auto fresh = zarv::extractCheaters(grown);
+        FUZZ_CHECK(change.rows == fresh.size() && live.rows() == fresh.size());
+        FUZZ_CHECK(change.finalRows == live.finalRows() && live.finalRows() >= final.size());
         for (std::size_t n = 0; n < fresh.size(); ++n) {
-            const zarv::CheaterRow row = live.Row(n);
+            const zarv::CheaterRow row = live.row(n);
             FUZZ_CHECK(std::equal(row.begin(), row.end(), fresh[n].fields.begin()));
             FUZZ_CHECK(n >= final.size() || final[n].fields == fresh[n].fields);
         }
-        final.assign(fresh.begin(), fresh.begin() + std::ptrdiff_t(live.FinalRows()));
+        final.assign(fresh.begin(), fresh.begin() + std::ptrdiff_t(live.finalRows()));
     });
     return 0;
 }

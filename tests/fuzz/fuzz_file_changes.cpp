@@ -29,14 +29,14 @@ struct Input {
 };
 
 // The text a fresh load of the file gives.
-std::string TextOfFile(const std::string &file)
+std::string textOfFile(const std::string &file)
 {
     if (file.size() < 4 || file[3] != 0)
-        return CrLfText(file);
+        return crLfText(file);
     std::string narrow;
     for (std::size_t i = 0; i + 1 < file.size(); i += 2)
         narrow += file[i];
-    return CrLfText(narrow);
+    return crLfText(narrow);
 }
 
 enum class Change { None, Unseen, Seen };
@@ -44,7 +44,7 @@ enum class Change { None, Unseen, Seen };
 // How file differs from the bytes indexed: not at all (it may have more), only between the
 // first and the last 4 KiB of the text's source (which a look need not see), or where a look
 // must see it.
-Change ChangeOf(const std::string &indexed, const std::string &file)
+Change changeOf(const std::string &indexed, const std::string &file)
 {
     if (file.size() < indexed.size())
         return Change::Seen;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string source(reinterpret_cast<const char *>(data + 1), fileBytes);
     Input steps{data + 1 + fileBytes, size - 1 - fileBytes};
 
-    zarv::FuzzThreads = SlowShare(data, size);
+    zarv::FuzzThreads = slowShare(data, size);
     const int fd = ::memfd_create("log", 0);
     if (fd < 0)
         return 0;
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     zarv::LogLines lines;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    lines.LoadFromFile(path);
-    std::string expected = TextOfFile(source);
-    std::uint64_t size64 = lines.Size();
+    lines.loadFromFile(path);
+    std::string expected = textOfFile(source);
+    std::uint64_t size64 = lines.size();
     FUZZ_CHECK(size64 == expected.size());
     std::string indexed = source;  // the file as the text was last made from it
     bool trusted = true;           // the text is what those bytes give
@@ -121,49 +121,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint64_t at = steps.take(std::uint32_t(size64 + 3));
             const std::size_t n = steps.take(5000);
             buffer.assign(n, '\x7f');
-            const std::size_t got = lines.Read(at, buffer.data(), n);
+            const std::size_t got = lines.read(at, buffer.data(), n);
             FUZZ_CHECK(got <= n);
             FUZZ_CHECK(got == 0 || at + got <= size64);
             if (intact && at <= size64)
                 FUZZ_CHECK(buffer.compare(0, got, expected, std::size_t(at), got) == 0
                            && got == std::min<std::uint64_t>(n, size64 - at));
         } else if (what == 5) {
-            const std::int64_t i = std::int64_t(steps.take(std::uint32_t(lines.Count() + 2)));
-            const std::string line = lines.Line(i);
-            FUZZ_CHECK(line.size() <= std::min<std::uint64_t>(lines.LineLength(i), zarv::LogLines::LineCut));
+            const std::int64_t i = std::int64_t(steps.take(std::uint32_t(lines.count() + 2)));
+            const std::string line = lines.line(i);
+            FUZZ_CHECK(line.size() <= std::min<std::uint64_t>(lines.lineLength(i), zarv::LogLines::LineCut));
             const std::uint64_t from = steps.take(100);
-            lines.ReadLine(i, from, steps.take(200), buffer);
-            FUZZ_CHECK(buffer.size() <= lines.LineLength(i));
+            lines.readLine(i, from, steps.take(200), buffer);
+            FUZZ_CHECK(buffer.size() <= lines.lineLength(i));
         } else if (what == 8) {  // followed
-            const zarv::FileIdentity seen = lines.Identity();
+            const zarv::FileIdentity seen = lines.identity();
             zarv::FileIdentity now;
-            FUZZ_CHECK(zarv::IdentityOfDescriptor(fd, now));
-            const std::uint64_t sizeBefore = lines.Size();
-            const std::int64_t countBefore = lines.Count();
-            const zarv::LogLines::Growth growth = lines.Extend();
+            FUZZ_CHECK(zarv::identityOfDescriptor(fd, now));
+            const std::uint64_t sizeBefore = lines.size();
+            const std::int64_t countBefore = lines.count();
+            const zarv::LogLines::Growth growth = lines.extend();
             const bool replaced = growth == zarv::LogLines::Growth::Replaced;
             FUZZ_CHECK(growth != zarv::LogLines::Growth::Gone);
             if (now == seen) {
-                FUZZ_CHECK(growth == zarv::LogLines::Growth::Same && lines.Size() == sizeBefore);
+                FUZZ_CHECK(growth == zarv::LogLines::Growth::Same && lines.size() == sizeBefore);
             } else {
-                const Change change = ChangeOf(indexed, source);
+                const Change change = changeOf(indexed, source);
                 FUZZ_CHECK(replaced == (change == Change::Seen));
                 if (replaced)  // nothing of the file's new bytes is taken
-                    FUZZ_CHECK(lines.Size() == sizeBefore && lines.Count() == countBefore);
+                    FUZZ_CHECK(lines.size() == sizeBefore && lines.count() == countBefore);
                 else if (trusted && change == Change::None)
-                    FUZZ_CHECK(TextOf(lines) == TextOfFile(source));
+                    FUZZ_CHECK(textOf(lines) == textOfFile(source));
                 else
                     trusted = false;
                 indexed = source;
                 intact = trusted;
             }
             if (replaced) {
-                lines.LoadFromFile(path);
+                lines.loadFromFile(path);
                 trusted = intact = true;
             }
-            size64 = lines.Size();
+            size64 = lines.size();
             if (intact)
-                expected = TextOfFile(source);
+                expected = textOfFile(source);
         } else {
             zarv::LogLines::ScanOptions options;
             options.chunk = 1 + steps.take(700);
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint64_t from = steps.take(std::uint32_t(size64 + 1));
             const std::uint64_t to = from + steps.take(std::uint32_t(size64 + 2));
             std::size_t pieces = 0;
-            lines.Scan(from, to, [&](std::uint64_t at, std::string_view piece) {
+            lines.scan(from, to, [&](std::uint64_t at, std::string_view piece) {
                 FUZZ_CHECK(at >= from && at + piece.size() <= std::min(to, size64));
                 FUZZ_CHECK(piece.size() <= std::max(options.chunk, options.overlap + 1));
                 if (intact)
@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }, options);
         }
     }
-    FUZZ_CHECK(lines.Size() == size64);
+    FUZZ_CHECK(lines.size() == size64);
     ::close(fd);
     return 0;
 }

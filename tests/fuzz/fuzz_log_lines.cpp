@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Decoded(const std::uint8_t *data, std::size_t size)
+std::string decoded(const std::uint8_t *data, std::size_t size)
 {
     std::string bytes(reinterpret_cast<const char *>(data), size);
     if (size < 4 || bytes[3] != 0)
@@ -21,7 +21,7 @@ std::string Decoded(const std::uint8_t *data, std::size_t size)
     return narrow;
 }
 
-std::string Normalised(const std::string &in)
+std::string normalised(const std::string &in)
 {
     std::string out;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     zarv::LogLines lines;
     int changes = 0;
     lines.setChangeHandler([&] { ++changes; });
-    LoadBytes(lines, data, size);
+    loadBytes(lines, data, size);
 
-    const std::string whole = TextOf(lines);
+    const std::string whole = textOf(lines);
     const std::string_view text = whole;
-    const std::string expected = Normalised(Decoded(data, size));
+    const std::string expected = normalised(decoded(data, size));
     FUZZ_CHECK(text == expected);
     FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
 
@@ -70,50 +70,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     pieces.push_back(text.substr(start));
     const std::int64_t count =
         std::int64_t(pieces.size()) - (pieces.back().empty() ? 1 : 0);
-    FUZZ_CHECK(lines.Count() == count);
+    FUZZ_CHECK(lines.count() == count);
 
     std::uint64_t longest = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const std::string_view piece = pieces[std::size_t(i)];
-        FUZZ_CHECK(FullLineOf(lines, i) == piece);
-        FUZZ_CHECK(lines.Line(i) == piece.substr(0, zarv::LogLines::LineCut));
+        FUZZ_CHECK(fullLineOf(lines, i) == piece);
+        FUZZ_CHECK(lines.line(i) == piece.substr(0, zarv::LogLines::LineCut));
         const std::uint64_t at = std::uint64_t(piece.data() - text.data());
-        FUZZ_CHECK(lines.LineStart(i) == at);
-        FUZZ_CHECK(lines.LineOfOffset(at) == i);
-        FUZZ_CHECK(lines.LineOfOffset(at + piece.size()) == i);  // on its break
+        FUZZ_CHECK(lines.lineStart(i) == at);
+        FUZZ_CHECK(lines.lineOfOffset(at) == i);
+        FUZZ_CHECK(lines.lineOfOffset(at + piece.size()) == i);  // on its break
         longest = std::max<std::uint64_t>(longest, piece.size());
     }
-    FUZZ_CHECK(lines.LongestLine() == longest);
-    FUZZ_CHECK(lines.Line(count).empty());
-    FUZZ_CHECK(lines.Line(count + 7).empty());
-    FUZZ_CHECK(lines.LineStart(count) == text.size());
+    FUZZ_CHECK(lines.longestLine() == longest);
+    FUZZ_CHECK(lines.line(count).empty());
+    FUZZ_CHECK(lines.line(count + 7).empty());
+    FUZZ_CHECK(lines.lineStart(count) == text.size());
 
     // Loading the same bytes again is no change.
-    LoadBytes(lines, data, size);
+    loadBytes(lines, data, size);
     FUZZ_CHECK(changes == (expected.empty() ? 0 : 1));
 
     // From a file, in pieces on two threads: the same text, and the indexed hook sees whole
     // lines of it, more at each call, read from the bytes held.
     zarv::LogLines fromFile;
     std::uint64_t before = 0;
-    LoadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) {
-        FUZZ_CHECK(sofar.Size() >= before);
-        FUZZ_CHECK(sofar.Count() <= count);
-        FUZZ_CHECK(lines.LineStart(sofar.Count()) == sofar.Size());
+    loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) {
+        FUZZ_CHECK(sofar.size() >= before);
+        FUZZ_CHECK(sofar.count() <= count);
+        FUZZ_CHECK(lines.lineStart(sofar.count()) == sofar.size());
         // What the text gained since the call before (the part before it was checked then).
         std::string scanned;
         zarv::LogLines::ScanOptions options;
         options.chunk = 100;
         options.wholeLines = true;
-        sofar.Scan(before, sofar.Size(), [&](std::uint64_t, std::string_view bytes) {
+        sofar.scan(before, sofar.size(), [&](std::uint64_t, std::string_view bytes) {
             scanned += bytes;
             return true;
         }, options);
-        FUZZ_CHECK(scanned == text.substr(before, sofar.Size() - before));
-        before = sofar.Size();
+        FUZZ_CHECK(scanned == text.substr(before, sofar.size() - before));
+        before = sofar.size();
     });
-    FUZZ_CHECK(TextOf(fromFile) == expected);
-    FUZZ_CHECK(fromFile.Count() == count);
-    FUZZ_CHECK(fromFile.LongestLine() == longest);
+    FUZZ_CHECK(textOf(fromFile) == expected);
+    FUZZ_CHECK(fromFile.count() == count);
+    FUZZ_CHECK(fromFile.longestLine() == longest);
     return 0;
 }

@@ -23,7 +23,7 @@ std::size_t Pos(std::string_view t, std::string_view l)
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string Slice(std::string_view l, std::int64_t s, std::int64_t n)
+std::string slice(std::string_view l, std::int64_t s, std::int64_t n)
 {
     if (s < 1)
         s = 1;
@@ -32,19 +32,19 @@ std::string Slice(std::string_view l, std::int64_t s, std::int64_t n)
     return std::string(l.substr(std::size_t(s - 1), std::size_t(n)));
 }
 
-std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
+std::vector<zarv::PlayerEntry> literal(const zarv::LogLines &lines)
 {
     std::vector<zarv::PlayerEntry> table;
-    const std::int64_t n = lines.Count();
+    const std::int64_t n = lines.count();
     // Each line read once: the rule below asks for every line once per player.
     std::vector<std::string> text(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
-        text[std::size_t(i)] = lines.Line(i);
+        text[std::size_t(i)] = lines.line(i);
     for (std::int64_t i = 1; i < n; ++i) {
         const std::size_t p = Pos(zarv::SpawnMarker, text[std::size_t(i)]);
         if (p > 0) {
             zarv::PlayerEntry e;
-            e.name = Slice(text[std::size_t(i)], 2, std::int64_t(p) - 4);
+            e.name = slice(text[std::size_t(i)], 2, std::int64_t(p) - 4);
             e.spawnLine = i;
             table.push_back(e);
         }
@@ -57,8 +57,8 @@ std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
         for (std::int64_t i = e.spawnLine; i < n; ++i) {
             const std::string &line = text[std::size_t(i)];
             if (Pos(e.name, line) > 0 && Pos(zarv::SpawnMarker, line) == 0
-                && zarv::LastCharPos('@', line) > 0) {
-                e.connect = Slice(line, zarv::LastCharPos('@', line), 19);
+                && zarv::lastCharPos('@', line) > 0) {
+                e.connect = slice(line, zarv::lastCharPos('@', line), 19);
                 break;
             }
         }
@@ -66,7 +66,7 @@ std::vector<zarv::PlayerEntry> Literal(const zarv::LogLines &lines)
     return table;
 }
 
-bool Same(const std::vector<zarv::PlayerEntry> &a, const std::vector<zarv::PlayerEntry> &b)
+bool same(const std::vector<zarv::PlayerEntry> &a, const std::vector<zarv::PlayerEntry> &b)
 {
     if (a.size() != b.size())
         return false;
@@ -82,51 +82,51 @@ bool Same(const std::vector<zarv::PlayerEntry> &a, const std::vector<zarv::Playe
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     zarv::LogLines lines;
-    LoadBytes(lines, data, size);
-    const auto expected = Literal(lines);
-    const auto players = zarv::ExtractPlayers(lines);
-    FUZZ_CHECK(Same(players, expected));
+    loadBytes(lines, data, size);
+    const auto expected = literal(lines);
+    const auto players = zarv::extractPlayers(lines);
+    FUZZ_CHECK(same(players, expected));
 
     // In the smallest pieces, so that long lines run over several of them.
-    FUZZ_CHECK(Same(zarv::ExtractPlayers(lines, zarv::MinReportChunk), expected));
+    FUZZ_CHECK(same(zarv::extractPlayers(lines, zarv::MinReportChunk), expected));
 
     // Pass 2 again with a tiny matcher table, so the names are matched in many rounds.
     auto rounds = players;
     for (auto &e : rounds)
         e.connect.clear();
-    zarv::FindConnectTexts(lines, rounds, 64, zarv::MinReportChunk);
-    FUZZ_CHECK(Same(rounds, expected));
+    zarv::findConnectTexts(lines, rounds, 64, zarv::MinReportChunk);
+    FUZZ_CHECK(same(rounds, expected));
 
     // Taken while the log is indexed from a file: the same table.
     {
         zarv::PlayerPass pass(zarv::MinReportChunk);
         zarv::LogLines fromFile;
-        LoadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
         std::vector<zarv::PlayerEntry> rows;
-        pass.Finish(fromFile, [&](const zarv::PlayerRow &r) {
+        pass.finish(fromFile, [&](const zarv::PlayerRow &r) {
             rows.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
         });
-        FUZZ_CHECK(Same(rows, expected));
+        FUZZ_CHECK(same(rows, expected));
     }
 
     zarv::LivePlayers live(zarv::MinReportChunk);
     std::vector<zarv::PlayerEntry> final;
-    ForEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
+    forEachGrowth(data, size, [&](const zarv::LogLines &grown, bool rotated) {
         if (rotated) {
-            live.Reset();
+            live.reset();
             final.clear();
         }
         const zarv::LiveChange change = live.Update(grown);
         std::vector<zarv::PlayerEntry> rows;
-        for (std::size_t n = 0; n < live.Rows(); ++n) {
-            const zarv::PlayerRow r = live.Row(n);
+        for (std::size_t n = 0; n < live.rows(); ++n) {
+            const zarv::PlayerRow r = live.row(n);
             rows.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
         }
         FUZZ_CHECK(change.rows == rows.size());
-        FUZZ_CHECK(Same(rows, zarv::ExtractPlayers(grown)));
-        FUZZ_CHECK(change.finalRows == live.FinalRows() && live.FinalRows() >= final.size());
-        FUZZ_CHECK(Same(std::vector<zarv::PlayerEntry>(rows.begin(), rows.begin() + std::ptrdiff_t(final.size())), final));
-        final.assign(rows.begin(), rows.begin() + std::ptrdiff_t(live.FinalRows()));
+        FUZZ_CHECK(same(rows, zarv::extractPlayers(grown)));
+        FUZZ_CHECK(change.finalRows == live.finalRows() && live.finalRows() >= final.size());
+        FUZZ_CHECK(same(std::vector<zarv::PlayerEntry>(rows.begin(), rows.begin() + std::ptrdiff_t(final.size())), final));
+        final.assign(rows.begin(), rows.begin() + std::ptrdiff_t(live.finalRows()));
     });
     return 0;
 }

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (selLength > text.size() - selStart)
         selLength = text.size() - selStart;
 
-    const auto found = zarv::SearchText(text, selStart, selLength, pattern, options);
-    const auto literal = zarv::SearchTextSlow(text, selStart, selLength, pattern, options);
+    const auto found = zarv::searchText(text, selStart, selLength, pattern, options);
+    const auto literal = zarv::searchTextSlow(text, selStart, selLength, pattern, options);
     FUZZ_CHECK(found == literal);
     if (found) {
         FUZZ_CHECK(!pattern.empty());

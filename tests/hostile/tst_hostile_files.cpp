@@ -110,21 +110,21 @@ class TestHostileFiles : public QObject {
     void runBothReports()
     {
         information.clear();
-        const int windows = f.main->Children()->count();
-        f.main->Connectedplayers1Click();
-        f.main->Cheaters1Click();
+        const int windows = f.main->childWindows()->count();
+        f.main->extractPlayers();
+        f.main->extractCheaters();
         f.idle();
         QCOMPARE(information, QStringList({"No players have been connected to this game ...",
                                            "No cheaters have been found ..."}));
-        QCOMPARE(f.main->Children()->count(), windows);
+        QCOMPARE(f.main->childWindows()->count(), windows);
     }
 
     // Opening path fails with its open error and leaves the one viewer of a.log as it was.
     void expectOpenErrorLeavesNothing(const QString &path)
     {
-        QCOMPARE(messageOf([&] { f.main->OpenFile(path); }), openError(path));
+        QCOMPARE(messageOf([&] { f.main->openFile(path); }), openError(path));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
         QCOMPARE(f.tabs()->selectedIndex(), 0);
         QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("a.log"));
@@ -133,12 +133,12 @@ class TestHostileFiles : public QObject {
 private slots:
     void initTestCase()
     {
-        SetInformationBox([this](const QString &text) { information << text; });
+        setInformationBox([this](const QString &text) { information << text; });
         ZarvApplication::setErrorBox([this](const QString &, const QString &text) { errorBoxes << text; });
     }
     void cleanupTestCase()
     {
-        SetInformationBox({});
+        setInformationBox({});
         ZarvApplication::setErrorBox({});
     }
     void init()
@@ -177,21 +177,21 @@ private slots:
             paths << f.path(QStringLiteral("log%1.log").arg(i));
             QVERIFY(writeBytes(paths.last(), "a line\r\n"));
         }
-        f.main->OpenFiles(paths);
+        f.main->openFiles(paths);
         f.idle();
 
-        const int opened = f.main->Children()->count();
+        const int opened = f.main->childWindows()->count();
         QVERIFY(opened > 0 && opened < paths.size());
         QCOMPARE(errorBoxes, QStringList({QStringLiteral("Too many files are open: %1 logs were not opened. "
                                                          "Close some logs first.")
                                               .arg(paths.size() - opened)}));
-        QCOMPARE(f.activeViewer()->FilePath, paths[opened - 1]);
-        f.main->FileCloseItemClick();
+        QCOMPARE(f.activeViewer()->filePath(), paths[opened - 1]);
+        f.main->closeActive();
         f.idle();
-        f.main->OpenFile(paths[opened]);
+        f.main->openFile(paths[opened]);
         f.idle();
-        QCOMPARE(f.main->Children()->count(), opened);
-        QCOMPARE(f.activeViewer()->FilePath, paths[opened]);
+        QCOMPARE(f.main->childWindows()->count(), opened);
+        QCOMPARE(f.activeViewer()->filePath(), paths[opened]);
         QVERIFY(!f.main->grab().isNull());
     }
 
@@ -253,12 +253,12 @@ private slots:
             if (::seteuid(65534) != 0)
                 QSKIP("Running as root without the right to become another user: root reads every file.");
         }
-        const QString message = messageOf([&] { f.main->OpenFile(path); });
+        const QString message = messageOf([&] { f.main->openFile(path); });
         if (root)
             QVERIFY(::seteuid(0) == 0);
         QCOMPARE(message, openError(path));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(readBytes(path), QByteArray("hidden\r\n"));
@@ -268,7 +268,7 @@ private slots:
     {
         QVERIFY(writeBytes(f.path("a.log"), "a\r\n"));
         QVERIFY(writeBytes(f.path("b.log"), "b\r\n"));
-        auto *list = qobject_cast<FileListBox *>(f.main->FileListBox1);
+        auto *list = qobject_cast<FileList *>(f.main->fileList());
         QVERIFY(list);
         list->changeDirectory(f.dir->path());
         QCOMPARE(list->items(), QStringList({"a.log", "b.log"}));
@@ -279,7 +279,7 @@ private slots:
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
         f.idle();
         QCOMPARE(errorBoxes, QStringList({openError(f.path("b.log")) + "."}));
-        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.main->childWindows()->count(), 0);
         QCOMPARE(f.tabs()->count(), 0);
         // The list is not read again behind the user's back.
         QCOMPARE(list->items(), QStringList({"a.log", "b.log"}));
@@ -295,9 +295,9 @@ private slots:
         if (!info.isReadable() || info.size() <= 64)
             QSKIP("No sysfs file that reports more bytes than it gives on this system.");
         QVERIFY(f.open("a.log"));
-        QCOMPARE(messageOf([&] { f.main->OpenFile(path); }), QStringLiteral("Stream-Lesefehler"));
+        QCOMPARE(messageOf([&] { f.main->openFile(path); }), QStringLiteral("Stream-Lesefehler"));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
     }
 
@@ -310,15 +310,15 @@ private slots:
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "x\r\n", 3), ssize_t(3));
         ::close(fd);
-        auto *list = qobject_cast<FileListBox *>(f.main->FileListBox1);
+        auto *list = qobject_cast<FileList *>(f.main->fileList());
         QVERIFY(list);
         list->changeDirectory(f.dir->path());
         QCOMPARE(list->items().size(), 1);
         list->setItemIndex(0);
-        const QString message = messageOf([&] { f.main->FileListBox1DblClick(); });
+        const QString message = messageOf([&] { f.main->openSelectedListFile(); });
         f.idle();
         QCOMPARE(message, openError(list->selectedPath()));
-        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.main->childWindows()->count(), 0);
         QCOMPARE(list->items().size(), 1);
     }
 
@@ -326,12 +326,12 @@ private slots:
 
     void emptyFile()
     {
-        TEditor *viewer = f.open("empty.log", QByteArray());
+        LogViewer *viewer = f.open("empty.log", QByteArray());
         QVERIFY(viewer);
         QCOMPARE(f.tabTexts(), QStringList({"empty.log"}));
-        QCOMPARE(viewer->Memo1->lines().Count(), 0);
+        QCOMPARE(viewer->textView()->lines().count(), 0);
         QCOMPARE(viewer->caretReadOut(), QString());
-        QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
+        QVERIFY(!viewer->textView()->viewport()->grab().isNull());
         runBothReports();
     }
 
@@ -339,15 +339,15 @@ private slots:
     {
         constexpr qint64 Size = 100 << 20;
         QVERIFY(writeRepeated(f.path("long.log"), "0123456789abcdef", Size / 16));
-        TEditor *viewer = f.open("long.log");
+        LogViewer *viewer = f.open("long.log");
         QVERIFY(viewer);
-        const zarv::LogLines &lines = viewer->Memo1->lines();
-        QCOMPARE(lines.Count(), 1);
-        QCOMPARE(std::size_t(lines.Size()), std::size_t(Size));
-        QCOMPARE(lines.Line(0).size(), zarv::LogLines::LineCut);
-        scrollToTheRightEnd(viewer->Memo1);
-        QTest::keyClick(viewer->Memo1, Qt::Key_End);
-        QCOMPARE(viewer->Memo1->caretPos(), quint64(Size));
+        const zarv::LogLines &lines = viewer->textView()->lines();
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(std::size_t(lines.size()), std::size_t(Size));
+        QCOMPARE(lines.line(0).size(), zarv::LogLines::LineCut);
+        scrollToTheRightEnd(viewer->textView());
+        QTest::keyClick(viewer->textView(), Qt::Key_End);
+        QCOMPARE(viewer->textView()->caretPos(), quint64(Size));
         QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:%1").arg(Size));
         runBothReports();
     }
@@ -356,11 +356,11 @@ private slots:
     {
         constexpr qint64 Lines = 10'000'000;
         QVERIFY(writeRepeated(f.path("empty-lines.log"), "\r\n", Lines));
-        TEditor *viewer = f.open("empty-lines.log");
+        LogViewer *viewer = f.open("empty-lines.log");
         QVERIFY(viewer);
-        LogTextView *view = viewer->Memo1;
-        QCOMPARE(view->lines().Count(), Lines);
-        QCOMPARE(std::size_t(view->lines().Size()), std::size_t(2 * Lines));
+        LogTextView *view = viewer->textView();
+        QCOMPARE(view->lines().count(), Lines);
+        QCOMPARE(std::size_t(view->lines().size()), std::size_t(2 * Lines));
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         f.idle();
         // The caret stands after the last break, on the empty piece below the last line.
@@ -391,15 +391,15 @@ private slots:
         QRandomGenerator random(seed);
         random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
         bytes[3] = wide ? '\0' : 'x';
-        TEditor *viewer = f.open("noise.log", bytes);
+        LogViewer *viewer = f.open("noise.log", bytes);
         QVERIFY(viewer);
-        const zarv::LogLines &lines = viewer->Memo1->lines();
-        QVERIFY(lines.Count() > 0);
-        QCOMPARE(std::size_t(lines.Size()) >= std::size_t(bytes.size() / (wide ? 2 : 1)), true);
-        QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
-        QTest::keyClick(viewer->Memo1, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(!viewer->Memo1->viewport()->grab().isNull());
-        scrollToTheRightEnd(viewer->Memo1);
+        const zarv::LogLines &lines = viewer->textView()->lines();
+        QVERIFY(lines.count() > 0);
+        QCOMPARE(std::size_t(lines.size()) >= std::size_t(bytes.size() / (wide ? 2 : 1)), true);
+        QVERIFY(!viewer->textView()->viewport()->grab().isNull());
+        QTest::keyClick(viewer->textView(), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(!viewer->textView()->viewport()->grab().isNull());
+        scrollToTheRightEnd(viewer->textView());
         runBothReports();
         QCOMPARE(readBytes(f.path("noise.log")), bytes);
     }
@@ -415,16 +415,16 @@ private slots:
             QSKIP("Needs 8 GB of available memory (3 GB image, 3 GB page cache, headroom).");
         constexpr qint64 Size = qint64(3) << 30;
         QVERIFY(makeSparse(f.path("zeros.log"), Size));
-        TEditor *viewer = f.open("zeros.log");
+        LogViewer *viewer = f.open("zeros.log");
         QVERIFY(viewer);
-        LogTextView *view = viewer->Memo1;
+        LogTextView *view = viewer->textView();
         const zarv::LogLines &lines = view->lines();
-        QCOMPARE(lines.Count(), 1);
-        QCOMPARE(std::size_t(lines.Size()), std::size_t(Size / 2));
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(std::size_t(lines.size()), std::size_t(Size / 2));
         char last = 'x';
-        QCOMPARE(lines.Read(lines.Size() - 1, &last, 1), std::size_t(1));
+        QCOMPARE(lines.read(lines.size() - 1, &last, 1), std::size_t(1));
         QCOMPARE(last, '\0');
-        QCOMPARE(lines.Line(0), std::string_view(std::string(zarv::LogLines::LineCut, '\0')));
+        QCOMPARE(lines.line(0), std::string_view(std::string(zarv::LogLines::LineCut, '\0')));
         // Wider than any int: the scroll bar runs scaled, the view keeps exact positions.
         QVERIFY(view->contentWidth() > std::numeric_limits<int>::max());
         scrollToTheRightEnd(view);
@@ -467,8 +467,8 @@ private slots:
         const bool growing = appended > 0;
         const qint64 atOpen = QFileInfo(path).size();
         std::unique_ptr<zarv::FileImage> image;
-        const QString message = messageOf([&] { image = zarv::ReadFileImage(QFile::encodeName(path).toStdString()); });
-        const QString openMessage = messageOf([&] { f.main->OpenFile(path); });
+        const QString message = messageOf([&] { image = zarv::readFileImage(QFile::encodeName(path).toStdString()); });
+        const QString openMessage = messageOf([&] { f.main->openFile(path); });
         stop = true;
         writer.join();
 
@@ -482,11 +482,11 @@ private slots:
         QVERIFY(QByteArray::fromRawData(image->data(), qsizetype(image->size())) == file.read(qint64(image->size())));
         QCOMPARE(openMessage, QString());
         f.idle();
-        TEditor *viewer = f.activeViewer();
+        LogViewer *viewer = f.activeViewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->windowTitle(), QStringLiteral("growing.log"));
-        QVERIFY(std::size_t(viewer->Memo1->lines().Size()) >= std::size_t(atOpen));
-        QVERIFY(viewer->Memo1->lines().Count() >= Start / 16);
+        QVERIFY(std::size_t(viewer->textView()->lines().size()) >= std::size_t(atOpen));
+        QVERIFY(viewer->textView()->lines().count() >= Start / 16);
     }
 };
 

@@ -40,7 +40,7 @@ int runChild(int argc, char **argv)
     ZarvApplication app(argc, argv);
     const QString big = QFile::decodeName(argv[2]);
     const QString small = QFile::decodeName(argv[3]);
-    TMain main;
+    MainWindow main;
     main.show();
     QCoreApplication::processEvents();
 
@@ -53,26 +53,26 @@ int runChild(int argc, char **argv)
 
     QString message;
     try {
-        main.OpenFile(big);
+        main.openFile(big);
     } catch (const std::exception &error) {
         message = ZarvApplication::errorText(error);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     std::printf("error: %s\n", message.toUtf8().constData());
-    std::printf("windows after the big file: %d\n", main.Children()->count());
+    std::printf("windows after the big file: %d\n", main.childWindows()->count());
 
     QString second;
     try {
-        main.OpenFile(small);
+        main.openFile(small);
     } catch (const std::exception &error) {
         second = ZarvApplication::errorText(error);
     }
     QCoreApplication::processEvents();
-    auto *viewer = qobject_cast<TEditor *>(main.Children()->active());
+    auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
     std::printf("second error: %s\n", second.toUtf8().constData());
-    std::printf("windows: %d\n", main.Children()->count());
-    std::printf("lines: %lld\n", viewer ? static_cast<long long>(viewer->Memo1->lines().Count()) : -1LL);
+    std::printf("windows: %d\n", main.childWindows()->count());
+    std::printf("lines: %lld\n", viewer ? static_cast<long long>(viewer->textView()->lines().count()) : -1LL);
     std::fflush(stdout);
     return 0;
 }

@@ -202,7 +202,7 @@ private slots:
         }
         QVERIFY(writeBytes(folder + "/server.log", old));
         QVERIFY(f.open("logs/server.log"));
-        TEditor *viewer = f.activeViewer();
+        LogViewer *viewer = f.activeViewer();
         QVERIFY(viewer);
         const QString original = folder + "/server.log";
 
@@ -225,9 +225,9 @@ private slots:
 
         const QString message = messageOf([&] {
             if (saveAs)
-                f.main->FileSaveAs1Accept(target);
+                f.main->saveAs(target);
             else
-                f.main->FileSaveItemClick();
+                f.main->save();
         });
         if (how == "read-only" && !privateMounts)
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -236,10 +236,10 @@ private slots:
         QCOMPARE(entries(folder), before);
         if (how != "vanished")
             QCOMPARE(readBytes(original), old);
-        QCOMPARE(viewer->FilePath, original);
+        QCOMPARE(viewer->filePath(), original);
         QCOMPARE(viewer->windowTitle(), QStringLiteral("server.log"));
         QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
     }
 
     // The disk takes fewer bytes than the text holds: the write error, and the file that
@@ -273,7 +273,7 @@ private slots:
             QVERIFY(writeBytes(original, text));
             QVERIFY(f.open("disk/big.log"));
         }
-        TEditor *viewer = f.activeViewer();
+        LogViewer *viewer = f.activeViewer();
         QVERIFY(viewer);
         fill(disk);
         const QStringList before = entries(disk);
@@ -281,26 +281,26 @@ private slots:
 
         const QString message = messageOf([&] {
             if (saveAs)
-                f.main->FileSaveAs1Accept(target);
+                f.main->saveAs(target);
             else
-                f.main->FileSaveItemClick();
+                f.main->save();
         });
 
         QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
         QCOMPARE(readBytes(target), targetBefore);
         QCOMPARE(readBytes(target), saveAs ? old : text);
         QCOMPARE(entries(disk), before);
-        QCOMPARE(viewer->FilePath, original);
-        QCOMPARE(f.tabTexts(), QStringList({BareFileName(original)}));
+        QCOMPARE(viewer->filePath(), original);
+        QCOMPARE(f.tabTexts(), QStringList({bareFileName(original)}));
 
         // With room again the same command succeeds.
         QVERIFY(QFile::remove(disk + "/filler"));
         if (saveAs)
-            f.main->FileSaveAs1Accept(target);
+            f.main->saveAs(target);
         else
-            f.main->FileSaveItemClick();
-        QCOMPARE(readBytes(target), QByteArray::fromStdString(TextOf(viewer->Memo1->lines())));
-        QCOMPARE(viewer->FilePath, target);
+            f.main->save();
+        QCOMPARE(readBytes(target), QByteArray::fromStdString(textOf(viewer->textView()->lines())));
+        QCOMPARE(viewer->filePath(), target);
     }
 
     // What a Save keeps of the file it replaces: a symbolic link stays a link (the file it
@@ -317,7 +317,7 @@ private slots:
         struct stat before {};
         QVERIFY(::stat(real.constData(), &before) == 0);
         QVERIFY(f.open("server.log"));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QVERIFY(QFileInfo(f.path("server.log")).isSymLink());
         QCOMPARE(readBytes(f.path("real/server.log")), QByteArray("a\r\nb\r\n"));
         struct stat after {};
@@ -368,8 +368,8 @@ private slots:
 
         // Twice: after the first save the file written is the viewer's own.
         const std::optional<QString> message = asOrdinaryUser([&] {
-            const QString first = messageOf([&] { f.main->FileSaveItemClick(); });
-            return first.isEmpty() ? messageOf([&] { f.main->FileSaveItemClick(); }) : first;
+            const QString first = messageOf([&] { f.main->save(); });
+            return first.isEmpty() ? messageOf([&] { f.main->save(); }) : first;
         });
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         if (!message)
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(*message, expected);
         QCOMPARE(readBytes(file), expected.isEmpty() ? QByteArray("old\r\nbytes\r\n") : onDisk);
         // The viewer reads the file it wrote over as what it now is: the same text.
-        QCOMPARE(TextOf(f.activeViewer()->Memo1->lines()), std::string("old\r\nbytes\r\n"));
+        QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("old\r\nbytes\r\n"));
         QCOMPARE(entries(folder), QStringList({"server.log"}));
         struct stat after {};
         QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
@@ -420,21 +420,21 @@ private slots:
             old += "line " + QByteArray::number(i) + '\n';
         QVERIFY(writeBytes(file, old));
         zarv::LogLines lines;
-        lines.LoadFromFile(QFile::encodeName(file).toStdString());
+        lines.loadFromFile(QFile::encodeName(file).toStdString());
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
         QVERIFY(::chmod(QFile::encodeName(f.dir->path()).constData(), 0755) == 0);
         zarv::FileIdentity opened;
-        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), opened));
+        QVERIFY(zarv::identityOfPath(QFile::encodeName(file).toStdString(), opened));
         const QByteArray text = crLfText(old);
         const std::uint64_t given = limit < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(limit);
 
         const std::optional<QString> message = asOrdinaryUser([&] {
             return messageOf([&] {
                 if (logLines)
-                    WriteDocumentFile(file, lines, ownFile ? &opened : nullptr);
+                    writeDocumentFile(file, lines, ownFile ? &opened : nullptr);
                 else
-                    WriteDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
+                    writeDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
                                       ownFile ? &opened : nullptr);
             });
         });
@@ -446,7 +446,7 @@ private slots:
         QCOMPARE(readBytes(file), expected.isEmpty() ? text : old);
         QCOMPARE(entries(folder), QStringList({"server.log"}));
         zarv::FileIdentity now;
-        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), now));
+        QVERIFY(zarv::identityOfPath(QFile::encodeName(file).toStdString(), now));
         QCOMPARE(now.inode, opened.inode);
     }
 
@@ -482,7 +482,7 @@ private slots:
         const QString file = disk + "/server.log", other = disk + "/other-name.log";
         QVERIFY(writeBytes(file, old));
         QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
-        TEditor *viewer = f.open("disk/server.log");
+        LogViewer *viewer = f.open("disk/server.log");
         QVERIFY(viewer);
         std::optional<FileSizeLimit> limit;
         if (lack == "full")
@@ -490,16 +490,16 @@ private slots:
         else
             QVERIFY(limit.emplace(old.size() + 1000).set());
 
-        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), roomError(file, error));
+        QCOMPARE(messageOf([&] { f.main->save(); }), roomError(file, error));
         limit.reset();
         QCOMPARE(readBytes(file), old);
-        QVERIFY(!viewer->Memo1->changedOnDisk());
+        QVERIFY(!viewer->textView()->changedOnDisk());
 
         QFile::remove(disk + "/filler");
-        f.main->FileSaveItemClick();
+        f.main->save();
         QCOMPARE(readBytes(file), crLfText(old));
         QCOMPARE(readBytes(other), crLfText(old));
-        QCOMPARE(TextOf(viewer->Memo1->lines()), crLfText(old).toStdString());
+        QCOMPARE(textOf(viewer->textView()->lines()), crLfText(old).toStdString());
     }
 
     // A save in place that fails after it began to overwrite the log (here a file size limit
@@ -513,28 +513,28 @@ private slots:
         QVERIFY(writeBytes(file, old));
         QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(f.path("other-name.log")).constData())
                 == 0);
-        TEditor *viewer = f.open("server.log");
+        LogViewer *viewer = f.open("server.log");
         QVERIFY(viewer);
         QString message;
         {
             FileSizeLimit limit(64 * 1024);
             QVERIFY(limit.set());
-            message = messageOf([&] { f.main->FileSaveItemClick(); });
+            message = messageOf([&] { f.main->save(); });
         }
         QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
         QCOMPARE(readBytes(file).size(), old.size());
-        QVERIFY(viewer->Memo1->changedOnDisk());
+        QVERIFY(viewer->textView()->changedOnDisk());
         f.idle();
         QVERIFY(viewer->fileNote().startsWith("Changed on disk"));
 
         const QString changed = QStringLiteral("The file %1 changed on disk since it was opened and was not saved");
         const QByteArray now = readBytes(file);
-        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changed.arg(file));
+        QCOMPARE(messageOf([&] { f.main->save(); }), changed.arg(file));
         const QString copy = f.path("copy.log");
-        QCOMPARE(messageOf([&] { f.main->FileSaveAs1Accept(copy); }), changed.arg(copy));
+        QCOMPARE(messageOf([&] { f.main->saveAs(copy); }), changed.arg(copy));
         QCOMPARE(readBytes(file), now);
         QVERIFY(!QFileInfo::exists(copy));
-        QCOMPARE(viewer->FilePath, file);
+        QCOMPARE(viewer->filePath(), file);
     }
 
     // Save All stops at the first viewer whose disk is full; the ones before are saved.
@@ -552,7 +552,7 @@ private slots:
         QVERIFY(f.open("a.log") && f.open("disk/b.log") && f.open("c.log"));
         fill(disk);
 
-        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }), QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(messageOf([&] { f.main->saveAll(); }), QStringLiteral("Stream-Schreibfehler"));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\n"));
         QCOMPARE(readBytes(disk + "/b.log"), text);
         QCOMPARE(readBytes(f.path("c.log")), QByteArray("c\n"));

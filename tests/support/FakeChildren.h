@@ -33,9 +33,9 @@ protected:
 };
 
 // Counts its events and notifies the frame as a log viewer does.
-class FakeViewer : public ChildForm {
+class FakeViewer : public MdiChild {
 public:
-    explicit FakeViewer(TMain *main, const QString &name = QString()) : main_(main)
+    explicit FakeViewer(MainWindow *main, const QString &name = QString()) : main_(main)
     {
         setObjectName(name);
         setWindowTitle(name);
@@ -52,26 +52,26 @@ public:
     static inline QStringList journal;   // "activate NAME" / "close NAME", in order
 
     bool holdsDocument() const override { return true; }
-    void FormActivate() override
+    void notifyActivated() override
     {
         ++activations;
         journal.append(QStringLiteral("activate ") + objectName());
-        main_->LogViewerActivated();
+        main_->logViewerActivated();
     }
-    void FormClose() override
+    void notifyClosing() override
     {
         ++closes;
         journal.append(QStringLiteral("close ") + objectName());
-        main_->ChildWindowClosed();
+        main_->childWindowClosed();
     }
 
 private:
-    TMain *main_;
+    MainWindow *main_;
 };
 
-class FakeResult : public ChildForm {
+class FakeResult : public MdiChild {
 public:
-    explicit FakeResult(TMain *main, const QString &name = QString()) : main_(main)
+    explicit FakeResult(MainWindow *main, const QString &name = QString()) : main_(main)
     {
         setObjectName(name);
         setWindowTitle(name);
@@ -81,19 +81,19 @@ public:
     int activations = 0;
     int closes = 0;
 
-    void FormActivate() override
+    void notifyActivated() override
     {
         ++activations;
         FakeViewer::journal.append(QStringLiteral("activate ") + objectName());
-        main_->ResultWindowActivated();
+        main_->resultWindowActivated();
     }
-    void FormClose() override
+    void notifyClosing() override
     {
         ++closes;
         FakeViewer::journal.append(QStringLiteral("close ") + objectName());
-        main_->ChildWindowClosed();
+        main_->childWindowClosed();
     }
 
 private:
-    TMain *main_;
+    MainWindow *main_;
 };

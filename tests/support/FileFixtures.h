@@ -18,19 +18,19 @@
 #include <functional>
 
 // A child window without a tab, notifying the frame as a result window does.
-class StandInResult : public ChildForm {
+class StandInResult : public MdiChild {
 public:
-    StandInResult(TMain *main, const QString &caption) : main_(main)
+    StandInResult(MainWindow *main, const QString &caption) : main_(main)
     {
         setWindowTitle(caption);
         setFocusPolicy(Qt::StrongFocus);
         resize(300, 200);
     }
-    void FormActivate() override { main_->ResultWindowActivated(); }
-    void FormClose() override { main_->ChildWindowClosed(); }
+    void notifyActivated() override { main_->resultWindowActivated(); }
+    void notifyClosing() override { main_->childWindowClosed(); }
 
 private:
-    TMain *main_;
+    MainWindow *main_;
 };
 
 // The message of the failure that what() raises, or empty when it succeeds.
@@ -51,12 +51,12 @@ struct ErrorBoxRecorder {
     bool waitCursorDuringBox = false;
     ErrorBoxRecorder()
     {
-        ErrorBox::SetShow([this](const QString &, const QString &text) {
+        ErrorBox::setShow([this](const QString &, const QString &text) {
             texts << text;
             waitCursorDuringBox = waitCursorDuringBox || QApplication::overrideCursor();
         });
     }
-    ~ErrorBoxRecorder() { ErrorBox::SetShow({}); }
+    ~ErrorBoxRecorder() { ErrorBox::setShow({}); }
 };
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -74,14 +74,14 @@ inline QByteArray readBytes(const QString &path)
 
 class FrameFixture {
 public:
-    TMain *main = nullptr;
+    MainWindow *main = nullptr;
     QTemporaryDir *dir = nullptr;
 
     void setUp()
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        main = new TMain;
+        main = new MainWindow;
         main->show();
         QApplication::setActiveWindow(main);
         QVERIFY(QTest::qWaitForWindowActive(main));
@@ -108,23 +108,23 @@ public:
     QString path(const QString &name) const { return dir->filePath(name); }
 
     // Writes a log of that name (three lines unless told) and opens it.
-    TEditor *open(const QString &name, const QByteArray &bytes = "one\r\ntwo\r\nthree\r\n")
+    LogViewer *open(const QString &name, const QByteArray &bytes = "one\r\ntwo\r\nthree\r\n")
     {
         const QString file = path(name);
         if (!QFileInfo::exists(file) && !writeBytes(file, bytes))
             return nullptr;
-        main->OpenFile(file);
+        main->openFile(file);
         idle();
         return activeViewer();
     }
 
-    TEditor *activeViewer() const { return qobject_cast<TEditor *>(main->Children()->active()); }
-    FileTabStrip *tabs() const { return main->fileTabStrip(); }
+    LogViewer *activeViewer() const { return qobject_cast<LogViewer *>(main->childWindows()->active()); }
+    FileTabStrip *tabs() const { return main->fileTabs(); }
 
     StandInResult *addResult(const QString &caption)
     {
         auto *result = new StandInResult(main, caption);
-        main->Children()->add(result);
+        main->childWindows()->add(result);
         result->setFocus();
         idle();
         return result;

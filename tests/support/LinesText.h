@@ -6,23 +6,23 @@
 #include <string>
 #include <string_view>
 
-inline std::string TextOf(const zarv::LogLines &lines)
+inline std::string textOf(const zarv::LogLines &lines)
 {
-    std::string text(static_cast<std::size_t>(lines.Size()), '\0');
-    text.resize(lines.Read(0, text.data(), text.size()));
+    std::string text(static_cast<std::size_t>(lines.size()), '\0');
+    text.resize(lines.read(0, text.data(), text.size()));
     return text;
 }
 
 // Line i uncut.
-inline std::string FullLineOf(const zarv::LogLines &lines, std::int64_t i)
+inline std::string fullLineOf(const zarv::LogLines &lines, std::int64_t i)
 {
     std::string line;
-    lines.ReadLine(i, 0, static_cast<std::size_t>(lines.LineLength(i)), line);
+    lines.readLine(i, 0, static_cast<std::size_t>(lines.lineLength(i)), line);
     return line;
 }
 
 // The text as the document defines it: every CR LF, lone CR and lone LF becomes CR LF.
-inline std::string CrLfText(std::string_view source)
+inline std::string crLfText(std::string_view source)
 {
     std::string text;
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -38,7 +38,7 @@ inline std::string CrLfText(std::string_view source)
 }
 
 // An 8-bit text as a 16-bit log holds it (each byte followed by a zero byte).
-inline std::string Widened(std::string_view eightBit)
+inline std::string widened(std::string_view eightBit)
 {
     std::string wide;
     for (char c : eightBit) {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-inline void LoadText(zarv::LogLines &lines, std::string_view text)
+inline void loadText(zarv::LogLines &lines, std::string_view text)
 {
     zarv::ByteBuffer bytes(text.size());
     if (!text.empty())
         std::memcpy(bytes.data(), text.data(), text.size());
     zarv::FileImage image(std::move(bytes));
-    lines.LoadFromImage(image);
+    lines.loadFromImage(image);
 }
 
-inline std::string JoinLines(const QStringList &lines)
+inline std::string joinLines(const QStringList &lines)
 {
     std::string text;
     for (const QString &line : lines) {
@@ -34,16 +34,16 @@ inline std::string JoinLines(const QStringList &lines)
 }
 
 // The worked examples of the two reports.
-inline std::string PlayerExampleText()
+inline std::string playerExampleText()
 {
-    return JoinLines({"Server log opened", "[Alpha] Spawning ZARV now", "[Bo] Spawning ZARV now",
+    return joinLines({"Server log opened", "[Alpha] Spawning ZARV now", "[Bo] Spawning ZARV now",
                       "Alpha says hello", "Alpha joined @ 12:00:01 from slot 4", "Bob joined @ 12:00:09",
                       "[Cy] Spawning ZARV now", "Cy left the game"});
 }
 
-inline std::string CheaterExampleText()
+inline std::string cheaterExampleText()
 {
-    return JoinLines({"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!", "Details follow",
+    return joinLines({"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!", "Details follow",
                       "Playername: Delta", "IP: 192.0.2.10", "Ping: 48", "Packetloss: 0", "Type: 7",
                       "Message: value out of range", "TimeStamp: 12:30:45", "Action: kicked", "Match 1 ended",
                       "!! CLIENT CHEAT WARNING !!", "Details follow", "Playername: Echo", "IP: 192.0.2.11",
@@ -57,12 +57,12 @@ struct ReportCase {
     QStringList rows;
 };
 
-inline std::string CaseText(const QString &log)
+inline std::string caseText(const QString &log)
 {
-    return log.isEmpty() ? std::string() : JoinLines(log.split('\n'));
+    return log.isEmpty() ? std::string() : joinLines(log.split('\n'));
 }
 
-inline std::vector<ReportCase> PlayerEdgeCases()
+inline std::vector<ReportCase> playerEdgeCases()
 {
     return {
         {"empty log", "", QStringList()},
@@ -111,7 +111,7 @@ inline std::vector<ReportCase> PlayerEdgeCases()
     };
 }
 
-inline std::vector<ReportCase> CheaterEdgeCases()
+inline std::vector<ReportCase> cheaterEdgeCases()
 {
     const QString block = "CLIENT CHEAT WARNING\n-\nName: P\nIP: 1\nPing: 2\nLoss: 3\nType: 4\n"
                           "Message: 5\nTime: 6\nAction: 7";
@@ -159,15 +159,15 @@ inline std::vector<ReportCase> CheaterEdgeCases()
 }
 
 // The rules taken literally, one Line at a time.
-inline std::vector<zarv::PlayerEntry> PlainPlayers(const zarv::LogLines &lines)
+inline std::vector<zarv::PlayerEntry> plainPlayers(const zarv::LogLines &lines)
 {
     using namespace zarv;
     std::vector<PlayerEntry> table;
-    const std::int64_t n = lines.Count();
+    const std::int64_t n = lines.count();
     for (std::int64_t i = 1; i < n; ++i) {
-        const std::int64_t p = Position(SpawnMarker, lines.Line(i));
+        const std::int64_t p = position(SpawnMarker, lines.line(i));
         if (p > 0)
-            table.push_back({std::string(Slice(lines.Line(i), 2, p - 4)), {}, i});
+            table.push_back({std::string(slice(lines.line(i), 2, p - 4)), {}, i});
     }
     std::size_t used = 0;
     while (used < table.size() && !table[used].name.empty())
@@ -175,10 +175,10 @@ inline std::vector<zarv::PlayerEntry> PlainPlayers(const zarv::LogLines &lines)
     table.resize(used);
     for (auto &entry : table) {
         for (std::int64_t j = entry.spawnLine; j < n; ++j) {
-            const std::string line = lines.Line(j);
-            if (Position(entry.name, line) > 0 && Position(SpawnMarker, line) == 0
-                && LastCharPos('@', line) > 0) {
-                entry.connect = Slice(line, LastCharPos('@', line), 19);
+            const std::string line = lines.line(j);
+            if (position(entry.name, line) > 0 && position(SpawnMarker, line) == 0
+                && lastCharPos('@', line) > 0) {
+                entry.connect = slice(line, lastCharPos('@', line), 19);
                 break;
             }
         }
@@ -186,18 +186,18 @@ inline std::vector<zarv::PlayerEntry> PlainPlayers(const zarv::LogLines &lines)
     return table;
 }
 
-inline std::vector<zarv::CheaterEntry> PlainCheaters(const zarv::LogLines &lines)
+inline std::vector<zarv::CheaterEntry> plainCheaters(const zarv::LogLines &lines)
 {
     using namespace zarv;
     std::vector<CheaterEntry> table;
-    const std::int64_t n = lines.Count();
+    const std::int64_t n = lines.count();
     for (std::int64_t a = 1; a < n; ++a) {
-        if (Position(WarningMarker, lines.Line(a)) == 0)
+        if (position(WarningMarker, lines.line(a)) == 0)
             continue;
         CheaterEntry entry;
         for (int k = 0; k < 8; ++k) {
-            const std::string line = lines.Line(a + 2 + k);
-            entry.fields[k] = Slice(line, Position(":", line) + 2, 50);
+            const std::string line = lines.line(a + 2 + k);
+            entry.fields[k] = slice(line, position(":", line) + 2, 50);
         }
         table.push_back(entry);
     }
@@ -208,16 +208,16 @@ inline std::vector<zarv::CheaterEntry> PlainCheaters(const zarv::LogLines &lines
     return table;
 }
 
-inline QStringList PlayerRows(const std::vector<zarv::PlayerEntry> &players)
+inline QStringList playerRows(const std::vector<zarv::PlayerEntry> &players)
 {
     QStringList rows;
     for (const auto &p : players)
         rows << QString::fromLatin1(p.name) + '|' + QString::fromLatin1(p.connect) + '|'
-                    + QLatin1String(zarv::VerifiedText(p));
+                    + QLatin1String(zarv::verifiedText(p));
     return rows;
 }
 
-inline QStringList CheaterRows(const std::vector<zarv::CheaterEntry> &cheaters)
+inline QStringList cheaterRows(const std::vector<zarv::CheaterEntry> &cheaters)
 {
     QStringList rows;
     for (const auto &c : cheaters) {

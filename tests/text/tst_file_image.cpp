@@ -29,7 +29,7 @@ private slots:
         f.write(content);
         f.close();
 
-        auto image = ReadFileImage(path.toStdString());
+        auto image = readFileImage(path.toStdString());
         QCOMPARE(image->position(), 0u);
         QCOMPARE(QByteArray(image->data(), static_cast<qsizetype>(image->size())), content);
     }
@@ -68,7 +68,7 @@ private slots:
             QSKIP(qPrintable(skipReason));
 
         try {
-            ReadFileImage(path.toStdString());
+            readFileImage(path.toStdString());
             QFAIL("no FileOpenError");
         } catch (const FileOpenError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
@@ -81,7 +81,7 @@ private slots:
         std::memcpy(buf.data(), "A\0B", 3);
         auto image = std::make_unique<FileImage>(std::move(buf));
         FileImage *const given = image.get();
-        auto decoded = DecodeLogStream(std::move(image));
+        auto decoded = decodeLogStream(std::move(image));
         QCOMPARE(decoded.get(), given);
         QCOMPARE(QByteArray(decoded->data(), 3), QByteArray("A\0B", 3));
     }
@@ -92,7 +92,7 @@ private slots:
         std::memcpy(buf.data(), "abcdef", 6);
         auto image = std::make_unique<FileImage>(std::move(buf));
         image->setPosition(4);
-        auto decoded = DecodeLogStream(std::move(image));
+        auto decoded = decodeLogStream(std::move(image));
         QCOMPARE(decoded->position(), 0u);
         QCOMPARE(decoded->size(), 6u);
     }

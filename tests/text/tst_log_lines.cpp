@@ -43,14 +43,14 @@ QList<QByteArray> splitCrLf(const QByteArray &text)
     return pieces;
 }
 
-QByteArray crLfText(const QByteArray &source)
+QByteArray crLfBytes(const QByteArray &source)
 {
-    return QByteArray::fromStdString(CrLfText(std::string_view(source.constData(), std::size_t(source.size()))));
+    return QByteArray::fromStdString(crLfText(std::string_view(source.constData(), std::size_t(source.size()))));
 }
 
-QByteArray widened(const QByteArray &eightBit)
+QByteArray widenedBytes(const QByteArray &eightBit)
 {
-    return QByteArray::fromStdString(Widened(eightBit.toStdString()));
+    return QByteArray::fromStdString(widened(eightBit.toStdString()));
 }
 
 } // namespace
@@ -87,7 +87,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QList<QByteArray>>("lines"); // Line(0) .. Line(Count - 1)
+        QTest::addColumn<QList<QByteArray>>("lines"); // line(0) .. line(Count - 1)
 
         const QByteArray x5000(5000, 'x');
         using L = QList<QByteArray>;
@@ -139,15 +139,15 @@ private slots:
         LogLines doc;
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
-        auto image = DecodeLogStream(ReadFileImage(writeFile(file).toStdString()));
-        doc.LoadFromImage(*image);
+        auto image = decodeLogStream(readFileImage(writeFile(file).toStdString()));
+        doc.loadFromImage(*image);
 
-        QCOMPARE(bytes(TextOf(doc)), text);
-        QCOMPARE(doc.Count(), lines.size());
+        QCOMPARE(bytes(textOf(doc)), text);
+        QCOMPARE(doc.count(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
-            QCOMPARE(bytes(doc.Line(i)), lines[i]);
-        QVERIFY(doc.Line(doc.Count()).empty());
-        QVERIFY(doc.Line(doc.Count() + 10).empty());
+            QCOMPARE(bytes(doc.line(i)), lines[i]);
+        QVERIFY(doc.line(doc.count()).empty());
+        QVERIFY(doc.line(doc.count() + 10).empty());
         // An empty text into an empty document is no change.
         QCOMPARE(changes, text.isEmpty() ? 0 : 1);
     }
@@ -179,43 +179,43 @@ private slots:
         const QList<QByteArray> lines = splitCrLf(expected);
 
         LogLines doc;
-        auto image = DecodeLogStream(imageOf(file));
-        doc.LoadFromImage(*image);
-        QCOMPARE(TextOf(doc).size(), static_cast<std::size_t>(expected.size()));
-        QVERIFY(bytes(TextOf(doc)) == expected);
-        QCOMPARE(doc.Count(), lines.size());
+        auto image = decodeLogStream(imageOf(file));
+        doc.loadFromImage(*image);
+        QCOMPARE(textOf(doc).size(), static_cast<std::size_t>(expected.size()));
+        QVERIFY(bytes(textOf(doc)) == expected);
+        QCOMPARE(doc.count(), lines.size());
         std::uint64_t longest = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            QCOMPARE(bytes(FullLineOf(doc, i)), lines[i]);
-            QCOMPARE(doc.LineOfOffset(doc.LineStart(i)), i);
+            QCOMPARE(bytes(fullLineOf(doc, i)), lines[i]);
+            QCOMPARE(doc.lineOfOffset(doc.lineStart(i)), i);
             longest = std::max<std::uint64_t>(longest, static_cast<std::uint64_t>(lines[i].size()));
         }
-        QCOMPARE(doc.LongestLine(), longest);
+        QCOMPARE(doc.longestLine(), longest);
     }
 
     void offsetsAndLongestLine()
     {
         LogLines doc;
-        QCOMPARE(doc.Count(), 0);
-        QCOMPARE(doc.LineOfOffset(0), 0);
-        QCOMPARE(doc.LongestLine(), 0u);
+        QCOMPARE(doc.count(), 0);
+        QCOMPARE(doc.lineOfOffset(0), 0);
+        QCOMPARE(doc.longestLine(), 0u);
 
         auto image = imageOf("ab\ncdef\r\n\r\n");
-        doc.LoadFromImage(*image); // "ab\r\ncdef\r\n\r\n"
-        QCOMPARE(doc.Count(), 3);
-        QCOMPARE(doc.LineStart(0), 0u);
-        QCOMPARE(doc.LineStart(1), 4u);
-        QCOMPARE(doc.LineStart(2), 10u);
-        QCOMPARE(doc.LineStart(3), 12u); // past the end: the text's size
-        QCOMPARE(doc.LineOfOffset(1), 0);
-        QCOMPARE(doc.LineOfOffset(2), 0); // on the CR of the break
-        QCOMPARE(doc.LineOfOffset(3), 0); // on its LF
-        QCOMPARE(doc.LineOfOffset(4), 1);
-        QCOMPARE(doc.LineOfOffset(11), 2);
-        QCOMPARE(doc.LineOfOffset(12), 3); // after the final CR LF
-        QCOMPARE(doc.LineOfOffset(1000), 3);
-        QCOMPARE(doc.LongestLine(), 4u);
-        QVERIFY(FullLineOf(doc, 3).empty());
+        doc.loadFromImage(*image); // "ab\r\ncdef\r\n\r\n"
+        QCOMPARE(doc.count(), 3);
+        QCOMPARE(doc.lineStart(0), 0u);
+        QCOMPARE(doc.lineStart(1), 4u);
+        QCOMPARE(doc.lineStart(2), 10u);
+        QCOMPARE(doc.lineStart(3), 12u); // past the end: the text's size
+        QCOMPARE(doc.lineOfOffset(1), 0);
+        QCOMPARE(doc.lineOfOffset(2), 0); // on the CR of the break
+        QCOMPARE(doc.lineOfOffset(3), 0); // on its LF
+        QCOMPARE(doc.lineOfOffset(4), 1);
+        QCOMPARE(doc.lineOfOffset(11), 2);
+        QCOMPARE(doc.lineOfOffset(12), 3); // after the final CR LF
+        QCOMPARE(doc.lineOfOffset(1000), 3);
+        QCOMPARE(doc.longestLine(), 4u);
+        QVERIFY(fullLineOf(doc, 3).empty());
     }
 
     void sameTextIsNoChange()
@@ -224,15 +224,15 @@ private slots:
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
         auto first = imageOf("one\ntwo");
-        doc.LoadFromImage(*first);
+        doc.loadFromImage(*first);
         QCOMPARE(changes, 1);
         auto same = imageOf("one\r\ntwo");
-        doc.LoadFromImage(*same);
+        doc.loadFromImage(*same);
         QCOMPARE(changes, 1);
         auto other = imageOf("one\r\nthree");
-        doc.LoadFromImage(*other);
+        doc.loadFromImage(*other);
         QCOMPARE(changes, 2);
-        QCOMPARE(bytes(doc.Line(1)), QByteArray("three"));
+        QCOMPARE(bytes(doc.line(1)), QByteArray("three"));
     }
 
     void takesBytesFromReadPosition()
@@ -240,8 +240,8 @@ private slots:
         LogLines doc;
         auto image = imageOf("skip\nkeep\nthis");
         image->setPosition(5);
-        doc.LoadFromImage(*image);
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("keep\r\nthis"));
+        doc.loadFromImage(*image);
+        QCOMPARE(bytes(textOf(doc)), QByteArray("keep\r\nthis"));
     }
 
     void capacityExceeded_data()
@@ -259,24 +259,24 @@ private slots:
 
         LogLines doc;
         auto before = imageOf("before\r\n");
-        doc.LoadFromImage(*before);
+        doc.loadFromImage(*before);
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
 
         auto image = imageOf(file);
         try {
-            doc.LoadFromImage(*image, capacity);
+            doc.loadFromImage(*image, capacity);
             QFAIL("no CapacityError");
         } catch (const CapacityError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Text überschreitet Memo-Kapazität"));
         }
         QCOMPARE(changes, 0);
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
-        QCOMPARE(doc.Count(), 1);
+        QCOMPARE(bytes(textOf(doc)), QByteArray("before\r\n"));
+        QCOMPARE(doc.count(), 1);
 
         // Exactly at capacity fits.
         auto fits = imageOf(file);
-        doc.LoadFromImage(*fits, capacity + 1);
+        doc.loadFromImage(*fits, capacity + 1);
         QCOMPARE(changes, 1);
     }
 
@@ -318,39 +318,39 @@ private slots:
         QFETCH(QByteArray, file);
         const std::string path = writeFile(file).toStdString();
         LogLines expected;
-        auto image = DecodeLogStream(ReadFileImage(path));
-        expected.LoadFromImage(*image);
-        const std::string whole = TextOf(expected);
+        auto image = decodeLogStream(readFileImage(path));
+        expected.loadFromImage(*image);
+        const std::string whole = textOf(expected);
         LogLines doc;
         int calls = 0;
         std::uint64_t before = 0;
-        doc.LoadFromFile(path, LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+        doc.loadFromFile(path, LogLines::Unlimited, {}, [&](const LogLines &sofar) {
             ++calls;
-            QVERIFY(sofar.Size() >= before);
-            before = sofar.Size();
-            QCOMPARE(expected.LineStart(sofar.Count()), sofar.Size());
-            for (std::int64_t i = 0; i < sofar.Count(); ++i)
-                if (sofar.LineStart(i) != expected.LineStart(i))
+            QVERIFY(sofar.size() >= before);
+            before = sofar.size();
+            QCOMPARE(expected.lineStart(sofar.count()), sofar.size());
+            for (std::int64_t i = 0; i < sofar.count(); ++i)
+                if (sofar.lineStart(i) != expected.lineStart(i))
                     QFAIL(qPrintable(QStringLiteral("line %1 starts elsewhere so far").arg(i)));
-            QVERIFY(TextOf(sofar) == whole.substr(0, sofar.Size()));
+            QVERIFY(textOf(sofar) == whole.substr(0, sofar.size()));
             // Scans in whole lines, as the reports read it.
             std::string scanned;
             LogLines::ScanOptions options;
             options.chunk = std::size_t(300) << 10;
             options.wholeLines = true;
-            sofar.Scan(0, sofar.Size(), [&](std::uint64_t, std::string_view bytes) {
+            sofar.scan(0, sofar.size(), [&](std::uint64_t, std::string_view bytes) {
                 scanned += bytes;
                 return true;
             }, options);
-            QVERIFY(scanned == whole.substr(0, sofar.Size()));
+            QVERIFY(scanned == whole.substr(0, sofar.size()));
         });
         if (file.size() > (qsizetype(4) << 20))
             QVERIFY(calls > 2);
-        QCOMPARE(doc.Count(), expected.Count());
-        QCOMPARE(doc.LongestLine(), expected.LongestLine());
-        QVERIFY(TextOf(doc) == TextOf(expected));
-        for (std::int64_t i = 0; i <= doc.Count(); ++i)
-            if (doc.LineStart(i) != expected.LineStart(i))
+        QCOMPARE(doc.count(), expected.count());
+        QCOMPARE(doc.longestLine(), expected.longestLine());
+        QVERIFY(textOf(doc) == textOf(expected));
+        for (std::int64_t i = 0; i <= doc.count(); ++i)
+            if (doc.lineStart(i) != expected.lineStart(i))
                 QFAIL(qPrintable(QStringLiteral("line %1 starts elsewhere").arg(i)));
     }
 
@@ -361,8 +361,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("text");
         const QByteArray mixed("a\nbb\r\rc\r\n\nd\re\r\nf\n");
-        QTest::newRow("mixed breaks") << mixed << crLfText(mixed);
-        QTest::newRow("16-bit, mixed breaks") << widened(mixed) << crLfText(mixed);
+        QTest::newRow("mixed breaks") << mixed << crLfBytes(mixed);
+        QTest::newRow("16-bit, mixed breaks") << widenedBytes(mixed) << crLfBytes(mixed);
         QTest::newRow("all CR LF") << QByteArray("ab\r\ncd\r\n\r\nefg") << QByteArray("ab\r\ncd\r\n\r\nefg");
         QTest::newRow("lone CR last") << QByteArray("xy\r") << QByteArray("xy\r\n");
         QTest::newRow("only lone LFs") << QByteArray("\n\n\n") << QByteArray("\r\n\r\n\r\n");
@@ -372,24 +372,24 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
         LogLines doc;
-        doc.LoadFromFile(writeFile(file).toStdString());
-        QCOMPARE(doc.Size(), std::uint64_t(text.size()));
+        doc.loadFromFile(writeFile(file).toStdString());
+        QCOMPARE(doc.size(), std::uint64_t(text.size()));
         for (qsizetype t = 0; t <= text.size(); ++t) {
             for (qsizetype n = 0; t + n <= text.size() + 2; ++n) {
                 std::string got(std::size_t(n), '?');
-                got.resize(doc.Read(std::uint64_t(t), got.data(), got.size()));
+                got.resize(doc.read(std::uint64_t(t), got.data(), got.size()));
                 if (bytes(got) != text.mid(t, n))
-                    QFAIL(qPrintable(QStringLiteral("Read(%1, %2)").arg(t).arg(n)));
+                    QFAIL(qPrintable(QStringLiteral("read(%1, %2)").arg(t).arg(n)));
             }
         }
         const QList<QByteArray> lines = splitCrLf(text);
-        QCOMPARE(doc.Count(), lines.size());
+        QCOMPARE(doc.count(), lines.size());
         std::string buffer;
-        for (std::int64_t i = 0; i < doc.Count(); ++i) {
+        for (std::int64_t i = 0; i < doc.count(); ++i) {
             const QByteArray &line = lines[qsizetype(i)];
-            QCOMPARE(doc.LineLength(i), std::uint64_t(line.size()));
+            QCOMPARE(doc.lineLength(i), std::uint64_t(line.size()));
             for (qsizetype from = 0; from <= line.size(); ++from)
-                QCOMPARE(bytes(doc.ReadLine(i, std::uint64_t(from), 2, buffer)), line.mid(from, 2));
+                QCOMPARE(bytes(doc.readLine(i, std::uint64_t(from), 2, buffer)), line.mid(from, 2));
         }
     }
 
@@ -421,9 +421,9 @@ private slots:
         for (int i = 0; i < 300; ++i)
             source += "abcdefghijklmnopqrstuvwxyz\r\n\r\n"[random() % 30];
         source += QByteArray(40, 'w');  // a line longer than a piece
-        const QByteArray text = crLfText(source);
+        const QByteArray text = crLfBytes(source);
         LogLines doc;
-        doc.LoadFromFile(writeFile(source).toStdString());
+        doc.loadFromFile(writeFile(source).toStdString());
         for (const auto &[from, to] : {std::pair<qsizetype, qsizetype>{0, text.size()}, {5, text.size() - 3}, {10, 11}}) {
             LogLines::ScanOptions options;
             options.chunk = std::size_t(chunk);
@@ -431,7 +431,7 @@ private slots:
             options.wholeLines = wholeLines;
             options.backward = backward;
             QList<std::pair<qsizetype, QByteArray>> pieces;
-            QVERIFY(doc.Scan(std::uint64_t(from), std::uint64_t(to), [&](std::uint64_t at, std::string_view piece) {
+            QVERIFY(doc.scan(std::uint64_t(from), std::uint64_t(to), [&](std::uint64_t at, std::string_view piece) {
                 pieces.append({qsizetype(at), bytes(piece)});
                 return true;
             }, options));
@@ -452,7 +452,7 @@ private slots:
         }
         // A piece that says stop ends the scan.
         int calls = 0;
-        QVERIFY(!doc.Scan(0, doc.Size(), [&](std::uint64_t, std::string_view) { return ++calls < 2; },
+        QVERIFY(!doc.scan(0, doc.size(), [&](std::uint64_t, std::string_view) { return ++calls < 2; },
                           LogLines::ScanOptions{std::size_t(chunk), 0, false, backward}));
         QCOMPARE(calls, 2);
     }
@@ -466,26 +466,26 @@ private slots:
             source += "line " + QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
         const QString path = writeFile(source);
         LogLines doc;
-        doc.LoadFromFile(path.toStdString());
-        const std::int64_t count = doc.Count();
-        QVERIFY(!doc.Truncated());
+        doc.loadFromFile(path.toStdString());
+        const std::int64_t count = doc.count();
+        QVERIFY(!doc.truncated());
         QVERIFY(QFile::resize(path, source.size() / 2));
-        std::string text(std::size_t(doc.Size()), '\0');
-        const std::size_t got = doc.Read(0, text.data(), text.size());
+        std::string text(std::size_t(doc.size()), '\0');
+        const std::size_t got = doc.read(0, text.data(), text.size());
         QVERIFY(got < text.size());
-        QVERIFY(doc.Truncated());
+        QVERIFY(doc.truncated());
         text.resize(got);
-        QCOMPARE(bytes(text), crLfText(source).left(qsizetype(got)));
-        QCOMPARE(doc.Count(), count);
-        QVERIFY(doc.Line(count - 1).empty());
+        QCOMPARE(bytes(text), crLfBytes(source).left(qsizetype(got)));
+        QCOMPARE(doc.count(), count);
+        QVERIFY(doc.line(count - 1).empty());
         std::uint64_t scanned = 0;
-        doc.Scan(0, doc.Size(), [&](std::uint64_t, std::string_view piece) {
+        doc.scan(0, doc.size(), [&](std::uint64_t, std::string_view piece) {
             scanned += piece.size();
             return true;
         }, LogLines::ScanOptions{1000, 0, true, false});
-        QVERIFY(scanned < doc.Size());
+        QVERIFY(scanned < doc.size());
         QVERIFY(QFile::resize(path, 0));
-        QCOMPARE(doc.Read(0, text.data(), text.size()), std::size_t(0));
+        QCOMPARE(doc.read(0, text.data(), text.size()), std::size_t(0));
     }
 
     // Lines far apart: distances too wide for 16 or 32 bits are kept exactly, pushed one at a
@@ -541,18 +541,18 @@ private slots:
     void cancelledLoadChangesNothing()
     {
         LogLines doc;
-        doc.LoadFromFile(writeFile("before\r\n").toStdString());
+        doc.loadFromFile(writeFile("before\r\n").toStdString());
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
         const std::string big = writeFile(QByteArray((qsizetype(9) << 20), 'q')).toStdString();
         std::uint64_t seen = 0;
-        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.LoadFromFile(big, LogLines::Unlimited, [&](std::uint64_t done, std::uint64_t total) {
+        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.loadFromFile(big, LogLines::Unlimited, [&](std::uint64_t done, std::uint64_t total) {
             seen = done;
             return done < total / 2;
         }));
         QVERIFY(seen > 0);
         QCOMPARE(changes, 0);
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
+        QCOMPARE(bytes(textOf(doc)), QByteArray("before\r\n"));
     }
 
     // A log cut short by its server while it is being opened: the pieces not read yet come up
@@ -560,20 +560,20 @@ private slots:
     void fileCutShortWhileLoading()
     {
         LogLines doc;
-        doc.LoadFromFile(writeFile("before\r\n").toStdString());
+        doc.loadFromFile(writeFile("before\r\n").toStdString());
         QByteArray content;
         while (content.size() < (qsizetype(12) << 20))
             content += "a line of the log\r\n";
         const QString big = writeFile(content);
         int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(ReadError, doc.LoadFromFile(big.toStdString(), LogLines::Unlimited,
+        QVERIFY_THROWS_EXCEPTION(ReadError, doc.loadFromFile(big.toStdString(), LogLines::Unlimited,
             [&](std::uint64_t, std::uint64_t) {
                 if (calls++ == 0)
                     QFile::resize(big, qint64(1) << 20);
                 return true;
             },
             [](const LogLines &) {}));
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("before\r\n"));
+        QCOMPARE(bytes(textOf(doc)), QByteArray("before\r\n"));
     }
 
     // A log that grows while it is followed: after each step the text, its lines and its
@@ -595,9 +595,9 @@ private slots:
             steps << at;
         steps << int(blocks.size());
         QTest::newRow("across blocks") << blocks << steps;
-        QTest::newRow("16-bit, odd cuts") << widened(mixed) << QList<int>{4, 9, 15, 40, 41, 52, 53, int(2 * mixed.size())};
-        QTest::newRow("16-bit from empty") << widened(mixed) << QList<int>{0, 4, 5, 14, int(2 * mixed.size())};
-        QTest::newRow("16-bit across blocks") << widened(blocks) << QList<int>{100, 1001, 5000, int(2 * blocks.size())};
+        QTest::newRow("16-bit, odd cuts") << widenedBytes(mixed) << QList<int>{4, 9, 15, 40, 41, 52, 53, int(2 * mixed.size())};
+        QTest::newRow("16-bit from empty") << widenedBytes(mixed) << QList<int>{0, 4, 5, 14, int(2 * mixed.size())};
+        QTest::newRow("16-bit across blocks") << widenedBytes(blocks) << QList<int>{100, 1001, 5000, int(2 * blocks.size())};
         const QByteArray big = QByteArray(qsizetype(9) << 20, 'b') + "\r\nend";
         QTest::newRow("past a load piece") << big << QList<int>{(5 << 20) + 1, (9 << 20) + 1, int(big.size())};
     }
@@ -608,7 +608,7 @@ private slots:
         QFETCH(QList<int>, cuts);
         const QString path = writeFile(source.left(cuts.first()));
         LogLines doc;
-        doc.LoadFromFile(path.toStdString());
+        doc.loadFromFile(path.toStdString());
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
         QFile file(path);
@@ -616,22 +616,22 @@ private slots:
         for (qsizetype k = 1; k < cuts.size(); ++k) {
             const QByteArray more = source.mid(cuts[k - 1], cuts[k] - cuts[k - 1]);
             QVERIFY(file.write(more) == more.size() && file.flush());
-            const std::uint64_t before = doc.Size();
-            const LogLines::Growth growth = doc.Extend();
+            const std::uint64_t before = doc.size();
+            const LogLines::Growth growth = doc.extend();
             LogLines fresh;
-            fresh.LoadFromFile(path.toStdString());
+            fresh.loadFromFile(path.toStdString());
             // Half a 16-bit character, or the LF after a final CR, adds nothing to the text.
-            QCOMPARE(growth, fresh.Size() > before ? LogLines::Growth::Grew : growth);
+            QCOMPARE(growth, fresh.size() > before ? LogLines::Growth::Grew : growth);
             QVERIFY(growth == LogLines::Growth::Grew || growth == LogLines::Growth::Same);
-            QCOMPARE(bytes(TextOf(doc)), bytes(TextOf(fresh)));
-            QCOMPARE(doc.Count(), fresh.Count());
-            for (std::int64_t i = 0; i <= fresh.Count(); ++i)
-                QCOMPARE(doc.LineStart(i), fresh.LineStart(i));
-            QCOMPARE(doc.LongestLine(), fresh.LongestLine());
-            QCOMPARE(doc.LongestLineIndex(), fresh.LongestLineIndex());
-            QCOMPARE(doc.Line(doc.Count() - 1), fresh.Line(fresh.Count() - 1));
+            QCOMPARE(bytes(textOf(doc)), bytes(textOf(fresh)));
+            QCOMPARE(doc.count(), fresh.count());
+            for (std::int64_t i = 0; i <= fresh.count(); ++i)
+                QCOMPARE(doc.lineStart(i), fresh.lineStart(i));
+            QCOMPARE(doc.longestLine(), fresh.longestLine());
+            QCOMPARE(doc.longestLineIndex(), fresh.longestLineIndex());
+            QCOMPARE(doc.line(doc.count() - 1), fresh.line(fresh.count() - 1));
         }
-        QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+        QCOMPARE(doc.extend(), LogLines::Growth::Same);
         QCOMPARE(changes, 0);
     }
 
@@ -642,38 +642,38 @@ private slots:
         const QString path = writeFile("one\r\ntwo\r\n");
         const std::string p = path.toStdString();
         LogLines doc;
-        doc.LoadFromFile(p);
-        QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+        doc.loadFromFile(p);
+        QCOMPARE(doc.extend(), LogLines::Growth::Same);
         QVERIFY(QFile::resize(path, 4));
-        QCOMPARE(doc.Extend(), LogLines::Growth::Replaced);
+        QCOMPARE(doc.extend(), LogLines::Growth::Replaced);
 
-        doc.LoadFromFile(p);
+        doc.loadFromFile(p);
         QVERIFY(QFile::rename(path, path + ".1"));
-        QCOMPARE(doc.Extend(), LogLines::Growth::Gone);
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("one\r\n"));
+        QCOMPARE(doc.extend(), LogLines::Growth::Gone);
+        QCOMPARE(bytes(textOf(doc)), QByteArray("one\r\n"));
         QFile anew(path);
         QVERIFY(anew.open(QIODevice::WriteOnly) && anew.write("new\r\n") == 5);
         anew.close();
-        QCOMPARE(doc.Extend(), LogLines::Growth::Replaced);
+        QCOMPARE(doc.extend(), LogLines::Growth::Replaced);
 
-        doc.LoadFromFile(p, 10);
+        doc.loadFromFile(p, 10);
         QVERIFY(anew.open(QIODevice::Append) && anew.write("more\r\nlines\r\n") == 13);
         anew.close();
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.Extend(10));
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("new\r\n"));
-        QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
-        QCOMPARE(doc.Count(), 3);
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend(10));
+        QCOMPARE(bytes(textOf(doc)), QByteArray("new\r\n"));
+        QCOMPARE(doc.extend(), LogLines::Growth::Grew);
+        QCOMPARE(doc.count(), 3);
         // Lone breaks take the text past the capacity although the file stays below it.
         const QString breaks = writeFile("xyz\n");
-        doc.LoadFromFile(breaks.toStdString(), 100);
+        doc.loadFromFile(breaks.toStdString(), 100);
         rewrite(breaks, "xyz" + QByteArray(71, '\n'));
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.Extend(100));
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("xyz\r\n"));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend(100));
+        QCOMPARE(bytes(textOf(doc)), QByteArray("xyz\r\n"));
 
         LogLines fromImage;
         auto image = imageOf("image\r\n");
-        fromImage.LoadFromImage(*image);
-        QCOMPARE(fromImage.Extend(), LogLines::Growth::Same);
+        fromImage.loadFromImage(*image);
+        QCOMPARE(fromImage.extend(), LogLines::Growth::Same);
     }
 
     // A log changed between two looks other than by growing: what was indexed is checked
@@ -700,9 +700,9 @@ private slots:
         QTest::newRow("long, another end, longer") << big << otherEnd + "more\n" << replaced;
         QTest::newRow("long, another start, longer") << big << "LINE" + big.mid(4) + "more\n" << replaced;
         QTest::newRow("long, the same bytes and more") << big << big + "more\n" << int(LogLines::Growth::Grew);
-        QTest::newRow("16-bit rewritten longer") << widened(log) << widened(log.left(20) + "other words\r\nand more\r\n") << replaced;
-        QTest::newRow("16-bit now 8-bit") << widened("ab\r\n") << QByteArray("a b \r \n more") << replaced;
-        QTest::newRow("16-bit, the same and more") << widened(big) << widened(big + "more\r\n") << int(LogLines::Growth::Grew);
+        QTest::newRow("16-bit rewritten longer") << widenedBytes(log) << widenedBytes(log.left(20) + "other words\r\nand more\r\n") << replaced;
+        QTest::newRow("16-bit now 8-bit") << widenedBytes("ab\r\n") << QByteArray("a b \r \n more") << replaced;
+        QTest::newRow("16-bit, the same and more") << widenedBytes(big) << widenedBytes(big + "more\r\n") << int(LogLines::Growth::Grew);
     }
 
     void extendChecksWhatWasIndexed()
@@ -712,15 +712,15 @@ private slots:
         QFETCH(int, growth);
         const QString path = writeFile(before);
         LogLines doc;
-        doc.LoadFromFile(path.toStdString());
-        const QByteArray was = bytes(TextOf(doc));
+        doc.loadFromFile(path.toStdString());
+        const QByteArray was = bytes(textOf(doc));
         rewrite(path, after);
-        QCOMPARE(int(doc.Extend()), growth);
+        QCOMPARE(int(doc.extend()), growth);
         LogLines fresh;
-        fresh.LoadFromFile(path.toStdString());
-        QCOMPARE(bytes(TextOf(doc)), growth == int(LogLines::Growth::Replaced) ? was : bytes(TextOf(fresh)));
+        fresh.loadFromFile(path.toStdString());
+        QCOMPARE(bytes(textOf(doc)), growth == int(LogLines::Growth::Replaced) ? was : bytes(textOf(fresh)));
         if (growth != int(LogLines::Growth::Replaced))
-            QCOMPARE(doc.Extend(), LogLines::Growth::Same);
+            QCOMPARE(doc.extend(), LogLines::Growth::Same);
     }
 
     // Bytes read while the file held something else for a while are not kept past the next
@@ -730,16 +730,16 @@ private slots:
         const QByteArray log("one\r\ntwo\r\n");
         const QString path = writeFile(log);
         LogLines doc;
-        doc.LoadFromFile(path.toStdString());
+        doc.loadFromFile(path.toStdString());
         rewrite(path, "ONE\r\ntwo\r\n");
-        QCOMPARE(bytes(TextOf(doc)), QByteArray("ONE\r\ntwo\r\n"));  // read as it is for now
+        QCOMPARE(bytes(textOf(doc)), QByteArray("ONE\r\ntwo\r\n"));  // read as it is for now
         rewrite(path, log);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(60),
                                  QFileDevice::FileModificationTime));
-        QCOMPARE(doc.Extend(), LogLines::Growth::Same);
-        QCOMPARE(bytes(TextOf(doc)), log);
+        QCOMPARE(doc.extend(), LogLines::Growth::Same);
+        QCOMPARE(bytes(textOf(doc)), log);
     }
 
     // A log renamed away (or deleted) just after a write: what the old file gained is taken
@@ -752,7 +752,7 @@ private slots:
         QTest::newRow("renamed") << QByteArray("one\r\ntwo\r\n") << false;
         QTest::newRow("deleted") << QByteArray("one\r\ntwo\r\n") << true;
         QTest::newRow("renamed, shorter than 4 bytes") << QByteArray("on") << false;
-        QTest::newRow("renamed, 16-bit") << widened("one\r\ntwo\r\n") << false;
+        QTest::newRow("renamed, 16-bit") << widenedBytes("one\r\ntwo\r\n") << false;
     }
 
     void extendReadsTheOldFileToItsEnd()
@@ -760,10 +760,10 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(bool, deleted);
         const bool wide = start.size() >= 4 && start[3] == 0;
-        const auto encoded = [&](const QByteArray &b) { return wide ? widened(b) : b; };
+        const auto encoded = [&](const QByteArray &b) { return wide ? widenedBytes(b) : b; };
         const QString path = writeFile(start);
         LogLines doc;
-        doc.LoadFromFile(path.toStdString());
+        doc.loadFromFile(path.toStdString());
         QFile server(path);
         QVERIFY(server.open(QIODevice::Append));
         QVERIFY(server.write(encoded("e\r\nwarning, no break")) > 0 && server.flush());
@@ -775,13 +775,13 @@ private slots:
             QVERIFY(anew.open(QIODevice::WriteOnly) && anew.write("fresh\r\n") == 7);
         }
         const LogLines::Growth after = deleted ? LogLines::Growth::Gone : LogLines::Growth::Replaced;
-        QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
-        QCOMPARE(bytes(TextOf(doc)), crLfText((wide ? "one\r\ntwo\r\n" : start) + "e\r\nwarning, no break"));
-        QCOMPARE(doc.Extend(), after);
+        QCOMPARE(doc.extend(), LogLines::Growth::Grew);
+        QCOMPARE(bytes(textOf(doc)), crLfBytes((wide ? "one\r\ntwo\r\n" : start) + "e\r\nwarning, no break"));
+        QCOMPARE(doc.extend(), after);
         QVERIFY(server.write(encoded(" and more\r\n")) > 0 && server.flush());
-        QCOMPARE(doc.Extend(), LogLines::Growth::Grew);
-        QVERIFY(bytes(TextOf(doc)).endsWith("warning, no break and more\r\n"));
-        QCOMPARE(doc.Extend(), after);
+        QCOMPARE(doc.extend(), LogLines::Growth::Grew);
+        QVERIFY(bytes(textOf(doc)).endsWith("warning, no break and more\r\n"));
+        QCOMPARE(doc.extend(), after);
     }
 
     void loadFromFileErrors()
@@ -789,14 +789,14 @@ private slots:
         LogLines doc;
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
-        QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.LoadFromFile(dir.filePath("missing.log").toStdString()));
-        QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.LoadFromFile(dir.path().toStdString()));
+        QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.loadFromFile(dir.filePath("missing.log").toStdString()));
+        QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.loadFromFile(dir.path().toStdString()));
         const std::string big = writeFile(QByteArray((qsizetype(4) << 20) + 100, 'z')).toStdString();
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.LoadFromFile(big, 1000));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.loadFromFile(big, 1000));
         QCOMPARE(changes, 0);
-        doc.LoadFromFile(big);
+        doc.loadFromFile(big);
         QCOMPARE(changes, 1);
-        QCOMPARE(doc.Count(), 1);
+        QCOMPARE(doc.count(), 1);
     }
 };
 

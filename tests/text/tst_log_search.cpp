@@ -13,8 +13,8 @@
 #include <string>
 
 using zarv::SearchOptions;
-using zarv::SearchText;
-using zarv::SearchTextSlow;
+using zarv::searchText;
+using zarv::searchTextSlow;
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -40,7 +40,7 @@ void load(zarv::LogLines &lines, std::string_view text)
     if (!text.empty())
         std::memcpy(bytes.data(), text.data(), text.size());
     zarv::FileImage image(std::move(bytes));
-    lines.LoadFromImage(image);
+    lines.loadFromImage(image);
 }
 
 // Piece sizes that put the pieces' borders everywhere in a short text, and the real one.
@@ -139,8 +139,8 @@ void TestLogSearch::search()
     QFETCH(std::string, pattern);
     QFETCH(int, flags);
     QFETCH(qint64, expected);
-    QCOMPARE(found(SearchText(text, selStart, selLength, pattern, optionsOf(flags))), expected);
-    QCOMPARE(found(SearchTextSlow(text, selStart, selLength, pattern, optionsOf(flags))),
+    QCOMPARE(found(searchText(text, selStart, selLength, pattern, optionsOf(flags))), expected);
+    QCOMPARE(found(searchTextSlow(text, selStart, selLength, pattern, optionsOf(flags))),
              expected);
 }
 
@@ -164,9 +164,9 @@ void TestLogSearch::longTextNearEnd()
     text += " Needle\r\n";
     const SearchOptions o = optionsOf(flags);
     const std::uint64_t caret = o.down ? 0 : text.size();
-    QCOMPARE(found(SearchText(text, caret, 0, "Needle", o)), qint64(expected));
+    QCOMPARE(found(searchText(text, caret, 0, "Needle", o)), qint64(expected));
     // Searching on from the match finds nothing more in its direction.
-    QCOMPARE(found(SearchText(text, expected, o.down ? 6 : 0, "Needle", o)), qint64(-1));
+    QCOMPARE(found(searchText(text, expected, o.down ? 6 : 0, "Needle", o)), qint64(-1));
 }
 
 void TestLogSearch::agreesWithLiteralScan()
@@ -194,11 +194,11 @@ void TestLogSearch::agreesWithLiteralScan()
         // An exact-size copy, so that a sanitizer build sees any read past the text.
         const std::unique_ptr<char[]> exact(new char[std::max<std::size_t>(len, 1)]);
         std::copy(text.begin(), text.end(), exact.get());
-        const auto fast = SearchText(std::string_view(exact.get(), len), s, n, pattern, o);
-        const auto slow = SearchTextSlow(text, s, n, pattern, o);
+        const auto fast = searchText(std::string_view(exact.get(), len), s, n, pattern, o);
+        const auto slow = searchTextSlow(text, s, n, pattern, o);
         zarv::LogLines lines;
         load(lines, text);
-        const auto streamed = SearchText(lines, s, n, pattern, o, 1 + round % 9);
+        const auto streamed = searchText(lines, s, n, pattern, o, 1 + round % 9);
         if (fast != slow || streamed != slow)
             QFAIL(qPrintable(QStringLiteral("round %1: text %2 sel %3+%4 pattern %5 flags %6/%7/%8: "
                                             "%9 vs %10, streamed %11")
@@ -258,10 +258,10 @@ void TestLogSearch::streamedInPieces()
     QFETCH(qint64, expected);
     zarv::LogLines lines;
     load(lines, text);
-    QCOMPARE(lines.Size(), text.size());
+    QCOMPARE(lines.size(), text.size());
     const SearchOptions first = optionsOf(flags);
     for (std::size_t chunk : Chunks)
-        QCOMPARE(found(SearchText(lines, first.down ? 0 : text.size(), 0, pattern, first, chunk)), expected);
+        QCOMPARE(found(searchText(lines, first.down ? 0 : text.size(), 0, pattern, first, chunk)), expected);
 
     const std::uint64_t L = text.size();
     for (std::size_t chunk : Chunks)
@@ -269,12 +269,12 @@ void TestLogSearch::streamedInPieces()
             for (std::uint64_t s = 0; s <= L; ++s)
                 for (std::uint64_t n : {std::uint64_t(0), std::min<std::uint64_t>(pattern.size(), L - s)}) {
                     const SearchOptions o = optionsOf(f);
-                    const qint64 slow = found(SearchTextSlow(text, s, n, pattern, o));
-                    const qint64 streamed = found(SearchText(lines, s, n, pattern, o, chunk));
+                    const qint64 slow = found(searchTextSlow(text, s, n, pattern, o));
+                    const qint64 streamed = found(searchText(lines, s, n, pattern, o, chunk));
                     if (streamed != slow)
                         QFAIL(qPrintable(QStringLiteral("chunk %1, selection %2+%3, flags %4: %5, expected %6")
                                              .arg(chunk).arg(s).arg(n).arg(f).arg(streamed).arg(slow)));
-                    QCOMPARE(found(SearchText(text, s, n, pattern, o)), slow);
+                    QCOMPARE(found(searchText(text, s, n, pattern, o)), slow);
                 }
 }
 
@@ -292,21 +292,21 @@ void TestLogSearch::repeatedSearchWalksAllMatches()
     o.wholeWord = true;
     std::uint64_t s = 0, n = 0;
     for (std::uint64_t expected : starts) {
-        const auto r = SearchText(text, s, n, "error", o);
+        const auto r = searchText(text, s, n, "error", o);
         QVERIFY(r);
         QCOMPARE(*r, expected);
         s = *r;
         n = 5;
     }
-    QVERIFY(!SearchText(text, s, n, "error", o));
+    QVERIFY(!searchText(text, s, n, "error", o));
     o.down = false;
     for (auto it = starts.rbegin() + 1; it != starts.rend(); ++it) {
-        const auto r = SearchText(text, s, n, "error", o);
+        const auto r = searchText(text, s, n, "error", o);
         QVERIFY(r);
         QCOMPARE(*r, *it);
         s = *r;
     }
-    QVERIFY(!SearchText(text, s, n, "error", o));
+    QVERIFY(!searchText(text, s, n, "error", o));
 }
 
 void TestLogSearch::searchTextToBytes_data()
@@ -331,7 +331,7 @@ void TestLogSearch::searchTextToBytes()
     QFETCH(QString, text);
     QFETCH(bool, representable);
     QFETCH(QByteArray, bytes);
-    const auto r = zarv::ToAnsiBytes(
+    const auto r = zarv::toAnsiBytes(
         std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), text.size()));
     QCOMPARE(bool(r), representable);
     if (r)

@@ -31,7 +31,7 @@ private slots:
         QFETCH(QByteArray, s);
         QFETCH(char, ch);
         QFETCH(qint64, pos);
-        QCOMPARE(LastCharPos(ch, std::string_view(s.constData(), static_cast<std::size_t>(s.size()))), pos);
+        QCOMPARE(zarv::lastCharPos(ch, std::string_view(s.constData(), static_cast<std::size_t>(s.size()))), pos);
     }
 
     void codePageToUnicode_data()
@@ -87,8 +87,8 @@ private slots:
 
     void toUtf8()
     {
-        QCOMPARE(QString::fromStdString(Cp1252ToUtf8("\x80 \xE4\x9F" "a")), QStringLiteral("€ äŸa"));
-        QCOMPARE(Cp1252ToUtf8(std::string_view("\0", 1)), std::string("\0", 1));
+        QCOMPARE(QString::fromStdString(cp1252ToUtf8("\x80 \xE4\x9F" "a")), QStringLiteral("€ äŸa"));
+        QCOMPARE(cp1252ToUtf8(std::string_view("\0", 1)), std::string("\0", 1));
     }
 
     void errorBoxText_data()
@@ -110,7 +110,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(QString::fromStdString(ErrorBoxText(message.toStdString())), shown);
+        QCOMPARE(QString::fromStdString(zarv::errorBoxText(message.toStdString())), shown);
     }
 };
 

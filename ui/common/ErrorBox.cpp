@@ -29,47 +29,47 @@ ErrorBox::Show &showStore()
 
 namespace ErrorBox {
 
-QString Title() { return titleStore(); }
+QString title() { return titleStore(); }
 
-void SetTitle(const QString &title) { titleStore() = title; }
+void setTitle(const QString &title) { titleStore() = title; }
 
-void SetShow(Show show) { showStore() = std::move(show); }
+void setShow(Show show) { showStore() = std::move(show); }
 
-QString Text(const std::exception &error)
+QString text(const std::exception &error)
 {
     // Running out of memory is reported with the platform's own message, not "std::bad_alloc".
     if (dynamic_cast<const std::bad_alloc *>(&error))
-        return QString::fromStdString(zarv::ErrorBoxText(zarv::OutOfMemoryError().what()));
-    return QString::fromStdString(zarv::ErrorBoxText(error.what()));
+        return QString::fromStdString(zarv::errorBoxText(zarv::OutOfMemoryError().what()));
+    return QString::fromStdString(zarv::errorBoxText(error.what()));
 }
 
-void ShowText(const QString &text)
+void showText(const QString &text)
 {
     if (showStore()) {
-        showStore()(Title(), text);
+        showStore()(title(), text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok);
-    FitCaption(box);
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok);
+    fitCaption(box);
     box.exec();
 }
 
-void ShowCurrent() noexcept
+void showCurrent() noexcept
 {
     // Showing the box must not throw in its turn: whatever it raises is dropped.
     try {
         try {
             throw;
         } catch (const std::exception &error) {
-            ShowText(Text(error));
+            showText(text(error));
         } catch (...) {
-            ShowText(QString::fromStdString(zarv::ErrorBoxText("Unbekannter Fehler")));
+            showText(QString::fromStdString(zarv::errorBoxText("Unbekannter Fehler")));
         }
     } catch (...) {
     }
 }
 
-void FitCaption(QMessageBox &box)
+void fitCaption(QMessageBox &box)
 {
     // The title bar's font is the window manager's; allow for a larger, bold one and for the
     // icon and the buttons beside the caption.

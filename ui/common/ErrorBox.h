@@ -15,43 +15,43 @@ class QMessageBox;
 namespace ErrorBox {
 
 // The caption of the error box and of the program's other message boxes.
-QString Title();
-void SetTitle(const QString &title);
+QString title();
+void setTitle(const QString &title);
 
 // Tests replace the box so that they can read its text without a box blocking them. An
 // empty function restores the real box.
 using Show = std::function<void(const QString &caption, const QString &text)>;
-void SetShow(Show show);
+void setShow(Show show);
 
 // The text the box shows for this failure (with the full-stop rule applied).
-QString Text(const std::exception &error);
+QString text(const std::exception &error);
 // Shows the modal box: the title as caption, a stop icon, one OK.
-void ShowText(const QString &text);
+void showText(const QString &text);
 // Shows the box for the exception being handled; call inside a catch block only.
-void ShowCurrent() noexcept;
+void showCurrent() noexcept;
 
 // Makes a message box wide enough that the window manager shows its whole caption: Qt sizes
 // the box by its text alone, so a short text cut "ZARV Logfile Viewer" to "ZARV L... Viewer".
-void FitCaption(QMessageBox &box);
+void fitCaption(QMessageBox &box);
 
 } // namespace ErrorBox
 
 // Runs the code; an error ends it in the error box. Returns whether it ran through.
 template <class F>
-bool Guard(F &&code) noexcept
+bool guard(F &&code) noexcept
 {
     try {
         std::forward<F>(code)();
         return true;
     } catch (...) {
-        ErrorBox::ShowCurrent();
+        ErrorBox::showCurrent();
         return false;
     }
 }
 
 // A slot without arguments that runs the code through the guard.
 template <class F>
-auto Guarded(F code)
+auto guarded(F code)
 {
-    return [code = std::move(code)]() { Guard(code); };
+    return [code = std::move(code)]() { guard(code); };
 }

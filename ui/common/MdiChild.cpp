@@ -5,38 +5,38 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
-ChildForm::ChildForm(QWidget *parent) : QWidget(parent)
+MdiChild::MdiChild(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-ChildForm::~ChildForm()
+MdiChild::~MdiChild()
 {
-    // Here the object is still a ChildForm and the list's guards still point to it; by the
+    // Here the object is still a MdiChild and the list's guards still point to it; by the
     // time destroyed() is emitted neither holds.
     if (ownerObject_)
         owner_->forget(this);
 }
 
-void ChildForm::FormActivate() { emit activated(this); }
+void MdiChild::notifyActivated() { emit activated(this); }
 
-void ChildForm::FormClose() { emit closing(this); }
+void MdiChild::notifyClosing() { emit closing(this); }
 
-QMdiSubWindow *ChildForm::subWindow() const
+QMdiSubWindow *MdiChild::subWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
 }
 
-void ChildForm::setOwner(QObject *list, ChildFormOwner *owner)
+void MdiChild::setOwner(QObject *list, MdiChildOwner *owner)
 {
     ownerObject_ = list;
     owner_ = owner;
 }
 
-void ChildForm::closeEvent(QCloseEvent *event)
+void MdiChild::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    Guard([this] {
+    guard([this] {
         if (!closed_) {
             if (ownerObject_)
                 owner_->formClosing(this);

@@ -7,30 +7,30 @@
 #include <QPointer>
 #include <QWidget>
 
-class ChildForm;
+class MdiChild;
 class QMdiSubWindow;
 
 // What a child window tells the list that holds it.
-class ChildFormOwner {
+class MdiChildOwner {
 public:
-    virtual void formClosing(ChildForm *form) = 0;
-    virtual void forget(ChildForm *form) = 0;
+    virtual void formClosing(MdiChild *form) = 0;
+    virtual void forget(MdiChild *form) = 0;
 
 protected:
-    ~ChildFormOwner() = default;
+    ~MdiChildOwner() = default;
 };
 
-class ChildForm : public QWidget {
+class MdiChild : public QWidget {
     Q_OBJECT
 public:
-    explicit ChildForm(QWidget *parent = nullptr);
-    ~ChildForm() override;
+    explicit MdiChild(QWidget *parent = nullptr);
+    ~MdiChild() override;
 
     // The window became the active child, or the focus came back into it from another
     // control of the frame. Never called for a closed window. Emits activated().
-    virtual void FormActivate();
+    virtual void notifyActivated();
     // The window is being closed, by whatever means. Called once. Emits closing().
-    virtual void FormClose();
+    virtual void notifyClosing();
 
     // Whether it is a log viewer, whose activation turns the document commands on.
     virtual bool holdsDocument() const { return false; }
@@ -39,19 +39,19 @@ public:
     bool isClosed() const { return closed_; }
 
     // Set by the list that takes the window in.
-    void setOwner(QObject *list, ChildFormOwner *owner);
+    void setOwner(QObject *list, MdiChildOwner *owner);
     bool ownedBy(const QObject *list) const { return ownerObject_ == list; }
     void markClosed() { closed_ = true; }
 
 signals:
-    void activated(ChildForm *form);
-    void closing(ChildForm *form);
+    void activated(MdiChild *form);
+    void closing(MdiChild *form);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     QPointer<QObject> ownerObject_;
-    ChildFormOwner *owner_ = nullptr;
+    MdiChildOwner *owner_ = nullptr;
     bool closed_ = false;
 };

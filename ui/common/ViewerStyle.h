@@ -8,7 +8,7 @@ inline const QColor ViewerBackground(0, 2, 86);
 inline const QColor ViewerText(0, 255, 8);
 
 // "MS Sans Serif" 11 px where it exists; a close sans face elsewhere.
-inline QFont ViewerFont()
+inline QFont viewerFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),

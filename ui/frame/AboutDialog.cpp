@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-TInfo::TInfo(QWidget *parent)
+AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Info"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About the ZARV Logfile Viewer"));
     setFixedSize(313, 222);
     setModal(true);
@@ -22,41 +22,41 @@ TInfo::TInfo(QWidget *parent)
     font.setPixelSize(11);
     setFont(font);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(14, 9, 285, 144);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/zarv/logo.jpg")));
+    logo_ = new QLabel(this);
+    logo_->setObjectName(QStringLiteral("logo"));
+    logo_->setGeometry(14, 9, 285, 144);
+    logo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    logo_->setPixmap(QPixmap(QStringLiteral(":/zarv/logo.jpg")));
 
-    ProductName = new QLabel(QStringLiteral("ZARV Logfile Viewer"), this);
-    ProductName->setObjectName(QStringLiteral("ProductName"));
+    productName_ = new QLabel(QStringLiteral("ZARV Logfile Viewer"), this);
+    productName_->setObjectName(QStringLiteral("productName"));
     QFont title(QStringLiteral("Times New Roman"));
     title.setStyleHint(QFont::Serif);
     title.setPixelSize(16);
     title.setBold(true);
-    ProductName->setFont(title);
-    ProductName->move(14, 160);
-    ProductName->adjustSize();
+    productName_->setFont(title);
+    productName_->move(14, 160);
+    productName_->adjustSize();
 
-    Version = new QLabel(QStringLiteral("Version 1.0"), this);
-    Version->setObjectName(QStringLiteral("Version"));
-    Version->move(16, 181);
-    Version->adjustSize();
+    version_ = new QLabel(QStringLiteral("Version 1.0"), this);
+    version_->setObjectName(QStringLiteral("version"));
+    version_->move(16, 181);
+    version_->adjustSize();
 
-    Notice = new QLabel(QStringLiteral("Made for ZARV server admins"), this);
-    Notice->setObjectName(QStringLiteral("Notice"));
-    Notice->move(16, 197);
-    Notice->adjustSize();
+    notice_ = new QLabel(QStringLiteral("Made for ZARV server admins"), this);
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->move(16, 197);
+    notice_->adjustSize();
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(199, 184, 100, 25);
-    OKButton->setDefault(true);
-    OKButton->setAutoDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setGeometry(199, 184, 100, 25);
+    okButton_->setDefault(true);
+    okButton_->setAutoDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-int TInfo::exec()
+int AboutDialog::exec()
 {
     // Centred on the screen the first time; afterwards where it was last closed.
     if (!placed_) {
@@ -69,7 +69,7 @@ int TInfo::exec()
     return QDialog::exec();
 }
 
-void TInfo::keyPressEvent(QKeyEvent *event)
+void AboutDialog::keyPressEvent(QKeyEvent *event)
 {
     // No cancel button, so Escape does nothing; the close box still closes with Cancel.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

@@ -19,15 +19,15 @@ void ZarvApplication::raiseFileLimit()
     }
 }
 
-QString ZarvApplication::title() { return ::ErrorBox::Title(); }
+QString ZarvApplication::title() { return ::ErrorBox::title(); }
 
-void ZarvApplication::setTitle(const QString &title) { ::ErrorBox::SetTitle(title); }
+void ZarvApplication::setTitle(const QString &title) { ::ErrorBox::setTitle(title); }
 
-void ZarvApplication::setErrorBox(ErrorBox box) { ::ErrorBox::SetShow(std::move(box)); }
+void ZarvApplication::setErrorBox(ErrorBox box) { ::ErrorBox::setShow(std::move(box)); }
 
-QString ZarvApplication::errorText(const std::exception &error) { return ::ErrorBox::Text(error); }
+QString ZarvApplication::errorText(const std::exception &error) { return ::ErrorBox::text(error); }
 
-void ZarvApplication::showError(const QString &text) { ::ErrorBox::ShowText(text); }
+void ZarvApplication::showError(const QString &text) { ::ErrorBox::showText(text); }
 
 int ZarvApplication::lastNetCatches() { return lastNet; }
 
@@ -37,7 +37,7 @@ bool ZarvApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (...) {
         ++lastNet;
-        ::ErrorBox::ShowCurrent();
+        ::ErrorBox::showCurrent();
     }
     return false;
 }

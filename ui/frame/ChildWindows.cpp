@@ -13,9 +13,9 @@
 ChildWindows::ChildWindows(QMdiArea *area, QObject *parent) : QObject(parent), area_(area)
 {
     connect(area_, &QMdiArea::subWindowActivated, this,
-            [this](QMdiSubWindow *window) { Guard([&] { subWindowActivated(window); }); });
+            [this](QMdiSubWindow *window) { guard([&] { subWindowActivated(window); }); });
     connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *old, QWidget *now) { Guard([&] { focusChanged(old, now); }); });
+            [this](QWidget *old, QWidget *now) { guard([&] { focusChanged(old, now); }); });
 }
 
 ChildWindows::~ChildWindows() { shutdown(); }
@@ -32,10 +32,10 @@ void ChildWindows::shutdown()
 int ChildWindows::count() const
 {
     return static_cast<int>(std::count_if(order_.begin(), order_.end(),
-                                          [](const QPointer<ChildForm> &f) { return !f.isNull(); }));
+                                          [](const QPointer<MdiChild> &f) { return !f.isNull(); }));
 }
 
-ChildForm *ChildWindows::child(int i) const
+MdiChild *ChildWindows::child(int i) const
 {
     if (i < 0)
         return nullptr;
@@ -48,9 +48,9 @@ ChildForm *ChildWindows::child(int i) const
     return nullptr;
 }
 
-ChildForm *ChildWindows::active() const { return active_; }
+MdiChild *ChildWindows::active() const { return active_; }
 
-QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
+QMdiSubWindow *ChildWindows::add(MdiChild *form, QSize size)
 {
     form->setOwner(this, this);
     QMdiSubWindow *window = area_->addSubWindow(form);
@@ -87,14 +87,14 @@ QMdiSubWindow *ChildWindows::add(ChildForm *form, QSize size)
     // A minimized window hands the activation on, as a minimized child does on the platform
     // the program comes from; otherwise the commands and keys would go to a window out of sight.
     connect(window, &QMdiSubWindow::windowStateChanged, this,
-            [this, form = QPointer<ChildForm>(form)](Qt::WindowStates before, Qt::WindowStates now) {
+            [this, form = QPointer<MdiChild>(form)](Qt::WindowStates before, Qt::WindowStates now) {
                 if (!(before & Qt::WindowMinimized) && (now & Qt::WindowMinimized) && form)
-                    Guard([&] { minimized(form); });
+                    guard([&] { minimized(form); });
             });
     return window;
 }
 
-void ChildWindows::show(ChildForm *form)
+void ChildWindows::show(MdiChild *form)
 {
     if (!form || form->isClosed() || !form->subWindow())
         return;
@@ -109,7 +109,7 @@ void ChildWindows::show(ChildForm *form)
         deliverActivation(form);
 }
 
-void ChildWindows::close(ChildForm *form)
+void ChildWindows::close(MdiChild *form)
 {
     if (!form || form->isClosed())
         return;
@@ -119,7 +119,7 @@ void ChildWindows::close(ChildForm *form)
         form->close();
 }
 
-void ChildWindows::maximize(ChildForm *form)
+void ChildWindows::maximize(MdiChild *form)
 {
     if (!form || form->isClosed() || !form->subWindow())
         return;
@@ -127,7 +127,7 @@ void ChildWindows::maximize(ChildForm *form)
     show(form);
 }
 
-void ChildWindows::minimize(ChildForm *form)
+void ChildWindows::minimize(MdiChild *form)
 {
     if (!form || form->isClosed() || !form->subWindow())
         return;
@@ -136,7 +136,7 @@ void ChildWindows::minimize(ChildForm *form)
     // The window that was active stays so, as on the platform the program comes from.
     const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
-    const QPointer<ChildForm> wasActive = active_;
+    const QPointer<MdiChild> wasActive = active_;
     if (wasActive && wasActive != form)
         quiet_ = true;
     form->subWindow()->showMinimized();
@@ -146,9 +146,9 @@ void ChildWindows::minimize(ChildForm *form)
     area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
 }
 
-QList<ChildForm *> ChildWindows::liveTiled() const
+QList<MdiChild *> ChildWindows::liveTiled() const
 {
-    QList<ChildForm *> forms;
+    QList<MdiChild *> forms;
     for (const auto &form : order_) {
         if (form.isNull() || form->isClosed() || !form->subWindow())
             continue;
@@ -168,7 +168,7 @@ int ChildWindows::cascadeStep() const
 void ChildWindows::cascade()
 {
     // The active window ends on top and lowest, so that every caption above it stays in view.
-    QList<ChildForm *> forms = liveTiled();
+    QList<MdiChild *> forms = liveTiled();
     if (forms.isEmpty())
         return;
     std::reverse(forms.begin(), forms.end());
@@ -192,7 +192,7 @@ void ChildWindows::cascade()
 
 void ChildWindows::tileHorizontally()
 {
-    const QList<ChildForm *> forms = liveTiled();
+    const QList<MdiChild *> forms = liveTiled();
     if (forms.isEmpty())
         return;
     const QSize room = area_->viewport()->size();
@@ -209,7 +209,7 @@ void ChildWindows::tileHorizontally()
 
 void ChildWindows::tileVertically()
 {
-    const QList<ChildForm *> forms = liveTiled();
+    const QList<MdiChild *> forms = liveTiled();
     if (forms.isEmpty())
         return;
     const QSize room = area_->viewport()->size();
@@ -227,9 +227,9 @@ void ChildWindows::tileVertically()
 void ChildWindows::minimizeAll()
 {
     // Minimizing may activate another window and so reorder the list: walk a copy.
-    const std::vector<QPointer<ChildForm>> windows = order_;
+    const std::vector<QPointer<MdiChild>> windows = order_;
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        ChildForm *form = *it;
+        MdiChild *form = *it;
         if (form && !form->isClosed() && form->subWindow())
             form->subWindow()->showMinimized();
     }
@@ -242,7 +242,7 @@ void ChildWindows::arrangeIcons()
     int bottom = room.height();
     int rowHeight = 0;
     for (int i = 0; i < count(); ++i) {
-        ChildForm *form = child(i);
+        MdiChild *form = child(i);
         if (!form || form->isClosed() || !form->subWindow() || !form->subWindow()->isMinimized())
             continue;
         QMdiSubWindow *window = form->subWindow();
@@ -258,24 +258,24 @@ void ChildWindows::arrangeIcons()
     }
 }
 
-ChildForm *ChildWindows::formOf(QWidget *widget) const
+MdiChild *ChildWindows::formOf(QWidget *widget) const
 {
     for (QWidget *w = widget; w && w != area_; w = w->parentWidget()) {
-        if (auto *form = qobject_cast<ChildForm *>(w))
+        if (auto *form = qobject_cast<MdiChild *>(w))
             return form->ownedBy(this) ? form : nullptr;
         if (auto *window = qobject_cast<QMdiSubWindow *>(w)) {
-            auto *form = qobject_cast<ChildForm *>(window->widget());
+            auto *form = qobject_cast<MdiChild *>(window->widget());
             return form && form->ownedBy(this) ? form : nullptr;
         }
     }
     return nullptr;
 }
 
-ChildForm *ChildWindows::frontmostLive(bool skipMinimized) const
+MdiChild *ChildWindows::frontmostLive(bool skipMinimized) const
 {
     const QList<QMdiSubWindow *> stack = area_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        ChildForm *candidate = formOf((*it)->widget());
+        MdiChild *candidate = formOf((*it)->widget());
         if (candidate && !candidate->isClosed() && !(*it)->isHidden()
             && !(skipMinimized && (*it)->isMinimized()))
             return candidate;
@@ -283,15 +283,15 @@ ChildForm *ChildWindows::frontmostLive(bool skipMinimized) const
     return nullptr;
 }
 
-void ChildWindows::minimized(ChildForm *form)
+void ChildWindows::minimized(MdiChild *form)
 {
     if (suspended_ || shutDown_ || quiet_ || form != active_)
         return;
-    if (ChildForm *next = frontmostLive(true))
+    if (MdiChild *next = frontmostLive(true))
         show(next);
 }
 
-void ChildWindows::formClosing(ChildForm *form)
+void ChildWindows::formClosing(MdiChild *form)
 {
     form->markClosed();
     if (shutDown_)
@@ -304,9 +304,9 @@ void ChildWindows::formClosing(ChildForm *form)
         successor_ = frontmostLive();
     if (!suspended_) {
         suspended_ = true;
-        QMetaObject::invokeMethod(this, Guarded([this] { resumeActivation(); }), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, guarded([this] { resumeActivation(); }), Qt::QueuedConnection);
     }
-    form->FormClose();
+    form->notifyClosing();
     emit closed(form);
 }
 
@@ -315,7 +315,7 @@ void ChildWindows::resumeActivation()
     if (!suspended_)
         return;
     suspended_ = false;
-    ChildForm *target = active_;
+    MdiChild *target = active_;
     if (!target || target->isClosed())
         target = successor_ && !successor_->isClosed() ? successor_.data() : frontmostLive();
     successor_ = nullptr;
@@ -335,7 +335,7 @@ void ChildWindows::subWindowActivated(QMdiSubWindow *window)
 {
     if (suspended_ || shutDown_ || quiet_ || !window)
         return;
-    ChildForm *form = formOf(window->widget());
+    MdiChild *form = formOf(window->widget());
     if (!form || form->isClosed() || form == active_)
         return;
     deliverActivation(form);
@@ -347,7 +347,7 @@ void ChildWindows::focusChanged(QWidget *old, QWidget *now)
     // folder tree, the file list) is an activation too; the area does not report it.
     if (suspended_ || shutDown_ || !old || !now)
         return;
-    ChildForm *form = formOf(now);
+    MdiChild *form = formOf(now);
     if (!form || form->isClosed() || form != active_ || form == justActivated_)
         return;
     if (formOf(old) == form || old->window() != area_->window())
@@ -355,7 +355,7 @@ void ChildWindows::focusChanged(QWidget *old, QWidget *now)
     deliverActivation(form);
 }
 
-void ChildWindows::deliverActivation(ChildForm *form)
+void ChildWindows::deliverActivation(MdiChild *form)
 {
     auto it = std::find(order_.begin(), order_.end(), form);
     if (it != order_.end())
@@ -365,14 +365,14 @@ void ChildWindows::deliverActivation(ChildForm *form)
     if (justActivated_.isNull())
         QMetaObject::invokeMethod(this, [this] { justActivated_ = nullptr; }, Qt::QueuedConnection);
     justActivated_ = form;
-    form->FormActivate();
+    form->notifyActivated();
     emit activated(form);
 }
 
-void ChildWindows::forget(ChildForm *gone)
+void ChildWindows::forget(MdiChild *gone)
 {
     order_.erase(std::remove_if(order_.begin(), order_.end(),
-                                [gone](const QPointer<ChildForm> &f) {
+                                [gone](const QPointer<MdiChild> &f) {
                                     return f.isNull() || f.data() == gone;
                                 }),
                  order_.end());

@@ -13,7 +13,7 @@
 class QMdiArea;
 class QMdiSubWindow;
 
-class ChildWindows : public QObject, private ChildFormOwner {
+class ChildWindows : public QObject, private MdiChildOwner {
     Q_OBJECT
 public:
     explicit ChildWindows(QMdiArea *area, QObject *parent = nullptr);
@@ -25,18 +25,18 @@ public:
     // that closes child i for i = 0 .. count-1 closes every window once.
     int count() const;
     // Child i, most recently activated first.
-    ChildForm *child(int i) const;
+    MdiChild *child(int i) const;
     // The active child; a closed one stays active until it is deleted.
-    ChildForm *active() const;
+    MdiChild *active() const;
 
     // Puts the form into a new subwindow at the next cascaded place, shows and activates it.
     // size: the subwindow's outer size; invalid = the form's own size hint.
-    QMdiSubWindow *add(ChildForm *form, QSize size = QSize());
+    QMdiSubWindow *add(MdiChild *form, QSize size = QSize());
     // Brings the window to the front and makes it the active child.
-    void show(ChildForm *form);
-    void close(ChildForm *form);
-    void maximize(ChildForm *form);
-    void minimize(ChildForm *form);
+    void show(MdiChild *form);
+    void close(MdiChild *form);
+    void maximize(MdiChild *form);
+    void minimize(MdiChild *form);
 
     // The window commands.
     void cascade();
@@ -49,29 +49,29 @@ public:
     void shutdown();
 
 signals:
-    void activated(ChildForm *form);
-    void closed(ChildForm *form);
+    void activated(MdiChild *form);
+    void closed(MdiChild *form);
     // A close has been handled and this child, active before it, is active still.
-    void activeAfterClose(ChildForm *form);
+    void activeAfterClose(MdiChild *form);
 
 private:
-    void formClosing(ChildForm *form) override;
+    void formClosing(MdiChild *form) override;
     void subWindowActivated(QMdiSubWindow *window);
     void focusChanged(QWidget *old, QWidget *now);
     void resumeActivation();
-    void deliverActivation(ChildForm *form);
-    void forget(ChildForm *form) override;
-    ChildForm *formOf(QWidget *widget) const;
-    ChildForm *frontmostLive(bool skipMinimized = false) const;
-    void minimized(ChildForm *form);
-    QList<ChildForm *> liveTiled() const;
+    void deliverActivation(MdiChild *form);
+    void forget(MdiChild *form) override;
+    MdiChild *formOf(QWidget *widget) const;
+    MdiChild *frontmostLive(bool skipMinimized = false) const;
+    void minimized(MdiChild *form);
+    QList<MdiChild *> liveTiled() const;
     int cascadeStep() const;  // one title bar
 
     QMdiArea *area_;
-    std::vector<QPointer<ChildForm>> order_;  // most recently activated first
-    QPointer<ChildForm> active_;
-    QPointer<ChildForm> successor_;           // frontmost when the active one was closed
-    QPointer<ChildForm> justActivated_;       // activated in the event being handled
+    std::vector<QPointer<MdiChild>> order_;  // most recently activated first
+    QPointer<MdiChild> active_;
+    QPointer<MdiChild> successor_;           // frontmost when the active one was closed
+    QPointer<MdiChild> justActivated_;       // activated in the event being handled
     bool suspended_ = false;                   // a close is being handled
     bool shutDown_ = false;
     bool quiet_ = false;                       // minimizing an inactive window: no activation

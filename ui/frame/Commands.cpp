@@ -9,19 +9,19 @@ const char *const KeyProperty = "zarvItemKey";
 const char *const CommandProperty = "zarvCommand";
 } // namespace
 
-QString HintShort(const QString &hint)
+QString hintShort(const QString &hint)
 {
     const qsizetype bar = hint.indexOf(u'|');
     return bar < 0 ? hint : hint.left(bar);
 }
 
-QString HintLong(const QString &hint)
+QString hintLong(const QString &hint)
 {
     const qsizetype bar = hint.indexOf(u'|');
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
-QString KeyText(const QKeySequence &key)
+QString keyText(const QKeySequence &key)
 {
     QString text = key.toString(QKeySequence::PortableText);
     text.replace(QLatin1String("Ctrl+"), QLatin1String("Strg+"));
@@ -31,7 +31,7 @@ QString KeyText(const QKeySequence &key)
     return text;
 }
 
-void SetItemKey(QAction *item, const QKeySequence &key)
+void setItemKey(QAction *item, const QKeySequence &key)
 {
     item->setProperty(KeyProperty, QVariant::fromValue(key));
     QString text = item->text();
@@ -39,22 +39,22 @@ void SetItemKey(QAction *item, const QKeySequence &key)
     if (tab >= 0)
         text.truncate(tab);
     if (!key.isEmpty())
-        text += u'\t' + KeyText(key);
+        text += u'\t' + keyText(key);
     item->setText(text);
 }
 
-QKeySequence ItemKey(const QAction *item)
+QKeySequence itemKey(const QAction *item)
 {
     return item->property(KeyProperty).value<QKeySequence>();
 }
 
-void SetItemHint(QAction *item, const QString &hint)
+void setItemHint(QAction *item, const QString &hint)
 {
-    item->setToolTip(HintShort(hint));
-    item->setStatusTip(HintLong(hint));
+    item->setToolTip(hintShort(hint));
+    item->setStatusTip(hintLong(hint));
 }
 
-StandardCommand *ItemCommand(const QAction *item)
+StandardCommand *itemCommand(const QAction *item)
 {
     return qobject_cast<StandardCommand *>(item->property(CommandProperty).value<QObject *>());
 }
@@ -70,7 +70,7 @@ void StandardCommand::bind(QAction *control)
 {
     bound_.append(control);
     control->setProperty(CommandProperty, QVariant::fromValue(static_cast<QObject *>(this)));
-    connect(control, &QAction::triggered, this, Guarded([this] { run(); }));
+    connect(control, &QAction::triggered, this, guarded([this] { run(); }));
 }
 
 void StandardCommand::setEnabled(bool enabled)

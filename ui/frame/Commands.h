@@ -10,20 +10,20 @@
 #include <optional>
 
 // A hint is "short part|long part"; one without "|" serves as both.
-QString HintShort(const QString &hint);
-QString HintLong(const QString &hint);
+QString hintShort(const QString &hint);
+QString hintLong(const QString &hint);
 
 // Menu key names as the German platform shows them: "Strg+O", "F3".
-QString KeyText(const QKeySequence &key);
+QString keyText(const QKeySequence &key);
 
 // A menu item's key: shown right-aligned in the menu and found by the key dispatch.
 // Not a QAction shortcut, so that the frame's dispatch order alone decides.
-void SetItemKey(QAction *item, const QKeySequence &key);
-QKeySequence ItemKey(const QAction *item);
+void setItemKey(QAction *item, const QKeySequence &key);
+QKeySequence itemKey(const QAction *item);
 
 // Gives a menu item or tool button its hint: the short part becomes the tooltip, the long
 // part the status line text.
-void SetItemHint(QAction *item, const QString &hint);
+void setItemHint(QAction *item, const QString &hint);
 
 // A standard command of the action list.
 class StandardCommand : public QObject {
@@ -60,4 +60,4 @@ private:
 };
 
 // The command a menu item or button is bound to, if any.
-StandardCommand *ItemCommand(const QAction *item);
+StandardCommand *itemCommand(const QAction *item);

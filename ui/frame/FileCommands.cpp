@@ -90,7 +90,7 @@ void needRoomForLogs(qsizetype logs)
 
 } // namespace
 
-struct TMain::FileState : QObject {
+struct MainWindow::FileState : QObject {
     explicit FileState(QObject *parent) : QObject(parent) {}
     FileTabStrip *tabs = nullptr;
     // What each dialog offers again: the last accepted file and file type.
@@ -99,31 +99,31 @@ struct TMain::FileState : QObject {
     // Each viewer's file as it was read or last written: Save must not drop what it gained since.
     QHash<const QObject *, zarv::FileIdentity> opened;
 
-    void remember(TEditor *viewer, const zarv::FileIdentity &identity)
+    void remember(LogViewer *viewer, const zarv::FileIdentity &identity)
     {
         if (!opened.contains(viewer))
             connect(viewer, &QObject::destroyed, this, [this, viewer] { opened.remove(viewer); });
         opened.insert(viewer, identity);
     }
 
-    void save(TEditor *viewer, const QString &path)
+    void save(LogViewer *viewer, const QString &path)
     {
         // Only the viewer's own file is checked; another file is replaced as it is.
         const auto known = opened.constFind(viewer);
-        const bool own = known != opened.constEnd() && FileKey(path) == FileKey(viewer->FilePath);
-        LogTextView *view = viewer->Memo1;
+        const bool own = known != opened.constEnd() && fileKey(path) == fileKey(viewer->filePath());
+        LogTextView *view = viewer->textView();
         // The file the text is read from no longer holds it: what would be written is not the log.
         if (view->changedOnDisk())
             throw FileChangedError(path);
         zarv::LogLines &lines = view->lines();
-        const zarv::FileIdentity &reading = lines.Identity();
+        const zarv::FileIdentity &reading = lines.identity();
         zarv::FileIdentity written;
         try {
-            written = WriteDocumentFile(path, lines, own ? &*known : nullptr);
+            written = writeDocumentFile(path, lines, own ? &*known : nullptr);
         } catch (const InPlaceWriteError &) {
             // Part of the file the text is read from was overwritten: its index no longer fits it.
             zarv::FileIdentity now;
-            if (zarv::IdentityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
+            if (zarv::identityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
                 && now.inode == reading.inode)
                 view->markChangedOnDisk();
             throw;
@@ -133,8 +133,8 @@ struct TMain::FileState : QObject {
             // Written in place: the file the text is read from now holds the text itself, in
             // other places than the index says. The same text, indexed anew.
             zarv::LogLines again;
-            again.LoadFromFile(QFile::encodeName(path).toStdString());
-            lines.Take(again, true);
+            again.loadFromFile(QFile::encodeName(path).toStdString());
+            lines.take(again, true);
         }
     }
 };
@@ -144,7 +144,7 @@ namespace {
 // Files dragged onto the frame open as if chosen in the Open dialog, in their order.
 class FileDrops : public QObject {
 public:
-    explicit FileDrops(TMain *frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
+    explicit FileDrops(MainWindow *frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -154,7 +154,7 @@ public:
         if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
             return false;
         bool handled = false;
-        Guard([&] {
+        guard([&] {
             auto *drop = static_cast<QDropEvent *>(event);
             const QStringList paths = localFiles(drop->mimeData());
             if (paths.isEmpty())
@@ -164,7 +164,7 @@ public:
             // Opened after the drop has been answered: the source is not kept waiting
             // while an error box is up.
             if (type == QEvent::Drop)
-                QMetaObject::invokeMethod(frame_, [frame = frame_, paths] { frame->OpenFiles(paths); },
+                QMetaObject::invokeMethod(frame_, [frame = frame_, paths] { frame->openFiles(paths); },
                                           Qt::QueuedConnection);
         });
         return handled;
@@ -181,12 +181,12 @@ private:
         return paths;
     }
 
-    TMain *frame_;
+    MainWindow *frame_;
 };
 
 } // namespace
 
-void TMain::setUpFiles()
+void MainWindow::setUpFiles()
 {
     files_ = new FileState(this);
     files_->tabs = new FileTabStrip;
@@ -197,10 +197,10 @@ void TMain::setUpFiles()
 
 // --- dialogs ------------------------------------------------------------------------------
 
-QFileDialog *TMain::makeOpenDialog()
+QFileDialog *MainWindow::makeOpenDialog()
 {
     auto *dialog = new QFileDialog(this);
-    dialog->setObjectName(QStringLiteral("OpenDialog"));
+    dialog->setObjectName(QStringLiteral("openDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -216,10 +216,10 @@ QFileDialog *TMain::makeOpenDialog()
     return dialog;
 }
 
-QFileDialog *TMain::makeSaveAsDialog()
+QFileDialog *MainWindow::makeSaveAsDialog()
 {
     auto *dialog = new QFileDialog(this);
-    dialog->setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog->setObjectName(QStringLiteral("saveAsDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -237,7 +237,7 @@ namespace {
 
 // Shows a file dialog; on OK it remembers the chosen file and type for the next time and
 // gives the file. The dialog is gone afterwards (it may already be, if the frame closed).
-std::optional<QString> RunFileDialog(QPointer<QFileDialog> dialog, QString &file, QString &filter)
+std::optional<QString> runFileDialog(QPointer<QFileDialog> dialog, QString &file, QString &filter)
 {
     const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     if (!dialog || !accepted) {
@@ -252,29 +252,28 @@ std::optional<QString> RunFileDialog(QPointer<QFileDialog> dialog, QString &file
 
 } // namespace
 
-void TMain::FileOpen1Execute()
+void MainWindow::openWithDialog()
 {
-    if (const auto fileName = RunFileDialog(makeOpenDialog(), files_->openFile, files_->openFilter))
-        FileOpen1Accept(*fileName);
+    if (const auto fileName = runFileDialog(makeOpenDialog(), files_->openFile, files_->openFilter))
+        openFile(*fileName);
 }
 
-void TMain::FileOpen1Accept(const QString &fileName) { OpenFile(fileName); }
 
-void TMain::FileSaveAs1Execute()
+void MainWindow::saveAsWithDialog()
 {
-    if (const auto fileName = RunFileDialog(makeSaveAsDialog(), files_->saveFile, files_->saveFilter))
-        FileSaveAs1Accept(*fileName);
+    if (const auto fileName = runFileDialog(makeSaveAsDialog(), files_->saveFile, files_->saveFilter))
+        saveAs(*fileName);
 }
 
 // --- the open sequence --------------------------------------------------------------------
 
-void TMain::OpenFile(const QString &path)
+void MainWindow::openFile(const QString &path)
 {
     // A viewer of that very file comes forward instead, whatever name it was opened by.
-    const QString key = FileKey(path);
+    const QString key = fileKey(path);
     for (int i = 0; i < children_->count(); ++i) {
-        auto *viewer = qobject_cast<TEditor *>(children_->child(i));
-        if (viewer && FileKey(viewer->FilePath) == key) {
+        auto *viewer = qobject_cast<LogViewer *>(children_->child(i));
+        if (viewer && fileKey(viewer->filePath()) == key) {
             children_->show(viewer);
             return;
         }
@@ -286,24 +285,24 @@ void TMain::OpenFile(const QString &path)
     // Esc, leaves nothing.
     zarv::LogLines loaded;
     {
-        OpenProgress progress(StatusBar, QFileInfo(path).fileName());
+        OpenProgress progress(statusLine_, QFileInfo(path).fileName());
         try {
-            loaded.LoadFromFile(QFile::encodeName(path).toStdString(), zarv::LogLines::Unlimited,
+            loaded.loadFromFile(QFile::encodeName(path).toStdString(), zarv::LogLines::Unlimited,
                                 progress.callback());
         } catch (const zarv::OpenCancelled &) {
             return;
         }
     }
 
-    auto *viewer = NewViewer();
-    children_->add(viewer, TEditor::designSize());
+    auto *viewer = newViewer();
+    children_->add(viewer, LogViewer::designSize());
     viewer->setFilePath(path);
     files_->tabs->addViewerTab(viewer->windowTitle(), viewer);
     children_->show(viewer);
-    SelectEditorTab(viewer);
-    files_->remember(viewer, loaded.Identity());
+    selectViewerTab(viewer);
+    files_->remember(viewer, loaded.identity());
     try {
-        viewer->Memo1->takeLines(loaded);
+        viewer->textView()->takeLines(loaded);
     } catch (...) {
         // A viewer without its text must not stay: a later Save would empty the file.
         children_->close(viewer);
@@ -311,17 +310,17 @@ void TMain::OpenFile(const QString &path)
     }
 }
 
-void TMain::OpenFiles(const QStringList &paths)
+void MainWindow::openFiles(const QStringList &paths)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         // Past the limit every further open would fail too: one message for all of them.
-        if (!Guard([&] { needRoomForLogs(paths.size() - i); }))
+        if (!guard([&] { needRoomForLogs(paths.size() - i); }))
             return;
-        Guard([&] { OpenFile(paths[i]); });
+        guard([&] { openFile(paths[i]); });
     }
 }
 
-QStringList TMain::CommandLineFiles(const QStringList &arguments)
+QStringList MainWindow::commandLineFiles(const QStringList &arguments)
 {
     // Made absolute now: the file list changes the current folder once the frame exists.
     QStringList paths;
@@ -332,68 +331,68 @@ QStringList TMain::CommandLineFiles(const QStringList &arguments)
 
 // --- the tab strip ------------------------------------------------------------------------
 
-TEditor *TMain::SelectedViewer() const
+LogViewer *MainWindow::selectedViewer() const
 {
-    ChildForm *form = files_->tabs->selectedViewer();
-    auto *viewer = qobject_cast<TEditor *>(form);
+    MdiChild *form = files_->tabs->selectedViewer();
+    auto *viewer = qobject_cast<LogViewer *>(form);
     if (!viewer)
         throw zarv::TabIndexError(files_->tabs->selectedIndex());
     return viewer;
 }
 
-void TMain::SelectEditorTab(TEditor *viewer) { files_->tabs->selectViewerTab(viewer); }
+void MainWindow::selectViewerTab(LogViewer *viewer) { files_->tabs->selectViewerTab(viewer); }
 
-void TMain::RemoveWindowTab(QWidget *window) { files_->tabs->removeWindowTab(window); }
+void MainWindow::removeWindowTab(QWidget *window) { files_->tabs->removeWindowTab(window); }
 
-void TMain::SetEditorTabText(TEditor *viewer, const QString &text) { files_->tabs->setViewerTabText(viewer, text); }
+void MainWindow::setViewerTabText(LogViewer *viewer, const QString &text) { files_->tabs->setViewerTabText(viewer, text); }
 
-FileTabStrip *TMain::fileTabStrip() const { return files_->tabs; }
+FileTabStrip *MainWindow::fileTabs() const { return files_->tabs; }
 
 // --- save ---------------------------------------------------------------------------------
 
-void TMain::FileSaveItemClick()
+void MainWindow::save()
 {
     WaitCursor wait;
-    TEditor *viewer = SelectedViewer();
-    files_->save(viewer, viewer->FilePath);
+    LogViewer *viewer = selectedViewer();
+    files_->save(viewer, viewer->filePath());
 }
 
-void TMain::FileSaveAs1Accept(const QString &fileName)
+void MainWindow::saveAs(const QString &fileName)
 {
     WaitCursor wait;
-    TEditor *viewer = SelectedViewer();
+    LogViewer *viewer = selectedViewer();
     files_->save(viewer, fileName);
     viewer->setFilePath(fileName);
-    SetEditorTabText(viewer, viewer->windowTitle());
+    setViewerTabText(viewer, viewer->windowTitle());
 }
 
-void TMain::SaveAll2Click()
+void MainWindow::saveAll()
 {
     WaitCursor wait;
     FileTabStrip *tabs = files_->tabs;
     for (int i = 0; i < tabs->count(); ++i) {
-        auto *viewer = qobject_cast<TEditor *>(tabs->viewer(i));
+        auto *viewer = qobject_cast<LogViewer *>(tabs->viewer(i));
         if (!viewer)
             throw zarv::TabIndexError(i);
-        files_->save(viewer, viewer->FilePath);
+        files_->save(viewer, viewer->filePath());
     }
 }
 
 // --- close --------------------------------------------------------------------------------
 
-void TMain::FileCloseItemClick()
+void MainWindow::closeActive()
 {
     if (children_->count() > 0)
         children_->close(children_->active());
 }
 
-void TMain::CloseAll1Click()
+void MainWindow::closeAll()
 {
     // Every window open now, once, in the windowing layer's order.
-    QList<QPointer<ChildForm>> open;
+    QList<QPointer<MdiChild>> open;
     for (int i = 0; i < children_->count(); ++i)
         open.append(children_->child(i));
-    for (const QPointer<ChildForm> &form : open)
+    for (const QPointer<MdiChild> &form : open)
         if (form)
             children_->close(form);
 }

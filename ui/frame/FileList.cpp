@@ -22,7 +22,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), FileListBox::RowHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), FileList::RowHeight};
     }
 };
 
@@ -62,9 +62,9 @@ bool wildcardMatch(const char *name, const char *pattern)
 
 } // namespace
 
-FileListBox::FileListBox(QWidget *parent) : QListView(parent)
+FileList::FileList(QWidget *parent) : QListView(parent)
 {
-    setObjectName(QStringLiteral("FileListBox1"));
+    setObjectName(QStringLiteral("fileList"));
     model_ = new QStringListModel(this);
     setModel(model_);
     setItemDelegate(new RowDelegate(this));
@@ -74,15 +74,15 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent)
     directory_ = QDir::currentPath();
 }
 
-QStringList FileListBox::items() const { return model_->stringList(); }
+QStringList FileList::items() const { return model_->stringList(); }
 
-int FileListBox::itemIndex() const
+int FileList::itemIndex() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void FileListBox::setItemIndex(int index)
+void FileList::setItemIndex(int index)
 {
     if (index < 0 || index >= model_->rowCount()) {
         selectionModel()->clearSelection();
@@ -92,18 +92,18 @@ void FileListBox::setItemIndex(int index)
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
 }
 
-QString FileListBox::selectedPath() const
+QString FileList::selectedPath() const
 {
     const int index = itemIndex();
-    return index < 0 ? QString() : JoinPath(directory_, model_->stringList().at(index));
+    return index < 0 ? QString() : joinPath(directory_, model_->stringList().at(index));
 }
 
-QString FileListBox::JoinPath(const QString &dir, const QString &name)
+QString FileList::joinPath(const QString &dir, const QString &name)
 {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-void FileListBox::changeDirectory(const QString &dir)
+void FileList::changeDirectory(const QString &dir)
 {
     const QString wanted = QDir::cleanPath(QDir(directory_).absoluteFilePath(dir));
     // File names on this system are case-sensitive: /x/Logs and /x/logs are two folders.
@@ -115,16 +115,16 @@ void FileListBox::changeDirectory(const QString &dir)
     read();
 }
 
-void FileListBox::read()
+void FileList::read()
 {
     everRead_ = true;
     QDir::setCurrent(directory_);
-    model_->setStringList(ReadFileNames(directory_, mask_));
+    model_->setStringList(readFileNames(directory_, mask_));
     selectionModel()->clearSelection();
     setCurrentIndex(QModelIndex());
 }
 
-QStringList FileListBox::ReadFileNames(const QString &dir, const QString &mask)
+QStringList FileList::readFileNames(const QString &dir, const QString &mask)
 {
     // One pass over the directory: the entry type comes with the name, so only links (and
     // file systems that do not give a type) cost a stat. Dot files are hidden; folders,
@@ -160,7 +160,7 @@ QStringList FileListBox::ReadFileNames(const QString &dir, const QString &mask)
     return names;
 }
 
-void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+void FileList::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)

@@ -1,5 +1,5 @@
 #pragma once
-// FileListBox1: the bare names of one folder's files matching a fixed mask, sorted ignoring
+// fileList_: the bare names of one folder's files matching a fixed mask, sorted ignoring
 // case, one row of 14 pixels each, at most one selected. It never refreshes by itself:
 // it is read when its folder changes, or when a change of folder fails.
 
@@ -8,14 +8,14 @@
 
 class QStringListModel;
 
-class FileListBox : public QListView {
+class FileList : public QListView {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 14;
     static inline const QString DefaultMask = QStringLiteral("*.log;*.zlg");
 
     // Starts on the process's current directory, not yet read.
-    explicit FileListBox(QWidget *parent = nullptr);
+    explicit FileList(QWidget *parent = nullptr);
 
     QString directory() const { return directory_; }
     QString mask() const { return mask_; }
@@ -35,9 +35,9 @@ public:
     // The files of dir matching the ";"-separated wildcard mask, ignoring case; folders,
     // hidden files and special files (pipes, sockets, devices, broken links) left out;
     // sorted ignoring case.
-    static QStringList ReadFileNames(const QString &dir, const QString &mask);
+    static QStringList readFileNames(const QString &dir, const QString &mask);
     // dir and name joined by one separator ("/" + "a.log" gives "/a.log").
-    static QString JoinPath(const QString &dir, const QString &name);
+    static QString joinPath(const QString &dir, const QString &name);
 
 signals:
     // A double-click anywhere in the list (the entry under the pointer is selected first).

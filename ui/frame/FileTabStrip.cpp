@@ -27,7 +27,7 @@ QString toolTipOf(const QWidget *viewer, const QString &text)
 
 FileTabStrip::FileTabStrip(QWidget *parent) : QTabBar(parent)
 {
-    setObjectName(QStringLiteral("FileTabs"));
+    setObjectName(QStringLiteral("fileTabs"));
     setDrawBase(false);
     setExpanding(false);
     setUsesScrollButtons(false);
@@ -36,22 +36,22 @@ FileTabStrip::FileTabStrip(QWidget *parent) : QTabBar(parent)
     setMaximumHeight(StripHeight);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Maximize1 = PopupMenu1->addAction(QStringLiteral("Ma&ximize"));
-    Maximize1->setObjectName(QStringLiteral("Maximize1"));
-    Minimize1 = PopupMenu1->addAction(QStringLiteral("&Minimize"));
-    Minimize1->setObjectName(QStringLiteral("Minimize1"));
-    Close1 = PopupMenu1->addAction(QStringLiteral("&Close"));
-    Close1->setObjectName(QStringLiteral("Close1"));
-    connect(Maximize1, &QAction::triggered, this, Guarded([this] { Maximize1Click(); }));
-    connect(Minimize1, &QAction::triggered, this, Guarded([this] { Minimize1Click(); }));
-    connect(Close1, &QAction::triggered, this, Guarded([this] { Close1Click(); }));
+    tabMenu_ = new QMenu(this);
+    tabMenu_->setObjectName(QStringLiteral("tabMenu"));
+    maximizeAction_ = tabMenu_->addAction(QStringLiteral("Ma&ximize"));
+    maximizeAction_->setObjectName(QStringLiteral("maximizeAction"));
+    minimizeAction_ = tabMenu_->addAction(QStringLiteral("&Minimize"));
+    minimizeAction_->setObjectName(QStringLiteral("minimizeAction"));
+    closeAction_ = tabMenu_->addAction(QStringLiteral("&Close"));
+    closeAction_->setObjectName(QStringLiteral("closeAction"));
+    connect(maximizeAction_, &QAction::triggered, this, guarded([this] { maximizeMenuTab(); }));
+    connect(minimizeAction_, &QAction::triggered, this, guarded([this] { minimizeMenuTab(); }));
+    connect(closeAction_, &QAction::triggered, this, guarded([this] { closeMenuTab(); }));
 }
 
 // --- the tab list -------------------------------------------------------------------------
 
-int FileTabStrip::addViewerTab(const QString &text, ChildForm *viewer)
+int FileTabStrip::addViewerTab(const QString &text, MdiChild *viewer)
 {
     const int index = addTab(text);
     setTabData(index, QVariant::fromValue(QPointer<QObject>(viewer)));
@@ -86,7 +86,7 @@ void FileTabStrip::removeWindowTab(const QWidget *window)
         removeTab(index);
 }
 
-void FileTabStrip::setViewerTabText(const ChildForm *viewer, const QString &text)
+void FileTabStrip::setViewerTabText(const MdiChild *viewer, const QString &text)
 {
     const int index = indexOfViewer(viewer);
     if (index >= 0) {
@@ -95,7 +95,7 @@ void FileTabStrip::setViewerTabText(const ChildForm *viewer, const QString &text
     }
 }
 
-void FileTabStrip::selectViewerTab(const ChildForm *viewer)
+void FileTabStrip::selectViewerTab(const MdiChild *viewer)
 {
     const int index = indexOfViewer(viewer);
     if (index < 0 || index == selected_)
@@ -106,11 +106,11 @@ void FileTabStrip::selectViewerTab(const ChildForm *viewer)
     update();
 }
 
-ChildForm *FileTabStrip::viewer(int index) const
+MdiChild *FileTabStrip::viewer(int index) const
 {
     if (index < 0 || index >= count())
         throw zarv::TabIndexError(index);
-    return qobject_cast<ChildForm *>(tabObject(this, index));
+    return qobject_cast<MdiChild *>(tabObject(this, index));
 }
 
 int FileTabStrip::tabUnder(const QPoint &pos) const
@@ -173,17 +173,15 @@ QSize FileTabStrip::tabSizeHint(int index) const
 
 QSize FileTabStrip::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
 
-void FileTabStrip::FileTabsResize() { applyWidthRule(); }
-
 void FileTabStrip::resizeEvent(QResizeEvent *event)
 {
-    FileTabsResize();
+    applyWidthRule();
     QTabBar::resizeEvent(event);
 }
 
-void FileTabStrip::FileTabsChange()
+void FileTabStrip::onTabClicked()
 {
-    if (ChildForm *form = viewer(selected_))
+    if (MdiChild *form = viewer(selected_))
         emit showViewer(form);
 }
 
@@ -234,7 +232,7 @@ void FileTabStrip::mousePressEvent(QMouseEvent *event)
     }
     update();
     emit userSelected(index);
-    Guard([this] { FileTabsChange(); });
+    guard([this] { onTabClicked(); });
 }
 
 // No dragging, no keyboard or wheel tab changes: only a click selects.
@@ -252,20 +250,20 @@ void FileTabStrip::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
-    FileTabsContextPopup(event->pos(), fromKeyboard);
+    showTabMenu(event->pos(), fromKeyboard);
     const QPoint at = fromKeyboard ? mapToGlobal(QPoint(0, 0)) : event->globalPos();
-    PopupMenu1->popup(at);
+    tabMenu_->popup(at);
 }
 
-void FileTabStrip::FileTabsContextPopup(const QPoint &pos, bool fromKeyboard)
+void FileTabStrip::showTabMenu(const QPoint &pos, bool fromKeyboard)
 {
-    ContextTabIndex = fromKeyboard ? -1 : tabUnder(pos);
+    menuTabIndex_ = fromKeyboard ? -1 : tabUnder(pos);
 }
 
 // --- the tab menu -------------------------------------------------------------------------
 
-void FileTabStrip::Maximize1Click() { emit maximizeViewer(viewer(ContextTabIndex)); }
+void FileTabStrip::maximizeMenuTab() { emit maximizeViewer(viewer(menuTabIndex_)); }
 
-void FileTabStrip::Minimize1Click() { emit minimizeViewer(viewer(ContextTabIndex)); }
+void FileTabStrip::minimizeMenuTab() { emit minimizeViewer(viewer(menuTabIndex_)); }
 
-void FileTabStrip::Close1Click() { emit closeViewer(viewer(ContextTabIndex)); }
+void FileTabStrip::closeMenuTab() { emit closeViewer(viewer(menuTabIndex_)); }

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QTabBar>
 
-class ChildForm;
+class MdiChild;
 class QAction;
 class QMenu;
 
@@ -22,24 +22,26 @@ public:
 
     // The tab menu and what it was last requested for (-1: beside the tabs, or from the
     // keyboard).
-    QMenu *PopupMenu1;
-    QAction *Maximize1, *Minimize1, *Close1;
-    int ContextTabIndex = -1;
+    QMenu *tabMenu() const { return tabMenu_; }
+    QAction *maximizeAction() const { return maximizeAction_; }
+    QAction *minimizeAction() const { return minimizeAction_; }
+    QAction *closeAction() const { return closeAction_; }
+    int menuTabIndex() const { return menuTabIndex_; }
 
     // Appends a tab for the viewer; returns its index. The tab's tooltip is the viewer's
     // file path (windowFilePath), or its text when it has none.
-    int addViewerTab(const QString &text, ChildForm *viewer);
+    int addViewerTab(const QString &text, MdiChild *viewer);
     // Removes the first tab whose object is the window; a window without a tab: nothing.
     void removeWindowTab(const QWidget *window);
-    void setViewerTabText(const ChildForm *viewer, const QString &text);
-    // Selects the viewer's tab, if it has one. Not a user selection: no FileTabsChange.
-    void selectViewerTab(const ChildForm *viewer);
+    void setViewerTabText(const MdiChild *viewer, const QString &text);
+    // Selects the viewer's tab, if it has one. Not a user selection: no onTabClicked.
+    void selectViewerTab(const MdiChild *viewer);
 
     int selectedIndex() const { return selected_; }
     // The object of tab i; throws TabIndexError(i) when there is no tab i.
-    ChildForm *viewer(int index) const;
+    MdiChild *viewer(int index) const;
     // The object of the selected tab; throws TabIndexError(-1) when none is selected.
-    ChildForm *selectedViewer() const { return viewer(selected_); }
+    MdiChild *selectedViewer() const { return viewer(selected_); }
     int indexOfViewer(const QWidget *viewer) const;
     // 0 until the first tab is added.
     int fixedTabWidth() const { return tabWidth_; }
@@ -48,21 +50,20 @@ public:
     int tabUnder(const QPoint &pos) const;
 
 public slots:
-    void FileTabsChange();
-    void FileTabsResize();
-    void FileTabsContextPopup(const QPoint &pos, bool fromKeyboard);
-    void Maximize1Click();
-    void Minimize1Click();
-    void Close1Click();
+    void onTabClicked();
+    void showTabMenu(const QPoint &pos, bool fromKeyboard);
+    void maximizeMenuTab();
+    void minimizeMenuTab();
+    void closeMenuTab();
 
 signals:
     // The user clicked a tab other than the selected one (after the selection changed).
     void userSelected(int index);
     // What a click and the tab menu ask of the frame's child windows.
-    void showViewer(ChildForm *viewer);
-    void maximizeViewer(ChildForm *viewer);
-    void minimizeViewer(ChildForm *viewer);
-    void closeViewer(ChildForm *viewer);
+    void showViewer(MdiChild *viewer);
+    void maximizeViewer(MdiChild *viewer);
+    void minimizeViewer(MdiChild *viewer);
+    void closeViewer(MdiChild *viewer);
 
 protected:
     QSize tabSizeHint(int index) const override;
@@ -85,6 +86,9 @@ private:
     void applyWidthRule();
     void relayout();
 
+    QMenu *tabMenu_;
+    QAction *maximizeAction_, *minimizeAction_, *closeAction_;
+    int menuTabIndex_ = -1;
     int selected_ = -1;
     int tabWidth_ = 0;
 };

@@ -16,7 +16,7 @@
 #include <optional>
 
 // One search state for the whole run; it outlives every dialog.
-struct TMain::FindState : QObject {
+struct MainWindow::FindState : QObject {
     using QObject::QObject;
 
     QString text;
@@ -42,7 +42,7 @@ void showNotFound(const QString &text)
     // The platform's plain message: no icon, centred on the screen (no parent).
     QMessageBox box(QMessageBox::NoIcon, ZarvApplication::title(),
                     QStringLiteral("Text nicht gefunden: \"%1\"").arg(text), QMessageBox::Ok);
-    ErrorBox::FitCaption(box);
+    ErrorBox::fitCaption(box);
     box.exec();
 }
 
@@ -79,10 +79,10 @@ void searchView(LogTextView *view, const QString &text, const zarv::SearchOption
     const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
     std::optional<std::uint64_t> match;
-    const std::optional<std::string> bytes = zarv::ToAnsiBytes(units);
+    const std::optional<std::string> bytes = zarv::toAnsiBytes(units);
     if (bytes) {
         const WaitCursor busy;
-        match = zarv::SearchText(view->lines(), view->selStart(), view->selLength(), *bytes, options);
+        match = zarv::searchText(view->lines(), view->selStart(), view->selLength(), *bytes, options);
     }
     if (!match) {
         showNotFound(text);
@@ -97,12 +97,12 @@ void searchView(LogTextView *view, const QString &text, const zarv::SearchOption
 
 } // namespace
 
-void TMain::setUpFind()
+void MainWindow::setUpFind()
 {
     find_ = new FindState(this);
 }
 
-void TMain::SearchFind1Execute(TextCommandTarget *target)
+void MainWindow::find(TextCommandTarget *target)
 {
     find_->target = asLogTextView(target);
     if (FindDialog *open = find_->dialog) {
@@ -120,7 +120,7 @@ void TMain::SearchFind1Execute(TextCommandTarget *target)
     if (find_->lastPlace)
         dialog->move(*find_->lastPlace);
 
-    connect(dialog, &FindDialog::findNext, this, Guarded([this, dialog] {
+    connect(dialog, &FindDialog::findNext, this, guarded([this, dialog] {
         find_->text = dialog->findText();
         find_->down = dialog->down();
         find_->wholeWord = dialog->wholeWord();
@@ -131,13 +131,13 @@ void TMain::SearchFind1Execute(TextCommandTarget *target)
     }));
     // Cancel and the close box both end here; the values stay in the search state.
     connect(dialog, &QDialog::finished, this,
-            Guarded([this, dialog] { find_->lastPlace = dialog->pos(); }));
+            guarded([this, dialog] { find_->lastPlace = dialog->pos(); }));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
 }
 
-void TMain::SearchFindNext1Execute(TextCommandTarget *target)
+void MainWindow::findNext(TextCommandTarget *target)
 {
     LogTextView *view = asLogTextView(target);
     if (!view)
@@ -149,4 +149,4 @@ void TMain::SearchFindNext1Execute(TextCommandTarget *target)
                find_->dialog);
 }
 
-bool TMain::SearchTextPresent() const { return !find_->text.isEmpty(); }
+bool MainWindow::hasSearchText() const { return !find_->text.isEmpty(); }

@@ -12,7 +12,7 @@
 
 FindDialog::FindDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("FindDialog1"));
+    setObjectName(QStringLiteral("findDialog"));
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
     // A fixed-size tool dialog: title and close box only.
@@ -21,77 +21,77 @@ FindDialog::FindDialog(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(false);
 
-    TextEdit = new QLineEdit;
-    TextEdit->setObjectName(QStringLiteral("TextEdit"));
-    TextEdit->setMaxLength(MaxTextLength);
+    textEdit_ = new QLineEdit;
+    textEdit_->setObjectName(QStringLiteral("textEdit"));
+    textEdit_->setMaxLength(MaxTextLength);
     auto *label = new QLabel(QStringLiteral("Fi&nd what:"));
-    label->setBuddy(TextEdit);
+    label->setBuddy(textEdit_);
 
-    WholeWordBox = new QCheckBox(QStringLiteral("Match &whole word only"));
-    WholeWordBox->setObjectName(QStringLiteral("WholeWordBox"));
-    MatchCaseBox = new QCheckBox(QStringLiteral("Match &case"));
-    MatchCaseBox->setObjectName(QStringLiteral("MatchCaseBox"));
+    wholeWordBox_ = new QCheckBox(QStringLiteral("Match &whole word only"));
+    wholeWordBox_->setObjectName(QStringLiteral("wholeWordBox"));
+    matchCaseBox_ = new QCheckBox(QStringLiteral("Match &case"));
+    matchCaseBox_->setObjectName(QStringLiteral("matchCaseBox"));
 
     auto *direction = new QGroupBox(QStringLiteral("Direction"));
-    UpButton = new QRadioButton(QStringLiteral("&Up"));
-    UpButton->setObjectName(QStringLiteral("UpButton"));
-    DownButton = new QRadioButton(QStringLiteral("&Down"));
-    DownButton->setObjectName(QStringLiteral("DownButton"));
-    DownButton->setChecked(true);
+    upButton_ = new QRadioButton(QStringLiteral("&Up"));
+    upButton_->setObjectName(QStringLiteral("upButton"));
+    downButton_ = new QRadioButton(QStringLiteral("&Down"));
+    downButton_->setObjectName(QStringLiteral("downButton"));
+    downButton_->setChecked(true);
     auto *directionLayout = new QHBoxLayout(direction);
-    directionLayout->addWidget(UpButton);
-    directionLayout->addWidget(DownButton);
+    directionLayout->addWidget(upButton_);
+    directionLayout->addWidget(downButton_);
 
-    FindNextButton = new QPushButton(QStringLiteral("&Find Next"));
-    FindNextButton->setObjectName(QStringLiteral("FindNextButton"));
-    FindNextButton->setDefault(true);
-    FindNextButton->setEnabled(false);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"));
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    findNextButton_ = new QPushButton(QStringLiteral("&Find Next"));
+    findNextButton_->setObjectName(QStringLiteral("findNextButton"));
+    findNextButton_->setDefault(true);
+    findNextButton_->setEnabled(false);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(label, 0, 0);
-    grid->addWidget(TextEdit, 0, 1, 1, 2);
+    grid->addWidget(textEdit_, 0, 1, 1, 2);
     auto *options = new QVBoxLayout;
     options->addStretch();
-    options->addWidget(WholeWordBox);
-    options->addWidget(MatchCaseBox);
+    options->addWidget(wholeWordBox_);
+    options->addWidget(matchCaseBox_);
     grid->addLayout(options, 1, 0, 1, 2);
     grid->addWidget(direction, 1, 2);
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(FindNextButton);
-    buttons->addWidget(CancelButton);
+    buttons->addWidget(findNextButton_);
+    buttons->addWidget(cancelButton_);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 3, 2, 1);
     grid->setColumnMinimumWidth(1, 120);
 
     // As in the system's find dialog, there is nothing to find while the text is empty.
-    connect(TextEdit, &QLineEdit::textChanged, this,
-            [this](const QString &text) { FindNextButton->setEnabled(!text.isEmpty()); });
-    connect(FindNextButton, &QPushButton::clicked, this, [this] {
-        if (!TextEdit->text().isEmpty())
+    connect(textEdit_, &QLineEdit::textChanged, this,
+            [this](const QString &text) { findNextButton_->setEnabled(!text.isEmpty()); });
+    connect(findNextButton_, &QPushButton::clicked, this, [this] {
+        if (!textEdit_->text().isEmpty())
             emit findNext();
     });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
 }
 
-QString FindDialog::findText() const { return TextEdit->text(); }
+QString FindDialog::findText() const { return textEdit_->text(); }
 
 void FindDialog::setFindText(const QString &text)
 {
-    TextEdit->setText(text.left(MaxTextLength));
-    TextEdit->selectAll();
+    textEdit_->setText(text.left(MaxTextLength));
+    textEdit_->selectAll();
 }
 
-bool FindDialog::down() const { return DownButton->isChecked(); }
+bool FindDialog::down() const { return downButton_->isChecked(); }
 
-void FindDialog::setDown(bool down) { (down ? DownButton : UpButton)->setChecked(true); }
+void FindDialog::setDown(bool down) { (down ? downButton_ : upButton_)->setChecked(true); }
 
-bool FindDialog::wholeWord() const { return WholeWordBox->isChecked(); }
+bool FindDialog::wholeWord() const { return wholeWordBox_->isChecked(); }
 
-void FindDialog::setWholeWord(bool on) { WholeWordBox->setChecked(on); }
+void FindDialog::setWholeWord(bool on) { wholeWordBox_->setChecked(on); }
 
-bool FindDialog::matchCase() const { return MatchCaseBox->isChecked(); }
+bool FindDialog::matchCase() const { return matchCaseBox_->isChecked(); }
 
-void FindDialog::setMatchCase(bool on) { MatchCaseBox->setChecked(on); }
+void FindDialog::setMatchCase(bool on) { matchCaseBox_->setChecked(on); }

@@ -25,15 +25,24 @@ public:
     bool matchCase() const;
     void setMatchCase(bool on);
 
-    QLineEdit *TextEdit;
-    QCheckBox *WholeWordBox;
-    QCheckBox *MatchCaseBox;
-    QRadioButton *UpButton;
-    QRadioButton *DownButton;
-    QPushButton *FindNextButton;
-    QPushButton *CancelButton;
+    QLineEdit *textEdit() const { return textEdit_; }
+    QCheckBox *wholeWordBox() const { return wholeWordBox_; }
+    QCheckBox *matchCaseBox() const { return matchCaseBox_; }
+    QRadioButton *upButton() const { return upButton_; }
+    QRadioButton *downButton() const { return downButton_; }
+    QPushButton *findNextButton() const { return findNextButton_; }
+    QPushButton *cancelButton() const { return cancelButton_; }
 
 signals:
     // The Find Next button (or Enter): the frame takes the values and searches.
     void findNext();
+
+private:
+    QLineEdit *textEdit_;
+    QCheckBox *wholeWordBox_;
+    QCheckBox *matchCaseBox_;
+    QRadioButton *upButton_;
+    QRadioButton *downButton_;
+    QPushButton *findNextButton_;
+    QPushButton *cancelButton_;
 };

@@ -7,34 +7,34 @@
 
 #include <QPointer>
 
-struct TMain::BrowserState : QObject {
+struct MainWindow::BrowserState : QObject {
     using QObject::QObject;
-    QPointer<ShellTreeView> tree;
-    QPointer<FileListBox> list;
+    QPointer<FolderTree> tree;
+    QPointer<FileList> list;
 };
 
-void TMain::setUpBrowser()
+void MainWindow::setUpBrowser()
 {
     browser_ = new BrowserState(this);
-    auto *list = new FileListBox;  // starts on the directory the program was started in
+    auto *list = new FileList;  // starts on the directory the program was started in
     setFileListBox(list);
     browser_->list = list;
-    connect(list, &FileListBox::dblClick, this, Guarded([this] { FileListBox1DblClick(); }));
+    connect(list, &FileList::dblClick, this, guarded([this] { openSelectedListFile(); }));
 
-    auto *tree = new ShellTreeView;
+    auto *tree = new FolderTree;
     setShellTreeView(tree);
     browser_->tree = tree;
-    tree->setRoot(ShellTreeView::DesktopFolder());
-    connect(tree, &QTreeWidget::currentItemChanged, this, Guarded([this] { ShellTreeView1Change(); }));
+    tree->setRoot(FolderTree::desktopFolder());
+    connect(tree, &QTreeWidget::currentItemChanged, this, guarded([this] { onFolderChanged(); }));
     // Selecting the root switches the list to the desktop folder.
     tree->rootItem()->setExpanded(true);
     tree->setCurrentItem(tree->rootItem());
 }
 
-void TMain::ShellTreeView1Change()
+void MainWindow::onFolderChanged()
 {
-    FileListBox *list = browser_->list;
-    ShellTreeView *tree = browser_->tree;
+    FileList *list = browser_->list;
+    FolderTree *tree = browser_->tree;
     if (!list || !tree)
         return;
     const QString path = tree->selectedPath();
@@ -44,12 +44,12 @@ void TMain::ShellTreeView1Change()
         list->changeDirectory(path);
 }
 
-void TMain::FileListBox1DblClick()
+void MainWindow::openSelectedListFile()
 {
-    FileListBox *list = browser_->list;
+    FileList *list = browser_->list;
     if (!list)
         return;
     const QString path = list->selectedPath();
     if (!path.isEmpty())
-        OpenFile(path);
+        openFile(path);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int PlainFolderRole = ShellTreeView::ReadRole + 1;  // shows the open-folder icon
+constexpr int PlainFolderRole = FolderTree::ReadRole + 1;  // shows the open-folder icon
 
 bool lessIgnoringCase(const QString &a, const QString &b)
 {
@@ -22,9 +22,9 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 
 } // namespace
 
-ShellTreeView::ShellTreeView(QWidget *parent) : QTreeWidget(parent)
+FolderTree::FolderTree(QWidget *parent) : QTreeWidget(parent)
 {
-    setObjectName(QStringLiteral("ShellTreeView1"));
+    setObjectName(QStringLiteral("folderTree"));
     setHeaderHidden(true);
     setColumnCount(1);
     setIndentation(Indent);
@@ -36,13 +36,13 @@ ShellTreeView::ShellTreeView(QWidget *parent) : QTreeWidget(parent)
     header()->setStretchLastSection(false);
 
     connect(this, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem *item) { Guard([&] { readChildren(item); }); });
+            [this](QTreeWidgetItem *item) { guard([&] { readChildren(item); }); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
-        Guard([&] { markSelected(now, before); });
+        guard([&] { markSelected(now, before); });
     });
 }
 
-QString ShellTreeView::DesktopFolder()
+QString FolderTree::desktopFolder()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
@@ -50,7 +50,7 @@ QString ShellTreeView::DesktopFolder()
     return QDir::cleanPath(QDir::homePath());
 }
 
-QTreeWidgetItem *ShellTreeView::makeItem(const QString &label, const QString &path,
+QTreeWidgetItem *FolderTree::makeItem(const QString &label, const QString &path,
                                          const QIcon &icon)
 {
     auto *item = new QTreeWidgetItem(QStringList(label));
@@ -62,7 +62,7 @@ QTreeWidgetItem *ShellTreeView::makeItem(const QString &label, const QString &pa
     return item;
 }
 
-void ShellTreeView::setRoot(const QString &path, bool extras)
+void FolderTree::setRoot(const QString &path, bool extras)
 {
     clear();
     const QString root = QDir::cleanPath(path);
@@ -81,21 +81,21 @@ void ShellTreeView::setRoot(const QString &path, bool extras)
                                style()->standardIcon(QStyle::SP_DriveHDIcon)));
 }
 
-QString ShellTreeView::path(const QTreeWidgetItem *item)
+QString FolderTree::path(const QTreeWidgetItem *item)
 {
     return item ? item->data(0, PathRole).toString() : QString();
 }
 
-QString ShellTreeView::selectedPath() const { return path(currentItem()); }
+QString FolderTree::selectedPath() const { return path(currentItem()); }
 
-QStringList ShellTreeView::SubFolders(const QString &dir)
+QStringList FolderTree::subFolders(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     std::sort(names.begin(), names.end(), lessIgnoringCase);
     return names;
 }
 
-void ShellTreeView::readChildren(QTreeWidgetItem *item)
+void FolderTree::readChildren(QTreeWidgetItem *item)
 {
     if (!item || item->data(0, ReadRole).toBool())
         return;
@@ -104,7 +104,7 @@ void ShellTreeView::readChildren(QTreeWidgetItem *item)
     if (dir.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList names = SubFolders(dir);
+    const QStringList names = subFolders(dir);
     const QIcon folder = style()->standardIcon(QStyle::SP_DirClosedIcon);
     QList<QTreeWidgetItem *> children;
     children.reserve(names.size());
@@ -118,7 +118,7 @@ void ShellTreeView::readChildren(QTreeWidgetItem *item)
     QApplication::restoreOverrideCursor();
 }
 
-QTreeWidgetItem *ShellTreeView::childFor(QTreeWidgetItem *parent, const QString &childPath)
+QTreeWidgetItem *FolderTree::childFor(QTreeWidgetItem *parent, const QString &childPath)
 {
     readChildren(parent);
     for (int i = 0; parent && i < parent->childCount(); ++i)
@@ -127,7 +127,7 @@ QTreeWidgetItem *ShellTreeView::childFor(QTreeWidgetItem *parent, const QString 
     return nullptr;
 }
 
-void ShellTreeView::markSelected(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+void FolderTree::markSelected(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
     if (previous && previous->data(0, PlainFolderRole).toBool())
         previous->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));

@@ -1,21 +1,21 @@
 #pragma once
-// ShellTreeView1: the folder tree. One top item, the desktop folder (the home folder when
+// folderTree_: the folder tree. One top item, the desktop folder (the home folder when
 // there is no desktop folder), which also holds two items that lead everywhere: the home
 // folder and the file-system root. Folders only, hidden ones left out, each item's
 // subfolders read on its first expansion and sorted; no automatic refresh.
 
 #include <QTreeWidget>
 
-class ShellTreeView : public QTreeWidget {
+class FolderTree : public QTreeWidget {
     Q_OBJECT
 public:
     static constexpr int Indent = 19;
     enum Roles { PathRole = Qt::UserRole, ReadRole };
 
-    explicit ShellTreeView(QWidget *parent = nullptr);
+    explicit FolderTree(QWidget *parent = nullptr);
 
     // The desktop folder: the XDG desktop directory if it exists, else the home folder.
-    static QString DesktopFolder();
+    static QString desktopFolder();
 
     // Builds the tree on root (label: the folder's name). With extras, the top item also
     // holds the home folder and "/" ahead of its own subfolders.
@@ -31,7 +31,7 @@ public:
     QTreeWidgetItem *childFor(QTreeWidgetItem *parent, const QString &path);
 
     // The subfolders of dir, hidden ones left out, sorted ignoring case.
-    static QStringList SubFolders(const QString &dir);
+    static QStringList subFolders(const QString &dir);
 
 private:
     QTreeWidgetItem *makeItem(const QString &label, const QString &path, const QIcon &icon);

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-OutputPanelFrame::OutputPanelFrame(QWidget *parent) : QFrame(parent)
+BottomPanel::BottomPanel(QWidget *parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
@@ -22,7 +22,7 @@ OutputPanelFrame::OutputPanelFrame(QWidget *parent) : QFrame(parent)
     layoutChildren();
 }
 
-QWidget *OutputPanelFrame::setFileList(QWidget *list)
+QWidget *BottomPanel::setFileList(QWidget *list)
 {
     QWidget *old = fileList_;
     if (old)
@@ -34,7 +34,7 @@ QWidget *OutputPanelFrame::setFileList(QWidget *list)
     return old;
 }
 
-QTabBar *OutputPanelFrame::setTabs(QTabBar *tabs)
+QTabBar *BottomPanel::setTabs(QTabBar *tabs)
 {
     QTabBar *old = tabs_;
     if (old)
@@ -46,13 +46,13 @@ QTabBar *OutputPanelFrame::setTabs(QTabBar *tabs)
     return old;
 }
 
-void OutputPanelFrame::resizeEvent(QResizeEvent *event)
+void BottomPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     layoutChildren();
 }
 
-void OutputPanelFrame::layoutChildren()
+void BottomPanel::layoutChildren()
 {
     // The status line and the tab strip keep their heights at the bottom; the list takes
     // what is left, down to nothing when the panel is dragged small.
@@ -64,7 +64,7 @@ void OutputPanelFrame::layoutChildren()
     fileList_->setGeometry(inner.left(), inner.top(), inner.width(), std::max(0, tabsTop - inner.top()));
 }
 
-FrameClient::FrameClient(QWidget *tree, QWidget *area, OutputPanelFrame *panel, QWidget *parent)
+FrameClient::FrameClient(QWidget *tree, QWidget *area, BottomPanel *panel, QWidget *parent)
     : QWidget(parent), tree_(tree), area_(area), panel_(panel)
 {
     tree_->setParent(this);
@@ -72,8 +72,8 @@ FrameClient::FrameClient(QWidget *tree, QWidget *area, OutputPanelFrame *panel, 
     panel_->setParent(this);
     splitterV_ = new FrameSplitter(Qt::Vertical, this);
     splitterH_ = new FrameSplitter(Qt::Horizontal, this);
-    splitterV_->setObjectName(QStringLiteral("SplitterV"));
-    splitterH_->setObjectName(QStringLiteral("SplitterH"));
+    splitterV_->setObjectName(QStringLiteral("treeSplitter"));
+    splitterH_->setObjectName(QStringLiteral("panelSplitter"));
     layoutChildren();
 }
 

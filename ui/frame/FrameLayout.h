@@ -12,13 +12,13 @@ class QStatusBar;
 class QTabBar;
 
 // The bottom panel: the file list, under it the tab strip, at the bottom the status line.
-class OutputPanelFrame : public QFrame {
+class BottomPanel : public QFrame {
     Q_OBJECT
 public:
     static constexpr int TabsHeight = 20;
     static constexpr int StatusHeight = 19;
 
-    explicit OutputPanelFrame(QWidget *parent = nullptr);
+    explicit BottomPanel(QWidget *parent = nullptr);
 
     QWidget *fileList() const { return fileList_; }
     QTabBar *tabs() const { return tabs_; }
@@ -48,7 +48,7 @@ public:
     static constexpr int TreeMinimum = 3;     // SplitterV
     static constexpr int PanelMinimum = 30;   // SplitterH
 
-    FrameClient(QWidget *tree, QWidget *area, OutputPanelFrame *panel, QWidget *parent = nullptr);
+    FrameClient(QWidget *tree, QWidget *area, BottomPanel *panel, QWidget *parent = nullptr);
 
     int treeWidth() const { return treeWidth_; }
     int panelHeight() const { return panelHeight_; }
@@ -63,7 +63,7 @@ public:
     QWidget *tree() const { return tree_; }
     QWidget *setTree(QWidget *tree);   // returns the replaced one
     QWidget *area() const { return area_; }
-    OutputPanelFrame *panel() const { return panel_; }
+    BottomPanel *panel() const { return panel_; }
     FrameSplitter *splitterV() const { return splitterV_; }
     FrameSplitter *splitterH() const { return splitterH_; }
 
@@ -74,7 +74,7 @@ private:
     void layoutChildren();
     QWidget *tree_;
     QWidget *area_;
-    OutputPanelFrame *panel_;
+    BottomPanel *panel_;
     FrameSplitter *splitterV_;
     FrameSplitter *splitterH_;
     int treeWidth_ = 185;

@@ -15,7 +15,7 @@ QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QL
     for (QAction *action : actions) {
         if (action->isSeparator())
             continue;
-        if (ItemKey(action) == key)
+        if (itemKey(action) == key)
             return action;
         if (auto *sub = action->menu<QMenu *>()) {
             if (menus)
@@ -54,7 +54,7 @@ bool KeyDispatch::dispatch(const QKeySequence &key)
     if (QAction *item = findItem(key, &menus)) {
         if (!menus.isEmpty())
             for (QAction *sibling : menus.last()->actions())
-                if (StandardCommand *command = ItemCommand(sibling))
+                if (StandardCommand *command = itemCommand(sibling))
                     command->reevaluate();
         bool enabled = item->isEnabled();
         for (QMenu *menu : menus)
@@ -124,7 +124,7 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
         & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QKeySequence key(QKeyCombination(modifiers, Qt::Key(keyEvent->key())));
     bool used = true;
-    Guard([&] { used = dispatch(key); });
+    guard([&] { used = dispatch(key); });
     if (used) {
         event->accept();
         return true;

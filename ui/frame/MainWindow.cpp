@@ -61,55 +61,55 @@ QFont frameFont()
 
 } // namespace
 
-TMain::TMain(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Main"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("ZARV Logfile Viewer"));
     setWindowIcon(Pictures::programIcon());
     setFont(frameFont());
 
-    ClientArea_ = new QMdiArea;
-    ClientArea_->setObjectName(QStringLiteral("ClientArea"));
-    ClientArea_->setBackground(palette().brush(QPalette::Dark));  // the application workspace
-    children_ = new ChildWindows(ClientArea_, this);
+    mdiArea_ = new QMdiArea;
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea_->setBackground(palette().brush(QPalette::Dark));  // the application workspace
+    children_ = new ChildWindows(mdiArea_, this);
 
     auto *tree = new QFrame;
-    tree->setObjectName(QStringLiteral("ShellTreeView1"));
+    tree->setObjectName(QStringLiteral("folderTree"));
     tree->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     tree->setBackgroundRole(QPalette::Base);
     tree->setAutoFillBackground(true);
-    ShellTreeView1 = tree;
+    folderTree_ = tree;
 
-    OutputPanel = new OutputPanelFrame;
-    OutputPanel->setObjectName(QStringLiteral("OutputPanel"));
-    FileListBox1 = OutputPanel->fileList();
-    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
-    FileTabs = OutputPanel->tabs();
-    FileTabs->setObjectName(QStringLiteral("FileTabs"));
-    StatusBar = OutputPanel->status();
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setFont(QApplication::font("QStatusBar"));
+    bottomPanel_ = new BottomPanel;
+    bottomPanel_->setObjectName(QStringLiteral("bottomPanel"));
+    fileList_ = bottomPanel_->fileList();
+    fileList_->setObjectName(QStringLiteral("fileList"));
+    FileTabs = bottomPanel_->tabs();
+    FileTabs->setObjectName(QStringLiteral("fileTabs"));
+    statusLine_ = bottomPanel_->status();
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->setFont(QApplication::font("QStatusBar"));
 
-    Client = new FrameClient(ShellTreeView1, ClientArea_, OutputPanel);
-    setCentralWidget(Client);
+    frameClient_ = new FrameClient(folderTree_, mdiArea_, bottomPanel_);
+    setCentralWidget(frameClient_);
 
     buildActionList();
     buildMenu();
     buildToolBar();
     setDocumentCommands(false);
 
-    keys_ = new KeyDispatch(MainMenu1, ActionList1, this);
+    keys_ = new KeyDispatch(menuBar(), commands_, this);
     qApp->installEventFilter(keys_);
     // Close owns the platform's key for closing a child window; while Close is off, the key
     // still closes the active child (a result window, say), as it does everywhere else.
-    keys_->setFallback(ItemKey(FileCloseItem), [this] {
-        if (ChildForm *active = children_->active())
+    keys_->setFallback(itemKey(closeAction_), [this] {
+        if (MdiChild *active = children_->active())
             children_->close(active);
     });
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, Guarded([this] { IdleUpdate(); }));
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, guarded([this] { idleUpdate(); }));
     // After a close, the document commands follow the child that is still active.
-    connect(children_, &ChildWindows::activeAfterClose, this, [this](ChildForm *form) {
+    connect(children_, &ChildWindows::activeAfterClose, this, [this](MdiChild *form) {
         setDocumentCommands(form->holdsDocument());
     });
 
@@ -117,390 +117,386 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent)
     setUpFind();
     setUpBrowser();
 
-    FileTabStrip *tabs = fileTabStrip();
-    connect(tabs, &FileTabStrip::showViewer, this, [this](ChildForm *form) { children_->show(form); });
-    connect(tabs, &FileTabStrip::maximizeViewer, this, [this](ChildForm *form) { children_->maximize(form); });
-    connect(tabs, &FileTabStrip::minimizeViewer, this, [this](ChildForm *form) { children_->minimize(form); });
-    connect(tabs, &FileTabStrip::closeViewer, this, [this](ChildForm *form) { children_->close(form); });
+    FileTabStrip *tabs = fileTabs();
+    connect(tabs, &FileTabStrip::showViewer, this, [this](MdiChild *form) { children_->show(form); });
+    connect(tabs, &FileTabStrip::maximizeViewer, this, [this](MdiChild *form) { children_->maximize(form); });
+    connect(tabs, &FileTabStrip::minimizeViewer, this, [this](MdiChild *form) { children_->minimize(form); });
+    connect(tabs, &FileTabStrip::closeViewer, this, [this](MdiChild *form) { children_->close(form); });
 
     move(StartGeometry.topLeft());
     resize(StartGeometry.size());
 }
 
-TMain::~TMain()
+MainWindow::~MainWindow()
 {
-    // Children go down with the frame without their close handling.
+    // childWindows go down with the frame without their close handling.
     children_->shutdown();
     qApp->removeEventFilter(keys_);
 }
 
 // --- building ---------------------------------------------------------------------------
 
-QAction *TMain::addItem(QMenu *menu, const char *name, const QString &caption, int picture,
+QAction *MainWindow::addItem(QMenu *menu, const char *name, const QString &caption, int picture,
                         const QString &hint, bool enabled)
 {
     auto *item = new QAction(caption, this);
     item->setObjectName(QLatin1String(name));
     if (picture >= 0)
         item->setIcon(Pictures::icon(picture));
-    SetItemHint(item, hint);
+    setItemHint(item, hint);
     item->setEnabled(enabled);
     menu->addAction(item);
     return item;
 }
 
-void TMain::buildActionList()
+void MainWindow::buildActionList()
 {
     auto make = [this](const char *name, const QKeySequence &key, bool enabled) {
         auto *command = new StandardCommand(QLatin1String(name), key, enabled, this);
-        ActionList1.append(command);
+        commands_.append(command);
         return command;
     };
-    auto onSelection = [] { const TextCommandTarget *t = FocusedTextView(); return std::optional<bool>(t && t->hasSelectedText()); };
-    auto onText = [] { const TextCommandTarget *t = FocusedTextView(); return std::optional<bool>(t && t->hasText()); };
+    auto onSelection = [] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->hasSelectedText()); };
+    auto onText = [] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->hasText()); };
     auto onChildren = [this] { return std::optional<bool>(children_->count() > 0); };
     auto onTarget = [](void (TextCommandTarget::*what)()) {
         return [what] {
-            if (TextCommandTarget *t = FocusedTextView())
+            if (TextCommandTarget *t = focusedTextView())
                 (t->*what)();
         };
     };
 
-    EditCut1 = make("EditCut1", QKeySequence(Qt::CTRL | Qt::Key_X), false);
-    EditCut1->setUpdate(onSelection);
-    EditCut1->setExecute(onTarget(&TextCommandTarget::cut));
+    cutCommand_ = make("cutCommand", QKeySequence(Qt::CTRL | Qt::Key_X), false);
+    cutCommand_->setUpdate(onSelection);
+    cutCommand_->setExecute(onTarget(&TextCommandTarget::cut));
 
     // Copy also serves a result grid: the focused text view with a selection, or else the
     // focused grid with selected cells.
-    EditCopy1 = make("EditCopy1", QKeySequence(Qt::CTRL | Qt::Key_C), false);
-    EditCopy1->setUpdate([] {
-        if (const TextCommandTarget *t = FocusedTextView())
+    copyCommand_ = make("copyCommand", QKeySequence(Qt::CTRL | Qt::Key_C), false);
+    copyCommand_->setUpdate([] {
+        if (const TextCommandTarget *t = focusedTextView())
             return std::optional<bool>(t->hasSelectedText());
-        const ResultGrid *grid = FocusedResultGrid();
+        const ResultGrid *grid = focusedResultGrid();
         return std::optional<bool>(grid && grid->hasSelectedCells());
     });
-    EditCopy1->setExecute([] {
-        if (TextCommandTarget *t = FocusedTextView())
+    copyCommand_->setExecute([] {
+        if (TextCommandTarget *t = focusedTextView())
             t->copy();
-        else if (ResultGrid *grid = FocusedResultGrid())
+        else if (ResultGrid *grid = focusedResultGrid())
             grid->copy();
     });
 
-    EditPaste1 = make("EditPaste1", QKeySequence(Qt::CTRL | Qt::Key_V), false);
-    EditPaste1->setUpdate([] {
+    pasteCommand_ = make("pasteCommand", QKeySequence(Qt::CTRL | Qt::Key_V), false);
+    pasteCommand_->setUpdate([] {
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        return std::optional<bool>(FocusedTextView() && data && data->hasText());
+        return std::optional<bool>(focusedTextView() && data && data->hasText());
     });
-    EditPaste1->setExecute(onTarget(&TextCommandTarget::paste));
+    pasteCommand_->setExecute(onTarget(&TextCommandTarget::paste));
 
     // Select All serves a result grid too, as Copy does: Select All and Copy give its whole report.
-    EditSelectAll1 = make("EditSelectAll1", QKeySequence(Qt::CTRL | Qt::Key_A), false);
-    EditSelectAll1->setUpdate([] {
-        if (const TextCommandTarget *t = FocusedTextView())
+    selectAllCommand_ = make("selectAllCommand", QKeySequence(Qt::CTRL | Qt::Key_A), false);
+    selectAllCommand_->setUpdate([] {
+        if (const TextCommandTarget *t = focusedTextView())
             return std::optional<bool>(t->hasText());
-        return std::optional<bool>(FocusedResultGrid() != nullptr);
+        return std::optional<bool>(focusedResultGrid() != nullptr);
     });
-    EditSelectAll1->setExecute([] {
-        if (TextCommandTarget *t = FocusedTextView())
+    selectAllCommand_->setExecute([] {
+        if (TextCommandTarget *t = focusedTextView())
             t->selectAll();
-        else if (ResultGrid *grid = FocusedResultGrid())
+        else if (ResultGrid *grid = focusedResultGrid())
             grid->selectAll();
     });
 
-    EditUndo1 = make("EditUndo1", QKeySequence(Qt::CTRL | Qt::Key_Z), false);
-    EditUndo1->setUpdate([] { const TextCommandTarget *t = FocusedTextView(); return std::optional<bool>(t && t->canUndo()); });
-    EditUndo1->setExecute(onTarget(&TextCommandTarget::undo));
+    undoCommand_ = make("undoCommand", QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+    undoCommand_->setUpdate([] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->canUndo()); });
+    undoCommand_->setExecute(onTarget(&TextCommandTarget::undo));
 
-    EditDelete1 = make("EditDelete1", QKeySequence(Qt::Key_Delete), false);
-    EditDelete1->setUpdate(onSelection);
-    EditDelete1->setExecute(onTarget(&TextCommandTarget::deleteSelection));
+    deleteCommand_ = make("deleteCommand", QKeySequence(Qt::Key_Delete), false);
+    deleteCommand_->setUpdate(onSelection);
+    deleteCommand_->setExecute(onTarget(&TextCommandTarget::deleteSelection));
 
-    FileOpen1 = make("FileOpen1", QKeySequence(Qt::CTRL | Qt::Key_O), true);
-    FileOpen1->setUpdate([] { return std::optional<bool>(true); });
-    FileOpen1->setExecute([this] { FileOpen1Execute(); });
+    openCommand_ = make("openCommand", QKeySequence(Qt::CTRL | Qt::Key_O), true);
+    openCommand_->setUpdate([] { return std::optional<bool>(true); });
+    openCommand_->setExecute([this] { openWithDialog(); });
 
-    FileSaveAs1 = make("FileSaveAs1", QKeySequence(), true);
-    FileSaveAs1->setUpdate([] { return std::optional<bool>(true); });
-    FileSaveAs1->setExecute([this] { FileSaveAs1Execute(); });
+    saveAsCommand_ = make("saveAsCommand", QKeySequence(), true);
+    saveAsCommand_->setUpdate([] { return std::optional<bool>(true); });
+    saveAsCommand_->setExecute([this] { saveAsWithDialog(); });
 
-    WindowCascade1 = make("WindowCascade1", QKeySequence(), false);
-    WindowCascade1->setUpdate(onChildren);
-    WindowCascade1->setExecute([this] { children_->cascade(); });
-    WindowTileHorizontal1 = make("WindowTileHorizontal1", QKeySequence(), false);
-    WindowTileHorizontal1->setUpdate(onChildren);
-    WindowTileHorizontal1->setExecute([this] { children_->tileHorizontally(); });
-    WindowTileVertical1 = make("WindowTileVertical1", QKeySequence(), false);
-    WindowTileVertical1->setUpdate(onChildren);
-    WindowTileVertical1->setExecute([this] { children_->tileVertically(); });
-    WindowMinimizeAll1 = make("WindowMinimizeAll1", QKeySequence(), false);
-    WindowMinimizeAll1->setUpdate(onChildren);
-    WindowMinimizeAll1->setExecute([this] { children_->minimizeAll(); });
-    WindowArrange1 = make("WindowArrange1", QKeySequence(), false);
-    WindowArrange1->setUpdate(onChildren);
-    WindowArrange1->setExecute([this] { children_->arrangeIcons(); });
+    cascadeCommand_ = make("cascadeCommand", QKeySequence(), false);
+    cascadeCommand_->setUpdate(onChildren);
+    cascadeCommand_->setExecute([this] { children_->cascade(); });
+    tileHorizontallyCommand_ = make("tileHorizontallyCommand", QKeySequence(), false);
+    tileHorizontallyCommand_->setUpdate(onChildren);
+    tileHorizontallyCommand_->setExecute([this] { children_->tileHorizontally(); });
+    tileVerticallyCommand_ = make("tileVerticallyCommand", QKeySequence(), false);
+    tileVerticallyCommand_->setUpdate(onChildren);
+    tileVerticallyCommand_->setExecute([this] { children_->tileVertically(); });
+    minimizeAllCommand_ = make("minimizeAllCommand", QKeySequence(), false);
+    minimizeAllCommand_->setUpdate(onChildren);
+    minimizeAllCommand_->setExecute([this] { children_->minimizeAll(); });
+    arrangeCommand_ = make("arrangeCommand", QKeySequence(), false);
+    arrangeCommand_->setUpdate(onChildren);
+    arrangeCommand_->setExecute([this] { children_->arrangeIcons(); });
 
-    SearchFind1 = make("SearchFind1", QKeySequence(Qt::CTRL | Qt::Key_F), false);
-    SearchFind1->setUpdate(onText);
-    SearchFind1->setExecute([this] { SearchFind1Execute(FocusedTextView()); });
+    findCommand_ = make("findCommand", QKeySequence(Qt::CTRL | Qt::Key_F), false);
+    findCommand_->setUpdate(onText);
+    findCommand_->setExecute([this] { find(focusedTextView()); });
 
-    // No item, button or key reaches it.
-    SearchReplace1 = make("SearchReplace1", QKeySequence(), false);
-
-    SearchFindNext1 = make("SearchFindNext1", QKeySequence(Qt::Key_F3), false);
-    SearchFindNext1->setUpdate([this]() -> std::optional<bool> {
-        const TextCommandTarget *t = FocusedTextView();
+    findNextCommand_ = make("findNextCommand", QKeySequence(Qt::Key_F3), false);
+    findNextCommand_->setUpdate([this]() -> std::optional<bool> {
+        const TextCommandTarget *t = focusedTextView();
         if (!t)
             return std::nullopt;
-        if (t->hasText() && SearchTextPresent())
+        if (t->hasText() && hasSearchText())
             return true;
         return std::nullopt;
     });
-    SearchFindNext1->setExecute([this] { SearchFindNext1Execute(FocusedTextView()); });
+    findNextCommand_->setExecute([this] { findNext(focusedTextView()); });
 }
 
-void TMain::buildMenu()
+void MainWindow::buildMenu()
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->setFont(QApplication::font("QMenuBar"));
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    menuBar()->setFont(QApplication::font("QMenuBar"));
 
     auto topMenu = [this](const char *name, const QString &caption, const QString &hint) {
-        QMenu *menu = MainMenu1->addMenu(caption);
+        QMenu *menu = menuBar()->addMenu(caption);
         menu->setObjectName(QLatin1String(name));
         menu->setFont(QApplication::font("QMenu"));
-        SetItemHint(menu->menuAction(), hint);
+        setItemHint(menu->menuAction(), hint);
         return menu;
     };
     auto bindItem = [](QAction *item, StandardCommand *command) {
         command->bind(item);
-        SetItemKey(item, command->key());
+        setItemKey(item, command->key());
     };
 
-    FileMenu = topMenu("File1", QStringLiteral("&File"), QStringLiteral("File related commands"));
-    FileOpenItem = addItem(FileMenu, "FileOpenItem", QStringLiteral("&Open..."), 1, QStringLiteral("Open|Open file"), true);
-    bindItem(FileOpenItem, FileOpen1);
-    FileMenu->addSeparator()->setObjectName(QStringLiteral("N15"));
-    FileSaveItem = addItem(FileMenu, "FileSaveItem", QStringLiteral("&Save"), 2, QStringLiteral("Save|Save"), false);
-    connect(FileSaveItem, &QAction::triggered, this, Guarded([this] { FileSaveItemClick(); }));
-    FileSaveAsItem = addItem(FileMenu, "FileSaveAsItem", QStringLiteral("Save &as..."), 3,
+    fileMenu_ = topMenu("fileMenu", QStringLiteral("&File"), QStringLiteral("File related commands"));
+    openAction_ = addItem(fileMenu_, "openAction", QStringLiteral("&Open..."), 1, QStringLiteral("Open|Open file"), true);
+    bindItem(openAction_, openCommand_);
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("openSeparator"));
+    saveAction_ = addItem(fileMenu_, "saveAction", QStringLiteral("&Save"), 2, QStringLiteral("Save|Save"), false);
+    connect(saveAction_, &QAction::triggered, this, guarded([this] { save(); }));
+    saveAsAction_ = addItem(fileMenu_, "saveAsAction", QStringLiteral("Save &as..."), 3,
                              QStringLiteral("Save|Save logfile with a new filename"), false);
-    bindItem(FileSaveAsItem, FileSaveAs1);
-    SaveAll2 = addItem(FileMenu, "SaveAll2", QStringLiteral("Save &All"), 4, QStringLiteral("Save|Save everything"), false);
-    connect(SaveAll2, &QAction::triggered, this, Guarded([this] { SaveAll2Click(); }));
-    FileMenu->addSeparator()->setObjectName(QStringLiteral("N12"));
-    FileCloseItem = addItem(FileMenu, "FileCloseItem", QStringLiteral("&Close"), 13, QStringLiteral("Close|Close active window"), false);
+    bindItem(saveAsAction_, saveAsCommand_);
+    saveAllAction_ = addItem(fileMenu_, "saveAllAction", QStringLiteral("Save &All"), 4, QStringLiteral("Save|Save everything"), false);
+    connect(saveAllAction_, &QAction::triggered, this, guarded([this] { saveAll(); }));
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("saveSeparator"));
+    closeAction_ = addItem(fileMenu_, "closeAction", QStringLiteral("&Close"), 13, QStringLiteral("Close|Close active window"), false);
     // Ctrl+C belongs to Copy here; Close takes the platform's key for closing a child window.
-    SetItemKey(FileCloseItem, QKeySequence(Qt::CTRL | Qt::Key_F4));
-    connect(FileCloseItem, &QAction::triggered, this, Guarded([this] { FileCloseItemClick(); }));
-    CloseAll1 = addItem(FileMenu, "CloseAll1", QStringLiteral("Close All"), 14, QStringLiteral("Close|Close all windows"), false);
-    connect(CloseAll1, &QAction::triggered, this, Guarded([this] { CloseAll1Click(); }));
-    FileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    FileExitItem = addItem(FileMenu, "FileExitItem", QStringLiteral("E&xit"), 23, QStringLiteral("Exit|Exit ZARV Logfile Viewer"), true);
-    connect(FileExitItem, &QAction::triggered, this, Guarded([this] { FileExitItemClick(); }));
+    setItemKey(closeAction_, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    connect(closeAction_, &QAction::triggered, this, guarded([this] { closeActive(); }));
+    closeAllAction_ = addItem(fileMenu_, "closeAllAction", QStringLiteral("Close All"), 14, QStringLiteral("Close|Close all windows"), false);
+    connect(closeAllAction_, &QAction::triggered, this, guarded([this] { closeAll(); }));
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("exitSeparator"));
+    exitAction_ = addItem(fileMenu_, "exitAction", QStringLiteral("E&xit"), 23, QStringLiteral("Exit|Exit ZARV Logfile Viewer"), true);
+    connect(exitAction_, &QAction::triggered, this, guarded([this] { exit(); }));
 
-    EditMenu = topMenu("Edit1", QStringLiteral("&Edit"), QStringLiteral("Edit commands"));
-    EditMenu->addSeparator()->setObjectName(QStringLiteral("N4"));  // first in the menu: not shown
-    CopyItem = addItem(EditMenu, "CopyItem", QStringLiteral("&Copy"), 6, QStringLiteral("Copy|Copy to clipboard"), false);
-    bindItem(CopyItem, EditCopy1);
-    EditMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
-    SelectAll1 = addItem(EditMenu, "SelectAll1", QStringLiteral("&Select all"), 15, QStringLiteral("Select everything"), false);
-    bindItem(SelectAll1, EditSelectAll1);
+    editMenu_ = topMenu("editMenu", QStringLiteral("&Edit"), QStringLiteral("Edit commands"));
+    editMenu_->addSeparator()->setObjectName(QStringLiteral("editSeparator"));  // first in the menu: not shown
+    copyAction_ = addItem(editMenu_, "copyAction", QStringLiteral("&Copy"), 6, QStringLiteral("Copy|Copy to clipboard"), false);
+    bindItem(copyAction_, copyCommand_);
+    editMenu_->addSeparator()->setObjectName(QStringLiteral("copySeparator"));
+    selectAllAction_ = addItem(editMenu_, "selectAllAction", QStringLiteral("&Select all"), 15, QStringLiteral("Select everything"), false);
+    bindItem(selectAllAction_, selectAllCommand_);
 
-    SearchMenu = topMenu("Search1", QStringLiteral("&Search"), QString());
-    Find2 = addItem(SearchMenu, "Find2", QStringLiteral("&Find..."), 8, QStringLiteral("Find|Search the current document"), false);
-    bindItem(Find2, SearchFind1);
-    SearchAgain1 = addItem(SearchMenu, "SearchAgain1", QStringLiteral("Find &next"), 16, QStringLiteral("Find next|Find the next occurance"), false);
-    bindItem(SearchAgain1, SearchFindNext1);
+    searchMenu_ = topMenu("searchMenu", QStringLiteral("&Search"), QString());
+    findAction_ = addItem(searchMenu_, "findAction", QStringLiteral("&Find..."), 8, QStringLiteral("Find|Search the current document"), false);
+    bindItem(findAction_, findCommand_);
+    findNextAction_ = addItem(searchMenu_, "findNextAction", QStringLiteral("Find &next"), 16, QStringLiteral("Find next|Find the next occurance"), false);
+    bindItem(findNextAction_, findNextCommand_);
 
-    ExtrasMenu = topMenu("Extras1", QStringLiteral("E&xtras"), QString());
-    Extract1Menu = ExtrasMenu->addMenu(Pictures::icon(10), QStringLiteral("Extract"));
-    Extract1Menu->setObjectName(QStringLiteral("Extract1Menu"));
-    Extract1 = Extract1Menu->menuAction();
-    Extract1->setObjectName(QStringLiteral("Extract1"));
-    SetItemHint(Extract1, QStringLiteral("Extraction options|Logfile analysis"));
-    Connectedplayers1 = addItem(Extract1Menu, "Connectedplayers1", QStringLiteral("Players"), 37,
+    extrasMenu_ = topMenu("extrasMenu", QStringLiteral("E&xtras"), QString());
+    extractMenu_ = extrasMenu_->addMenu(Pictures::icon(10), QStringLiteral("Extract"));
+    extractMenu_->setObjectName(QStringLiteral("extractMenu"));
+    extractAction_ = extractMenu_->menuAction();
+    extractAction_->setObjectName(QStringLiteral("extractAction"));
+    setItemHint(extractAction_, QStringLiteral("Extraction options|Logfile analysis"));
+    extractPlayersAction_ = addItem(extractMenu_, "extractPlayersAction", QStringLiteral("Players"), 37,
                                 QStringLiteral("Players|Extract connected players"), false);
-    connect(Connectedplayers1, &QAction::triggered, this, Guarded([this] { Connectedplayers1Click(); }));
-    Cheaters1 = addItem(Extract1Menu, "Cheaters1", QStringLiteral("Cheaters"), 47,
+    connect(extractPlayersAction_, &QAction::triggered, this, guarded([this] { extractPlayers(); }));
+    extractCheatersAction_ = addItem(extractMenu_, "extractCheatersAction", QStringLiteral("Cheaters"), 47,
                         QStringLiteral("Cheaters|Extract detected cheaters"), false);
-    connect(Cheaters1, &QAction::triggered, this, Guarded([this] { Cheaters1Click(); }));
-    ExtrasMenu->addSeparator()->setObjectName(QStringLiteral("N20"));
-    Follow1 = addItem(ExtrasMenu, "Follow1", QStringLiteral("&Follow"), 48,
+    connect(extractCheatersAction_, &QAction::triggered, this, guarded([this] { extractCheaters(); }));
+    extrasMenu_->addSeparator()->setObjectName(QStringLiteral("followSeparator"));
+    followAction_ = addItem(extrasMenu_, "followAction", QStringLiteral("&Follow"), 48,
                       QStringLiteral("Follow|Show new lines as the log grows"), false);
-    Follow1->setCheckable(true);
-    SetItemKey(Follow1, QKeySequence(Qt::Key_F5));
-    connect(Follow1, &QAction::triggered, this, Guarded([this] { FollowClick(); }));
+    followAction_->setCheckable(true);
+    setItemKey(followAction_, QKeySequence(Qt::Key_F5));
+    connect(followAction_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
 
-    WindowMenu = topMenu("Window1", QStringLiteral("&Window"), QString());
-    Cascade1 = addItem(WindowMenu, "Cascade1", QStringLiteral("&Cascade"), 18, QStringLiteral("Cascade"), false);
-    bindItem(Cascade1, WindowCascade1);
-    ile1 = addItem(WindowMenu, "ile1", QStringLiteral("Tile &Vertically"), 19, QStringLiteral("Tile Vertically"), false);
-    bindItem(ile1, WindowTileVertical1);
-    ileHorizontally1 = addItem(WindowMenu, "ileHorizontally1", QStringLiteral("Tile &Horizontally"), 20,
+    windowMenu_ = topMenu("windowMenu", QStringLiteral("&Window"), QString());
+    cascadeAction_ = addItem(windowMenu_, "cascadeAction", QStringLiteral("&Cascade"), 18, QStringLiteral("Cascade"), false);
+    bindItem(cascadeAction_, cascadeCommand_);
+    tileVerticallyAction_ = addItem(windowMenu_, "tileVerticallyAction", QStringLiteral("Tile &Vertically"), 19, QStringLiteral("Tile Vertically"), false);
+    bindItem(tileVerticallyAction_, tileVerticallyCommand_);
+    tileHorizontallyAction_ = addItem(windowMenu_, "tileHorizontallyAction", QStringLiteral("Tile &Horizontally"), 20,
                                QStringLiteral("Tile Horizontally"), false);
-    bindItem(ileHorizontally1, WindowTileHorizontal1);
-    MinimizeAll1 = addItem(WindowMenu, "MinimizeAll1", QStringLiteral("&Minimize All"), -1, QStringLiteral("Minimize All"), false);
-    bindItem(MinimizeAll1, WindowMinimizeAll1);
-    ArrangeAll1 = addItem(WindowMenu, "ArrangeAll1", QStringLiteral("&Arrange All"), -1, QStringLiteral("Arrange All"), false);
-    bindItem(ArrangeAll1, WindowArrange1);
+    bindItem(tileHorizontallyAction_, tileHorizontallyCommand_);
+    minimizeAllAction_ = addItem(windowMenu_, "minimizeAllAction", QStringLiteral("&Minimize All"), -1, QStringLiteral("Minimize All"), false);
+    bindItem(minimizeAllAction_, minimizeAllCommand_);
+    arrangeAction_ = addItem(windowMenu_, "arrangeAction", QStringLiteral("&Arrange All"), -1, QStringLiteral("Arrange All"), false);
+    bindItem(arrangeAction_, arrangeCommand_);
 
-    HelpMenu = topMenu("Help1", QStringLiteral("&Help"), QStringLiteral("Help topics"));
-    HelpAboutItem = addItem(HelpMenu, "HelpAboutItem", QStringLiteral("&About"), -1,
+    helpMenu_ = topMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
+    aboutAction_ = addItem(helpMenu_, "aboutAction", QStringLiteral("&About"), -1,
                             QStringLiteral("About|Displays program information, version number, and copyright"), true);
-    connect(HelpAboutItem, &QAction::triggered, this, Guarded([this] { HelpAboutItemClick(); }));
+    connect(aboutAction_, &QAction::triggered, this, guarded([this] { showAbout(); }));
 
     // A menu that opens shows the current state of the commands bound to its items.
-    for (QMenu *menu : {FileMenu, EditMenu, SearchMenu, ExtrasMenu, Extract1Menu, WindowMenu, HelpMenu})
-        connect(menu, &QMenu::aboutToShow, this, Guarded([menu] {
+    for (QMenu *menu : {fileMenu_, editMenu_, searchMenu_, extrasMenu_, extractMenu_, windowMenu_, helpMenu_})
+        connect(menu, &QMenu::aboutToShow, this, guarded([menu] {
             for (QAction *item : menu->actions())
-                if (StandardCommand *command = ItemCommand(item))
+                if (StandardCommand *command = itemCommand(item))
                     command->reevaluate();
         }));
     // Highlighting a menu on the bar shows its hint.
-    connect(MainMenu1, &QMenuBar::hovered, this, [this](QAction *menu) { showHelp(menu->statusTip()); });
+    connect(menuBar(), &QMenuBar::hovered, this, [this](QAction *menu) { showHelp(menu->statusTip()); });
 }
 
-QAction *TMain::addButton(const char *name, int picture, const QString &hint, bool enabled)
+QAction *MainWindow::addButton(const char *name, int picture, const QString &hint, bool enabled)
 {
-    auto *action = new QAction(Pictures::icon(picture), HintShort(hint), this);
+    auto *action = new QAction(Pictures::icon(picture), hintShort(hint), this);
     action->setObjectName(QLatin1String(name));
-    SetItemHint(action, hint);
+    setItemHint(action, hint);
     action->setEnabled(enabled);
-    tb_General->addAction(action);
-    if (QWidget *widget = tb_General->widgetForAction(action)) {
+    toolBar_->addAction(action);
+    if (QWidget *widget = toolBar_->widgetForAction(action)) {
         widget->setObjectName(QLatin1String(name));
         widget->setFixedSize(ButtonSize);
     }
     return action;
 }
 
-void TMain::addSeparator(const char *name)
+void MainWindow::addSeparator(const char *name)
 {
-    auto *gap = new ToolGap(tb_General);
+    auto *gap = new ToolGap(toolBar_);
     gap->setObjectName(QLatin1String(name));
-    tb_General->addWidget(gap);
+    toolBar_->addWidget(gap);
 }
 
-void TMain::buildToolBar()
+void MainWindow::buildToolBar()
 {
-    tb_General = new QToolBar(QStringLiteral("General"), this);
-    tb_General->setObjectName(QStringLiteral("tb_General"));
-    tb_General->setMovable(true);
-    tb_General->setFloatable(true);
-    tb_General->setAllowedAreas(Qt::TopToolBarArea);
-    tb_General->setIconSize(QSize(Pictures::Size, Pictures::Size));
-    tb_General->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tb_General->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, tb_General);
+    toolBar_ = new QToolBar(QStringLiteral("General"), this);
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(true);
+    toolBar_->setAllowedAreas(Qt::TopToolBarArea);
+    toolBar_->setIconSize(QSize(Pictures::Size, Pictures::Size));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
 
-    OpenButton = addButton("OpenButton", 1, QStringLiteral("Open|Open a file"), true);
-    connect(OpenButton, &QAction::triggered, this, Guarded([this] { OpenButtonClick(); }));
-    SaveButton = addButton("SaveButton", 2, QStringLiteral("Save|Save current file"), false);
-    connect(SaveButton, &QAction::triggered, this, Guarded([this] { FileSaveItemClick(); }));
-    addSeparator("ToolButton3");
-    CopyButton = addButton("CopyButton", 6, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
-    EditCopy1->bind(CopyButton);
-    addSeparator("ToolButton7");
-    SelectAllButton = addButton("SelectAllButton", 15, QStringLiteral("Select All|Select All"), false);
-    EditSelectAll1->bind(SelectAllButton);
-    addSeparator("ToolButton8");
-    ExPlayersbutton = addButton("ExPlayersbutton", 37, QStringLiteral("Extract players|Extract players"), false);
-    connect(ExPlayersbutton, &QAction::triggered, this, Guarded([this] { Connectedplayers1Click(); }));
-    CheatersButton = addButton("CheatersButton", 47, QStringLiteral("Extract cheaters|Extract cheaters"), false);
-    connect(CheatersButton, &QAction::triggered, this, Guarded([this] { Cheaters1Click(); }));
-    addSeparator("ToolButton9");
-    FollowButton = addButton("FollowButton", 48, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
-    FollowButton->setCheckable(true);
-    connect(FollowButton, &QAction::triggered, this, Guarded([this] { FollowClick(); }));
+    openButton_ = addButton("openButton", 1, QStringLiteral("Open|Open a file"), true);
+    connect(openButton_, &QAction::triggered, openAction_, &QAction::trigger);
+    saveButton_ = addButton("saveButton", 2, QStringLiteral("Save|Save current file"), false);
+    connect(saveButton_, &QAction::triggered, this, guarded([this] { save(); }));
+    addSeparator("saveSeparator");
+    copyButton_ = addButton("copyButton", 6, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
+    copyCommand_->bind(copyButton_);
+    addSeparator("copySeparator");
+    selectAllButton_ = addButton("selectAllButton", 15, QStringLiteral("Select All|Select All"), false);
+    selectAllCommand_->bind(selectAllButton_);
+    addSeparator("selectAllSeparator");
+    extractPlayersButton_ = addButton("extractPlayersButton", 37, QStringLiteral("Extract players|Extract players"), false);
+    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { extractPlayers(); }));
+    extractCheatersButton_ = addButton("extractCheatersButton", 47, QStringLiteral("Extract cheaters|Extract cheaters"), false);
+    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { extractCheaters(); }));
+    addSeparator("followSeparator");
+    followButton_ = addButton("followButton", 48, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
+    followButton_->setCheckable(true);
+    connect(followButton_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
 }
 
-QToolButton *TMain::button(QAction *action) const
+QToolButton *MainWindow::button(QAction *action) const
 {
-    return qobject_cast<QToolButton *>(tb_General->widgetForAction(action));
+    return qobject_cast<QToolButton *>(toolBar_->widgetForAction(action));
 }
 
 // --- placeholders -----------------------------------------------------------------------
 
-void TMain::setFileListBox(QWidget *list)
+void MainWindow::setFileListBox(QWidget *list)
 {
-    delete OutputPanel->setFileList(list);
-    FileListBox1 = list;
+    delete bottomPanel_->setFileList(list);
+    fileList_ = list;
 }
 
-void TMain::setFileTabs(QTabBar *tabs)
+void MainWindow::setFileTabs(QTabBar *tabs)
 {
-    delete OutputPanel->setTabs(tabs);
+    delete bottomPanel_->setTabs(tabs);
     FileTabs = tabs;
 }
 
-void TMain::setShellTreeView(QWidget *tree)
+void MainWindow::setShellTreeView(QWidget *tree)
 {
-    delete Client->setTree(tree);
-    ShellTreeView1 = tree;
+    delete frameClient_->setTree(tree);
+    folderTree_ = tree;
 }
 
 // --- command state ----------------------------------------------------------------------
 
-QList<QAction *> TMain::DocumentControls() const
+QList<QAction *> MainWindow::documentActions() const
 {
-    return {FileSaveItem, FileSaveAsItem, SaveAll2, FileCloseItem, CloseAll1, Connectedplayers1,
-            Cheaters1, SaveButton, CopyButton, ExPlayersbutton, CheatersButton};
+    return {saveAction_, saveAsAction_, saveAllAction_, closeAction_, closeAllAction_, extractPlayersAction_,
+            extractCheatersAction_, saveButton_, copyButton_, extractPlayersButton_, extractCheatersButton_};
 }
 
-void TMain::setDocumentCommands(bool enabled)
+void MainWindow::setDocumentCommands(bool enabled)
 {
     documentState_ = enabled;
-    for (QAction *control : DocumentControls())
+    for (QAction *control : documentActions())
         control->setEnabled(enabled);
     // Follow goes with them, as a viewer's own state beside the document commands.
-    Follow1->setEnabled(enabled);
-    FollowButton->setEnabled(enabled);
+    followAction_->setEnabled(enabled);
+    followButton_->setEnabled(enabled);
     showFollowing();
 }
 
-void TMain::showFollowing()
+void MainWindow::showFollowing()
 {
     // The active child: while a new viewer is shown, its tab may not be selected yet.
-    const auto *viewer = documentState_ ? qobject_cast<TEditor *>(children_->active()) : nullptr;
+    const auto *viewer = documentState_ ? qobject_cast<LogViewer *>(children_->active()) : nullptr;
     const bool on = viewer && viewer->following();
-    Follow1->setChecked(on);
-    FollowButton->setChecked(on);
+    followAction_->setChecked(on);
+    followButton_->setChecked(on);
 }
 
-void TMain::FollowClick()
+void MainWindow::toggleFollow()
 {
-    TEditor *viewer = SelectedViewer();
+    LogViewer *viewer = selectedViewer();
     viewer->setFollowing(!viewer->following());
     showFollowing();
 }
 
-void TMain::LogViewerActivated()
+void MainWindow::logViewerActivated()
 {
     // Copy may still be on for the grid's selection; the button follows Copy only while it
     // shows Copy's state, so Copy goes off before the activation turns the button on, or
     // the next update would take the button off with it.
     if (resultWasActive_)
-        EditCopy1->setEnabled(false);
+        copyCommand_->setEnabled(false);
     resultWasActive_ = false;
     setDocumentCommands(true);
 }
 
-void TMain::ResultWindowActivated()
+void MainWindow::resultWindowActivated()
 {
     resultWasActive_ = true;
     // Copy starts from off here, so that the Copy button, which the document state turns off,
     // follows the grid's selection again from the next update on.
-    EditCopy1->setEnabled(false);
+    copyCommand_->setEnabled(false);
     setDocumentCommands(false);
 }
 
-void TMain::ChildWindowClosed() { setDocumentCommands(false); }
+void MainWindow::childWindowClosed() { setDocumentCommands(false); }
 
 namespace {
 
 // The focus widget or the nearest ancestor of it in the same window that is a Target.
 template <class Target>
-Target *FocusedAncestor()
+Target *focusedAncestor()
 {
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         if (auto *target = dynamic_cast<Target *>(w))
@@ -513,14 +509,14 @@ Target *FocusedAncestor()
 
 } // namespace
 
-TextCommandTarget *TMain::FocusedTextView() { return FocusedAncestor<TextCommandTarget>(); }
+TextCommandTarget *MainWindow::focusedTextView() { return focusedAncestor<TextCommandTarget>(); }
 
-ResultGrid *TMain::FocusedResultGrid() { return FocusedAncestor<ResultGrid>(); }
+ResultGrid *MainWindow::focusedResultGrid() { return focusedAncestor<ResultGrid>(); }
 
-void TMain::IdleUpdate()
+void MainWindow::idleUpdate()
 {
-    EditCopy1->reevaluate();
-    EditSelectAll1->reevaluate();
+    copyCommand_->reevaluate();
+    selectAllCommand_->reevaluate();
 
     // While a menu is open, the status line shows the highlighted item's hint.
     if (QApplication::activePopupWidget())
@@ -537,13 +533,13 @@ void TMain::IdleUpdate()
     showHelp(help);
 }
 
-void TMain::showHelp(const QString &text)
+void MainWindow::showHelp(const QString &text)
 {
-    if (StatusBar->currentMessage() != text)
-        StatusBar->showMessage(text);
+    if (statusLine_->currentMessage() != text)
+        statusLine_->showMessage(text);
 }
 
-bool TMain::event(QEvent *event)
+bool MainWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
         showHelp(static_cast<QStatusTipEvent *>(event)->tip());
@@ -552,18 +548,18 @@ bool TMain::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void TMain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!placed_) {
         placed_ = true;
         // The window manager adds its frame after the window is mapped; then make the
         // outer size right.
-        QTimer::singleShot(0, this, &TMain::applyStartGeometry);
+        QTimer::singleShot(0, this, &MainWindow::applyStartGeometry);
     }
 }
 
-void TMain::applyStartGeometry()
+void MainWindow::applyStartGeometry()
 {
     const QRect outer = frameGeometry();
     const QSize extra = outer.size() - size();
@@ -575,27 +571,27 @@ void TMain::applyStartGeometry()
 
 // --- child windows ----------------------------------------------------------------------
 
-TEditor *TMain::NewViewer()
+LogViewer *MainWindow::newViewer()
 {
-    auto *viewer = new TEditor;
-    connect(viewer, &ChildForm::activated, this, Guarded([this, viewer] {
-        SelectEditorTab(viewer);
-        LogViewerActivated();
+    auto *viewer = new LogViewer;
+    connect(viewer, &MdiChild::activated, this, guarded([this, viewer] {
+        selectViewerTab(viewer);
+        logViewerActivated();
     }));
-    connect(viewer, &TEditor::followingChanged, this, Guarded([this] { showFollowing(); }));
-    connect(viewer, &ChildForm::closing, this, Guarded([this, viewer] {
-        RemoveWindowTab(viewer);
-        ChildWindowClosed();
+    connect(viewer, &LogViewer::followingChanged, this, guarded([this] { showFollowing(); }));
+    connect(viewer, &MdiChild::closing, this, guarded([this, viewer] {
+        removeWindowTab(viewer);
+        childWindowClosed();
     }));
     return viewer;
 }
 
-TPlayerData *TMain::NewResultWindow()
+ReportWindow *MainWindow::newReportWindow()
 {
-    auto *result = new TPlayerData;
-    result->StringGrid1->setHeaderColor(ClientArea_->background().color());
-    connect(result, &ChildForm::activated, this, Guarded([this] { ResultWindowActivated(); }));
-    connect(result, &ChildForm::closing, this, Guarded([this] { ChildWindowClosed(); }));
+    auto *result = new ReportWindow;
+    result->grid()->setHeaderColor(mdiArea_->background().color());
+    connect(result, &MdiChild::activated, this, guarded([this] { resultWindowActivated(); }));
+    connect(result, &MdiChild::closing, this, guarded([this] { childWindowClosed(); }));
     return result;
 }
 
@@ -603,21 +599,20 @@ TPlayerData *TMain::NewResultWindow()
 // Open / save / close live in _MainFiles.cpp, the reports in _MainReports.cpp, find in
 // _MainFind.cpp and the folder browser in _MainBrowser.cpp.
 
-void TMain::FileExitItemClick()
+void MainWindow::exit()
 {
-    if (ChildForm *active = children_->active())
+    if (MdiChild *active = children_->active())
         children_->close(active);
     close();
 }
 
-void TMain::setAboutBox(TInfo *info) { Info_ = info; }
+void MainWindow::setAboutDialog(AboutDialog *info) { aboutDialog_ = info; }
 
-TInfo *TMain::aboutBox() const { return Info_; }
+AboutDialog *MainWindow::aboutDialog() const { return aboutDialog_; }
 
-void TMain::HelpAboutItemClick()
+void MainWindow::showAbout()
 {
-    if (Info_)
-        Info_->exec();
+    if (aboutDialog_)
+        aboutDialog_->exec();
 }
 
-void TMain::OpenButtonClick() { FileOpenItem->trigger(); }

@@ -1,5 +1,5 @@
 #pragma once
-// ImageList1: the 16 x 16 pictures shared by the menu and the tool bar, drawn by the
+// The 16 x 16 pictures shared by the menu and the tool bar, drawn by the
 // program itself, addressed by index. Indexes without a picture of their own give a null icon.
 
 #include <QIcon>

@@ -21,29 +21,29 @@
 
 namespace {
 
-void PlayerCells(const zarv::PlayerRow &p, std::string_view *cells)
+void playerCells(const zarv::PlayerRow &p, std::string_view *cells)
 {
     cells[0] = p.name;
     cells[1] = p.connect;
-    cells[2] = zarv::VerifiedText(p.connect);
+    cells[2] = zarv::verifiedText(p.connect);
 }
 
 // The tables as the window keeps them, each row written into the arena as it is found.
-ResultTable PlayerRows(const zarv::LogLines &lines)
+ResultTable playerRows(const zarv::LogLines &lines)
 {
     ResultTable rows(3);
-    zarv::ForEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
+    zarv::forEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
         std::string_view cells[3];
-        PlayerCells(p, cells);
+        playerCells(p, cells);
         rows.appendRow(cells, 3);
     });
     return rows;
 }
 
-ResultTable CheaterRows(const zarv::LogLines &lines)
+ResultTable cheaterRows(const zarv::LogLines &lines)
 {
     ResultTable rows(ResultGrid::ColCount);
-    zarv::ForEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
+    zarv::forEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
     return rows;
 }
 
@@ -54,10 +54,10 @@ ResultTable CheaterRows(const zarv::LogLines &lines)
 // as they are. The status line says which of these the window is doing.
 constexpr int LiveWindowInterval = 500;  // ms
 
-QString TimeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString timeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 struct LiveWindow {
-    QPointer<TEditor> viewer;  // null once the viewer is closed
+    QPointer<LogViewer> viewer;  // null once the viewer is closed
     QDateTime since;           // when the window started collecting
     QDateTime rotated;         // the latest rotation, if any
     std::size_t frozen = 0;    // leading rows of files before a rotation
@@ -66,24 +66,24 @@ struct LiveWindow {
     QString note() const
     {
         if (!viewer)
-            return QStringLiteral("Frozen: its viewer was closed; rows collected since %1").arg(TimeText(since));
-        QString text = viewer->following() ? QStringLiteral("Live since %1").arg(TimeText(since))
+            return QStringLiteral("Frozen: its viewer was closed; rows collected since %1").arg(timeText(since));
+        QString text = viewer->following() ? QStringLiteral("Live since %1").arg(timeText(since))
                                            : QStringLiteral("Paused: the viewer no longer follows the log; rows "
-                                                            "collected since %1").arg(TimeText(since));
+                                                            "collected since %1").arg(timeText(since));
         if (rotated.isValid())
-            text += QStringLiteral("; rotated %1, the earlier rows stay").arg(TimeText(rotated));
+            text += QStringLiteral("; rotated %1, the earlier rows stay").arg(timeText(rotated));
         return text;
     }
 };
 
 template <class Live, class Cells>
-ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells cells)
+ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
 {
     auto live = std::make_shared<Live>();
-    live->Update(viewer->Memo1->lines());
+    live->Update(viewer->textView()->lines());
     ResultTable rows(columns);
     std::array<std::string_view, ResultGrid::ColCount> row;
-    for (std::size_t n = 0; n < live->Rows(); ++n) {
+    for (std::size_t n = 0; n < live->rows(); ++n) {
         cells(*live, n, row.data());
         rows.appendRow(row.data(), columns);
     }
@@ -91,18 +91,18 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
     state->viewer = viewer;
     state->since = QDateTime::currentDateTime();
     result->setLiveNote(state->note());
-    ResultGrid *grid = result->StringGrid1;
+    ResultGrid *grid = result->grid();
     // The live report's row n is the window's row frozen + n.
     const auto update = [state, grid, live, cells](bool replaced) {
         if (!state->viewer)
             return;
         if (replaced) {
             state->frozen = grid->rows().rows();
-            live->Reset();
+            live->reset();
         }
         const std::size_t frozen = state->frozen;
         const std::size_t shown = grid->rows().rows() - frozen;
-        const zarv::LiveChange change = live->Update(state->viewer->Memo1->lines());
+        const zarv::LiveChange change = live->Update(state->viewer->textView()->lines());
         std::vector<std::size_t> changed = change.changed;
         for (std::size_t &n : changed)
             n += frozen;
@@ -114,26 +114,26 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
     auto *soon = new QTimer(result);
     soon->setSingleShot(true);
     soon->setInterval(LiveWindowInterval);
-    QObject::connect(soon, &QTimer::timeout, result, Guarded([update] { update(false); }));
-    QObject::connect(viewer, &TEditor::textGrew, result, Guarded([soon] {
+    QObject::connect(soon, &QTimer::timeout, result, guarded([update] { update(false); }));
+    QObject::connect(viewer, &LogViewer::textGrew, result, guarded([soon] {
         if (!soon->isActive())
             soon->start();
     }));
     // The old file's text, read to its end: its last rows now, before the text is the new file's.
-    QObject::connect(viewer, &TEditor::textEnding, result, Guarded([update, soon] {
+    QObject::connect(viewer, &LogViewer::textEnding, result, guarded([update, soon] {
         soon->stop();
         update(false);
     }));
-    QObject::connect(viewer, &TEditor::textReplaced, result, Guarded([update, soon, state, result] {
+    QObject::connect(viewer, &LogViewer::textReplaced, result, guarded([update, soon, state, result] {
         soon->stop();
         update(true);
         state->rotated = QDateTime::currentDateTime();
         result->setLiveNote(state->note());
     }));
-    QObject::connect(viewer, &TEditor::followingChanged, result,
-                     Guarded([state, result] { result->setLiveNote(state->note()); }));
+    QObject::connect(viewer, &LogViewer::followingChanged, result,
+                     guarded([state, result] { result->setLiveNote(state->note()); }));
     // Closed with an update still waiting: the window stays as it was.
-    QObject::connect(viewer, &ChildForm::closing, result, Guarded([state, soon, result] {
+    QObject::connect(viewer, &MdiChild::closing, result, guarded([state, soon, result] {
         soon->stop();
         state->viewer = nullptr;
         result->setLiveNote(state->note());
@@ -141,18 +141,18 @@ ResultTable LiveRows(TEditor *viewer, TPlayerData *result, int columns, Cells ce
     return rows;
 }
 
-ResultTable LivePlayerRows(TEditor *viewer, TPlayerData *result)
+ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result)
 {
-    return LiveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
-        PlayerCells(live.Row(n), out);
+    return liveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
+        playerCells(live.row(n), out);
     });
 }
 
-ResultTable LiveCheaterRows(TEditor *viewer, TPlayerData *result)
+ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
 {
-    return LiveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
+    return liveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
                                         [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
-                                            const zarv::CheaterRow row = live.Row(n);
+                                            const zarv::CheaterRow row = live.row(n);
                                             std::copy(row.begin(), row.end(), out);
                                         });
 }
@@ -161,45 +161,45 @@ ResultTable LiveCheaterRows(TEditor *viewer, TPlayerData *result)
 
 // The viewer's caption is already the bare file name of its log; on this system "\" and
 // ":" may stand in a file name, so the caption is taken whole.
-void TMain::Connectedplayers1Click()
+void MainWindow::extractPlayers()
 {
-    TEditor *viewer = SelectedViewer();
+    LogViewer *viewer = selectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
-    std::unique_ptr<TPlayerData> live(viewer->following() ? NewResultWindow() : nullptr);
-    ResultTable players = live ? LivePlayerRows(viewer, live.get()) : PlayerRows(viewer->Memo1->lines());
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
+    ResultTable players = live ? livePlayerRows(viewer, live.get()) : playerRows(viewer->textView()->lines());
     if (players.rows() == 0 && !live) {
         busy.reset();
-        ShowInformation(QStringLiteral("No players have been connected to this game ..."));
+        showInformation(QStringLiteral("No players have been connected to this game ..."));
         return;
     }
-    auto *result = live ? live.release() : NewResultWindow();
-    Children()->add(result);
+    auto *result = live ? live.release() : newReportWindow();
+    childWindows()->add(result);
     result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
-    Children()->show(result);
-    result->StringGrid1->setRows(std::move(players));
+    childWindows()->show(result);
+    result->grid()->setRows(std::move(players));
 }
 
-void TMain::Cheaters1Click()
+void MainWindow::extractCheaters()
 {
-    TEditor *viewer = SelectedViewer();
+    LogViewer *viewer = selectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
-    std::unique_ptr<TPlayerData> live(viewer->following() ? NewResultWindow() : nullptr);
-    ResultTable cheaters = live ? LiveCheaterRows(viewer, live.get()) : CheaterRows(viewer->Memo1->lines());
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
+    ResultTable cheaters = live ? liveCheaterRows(viewer, live.get()) : cheaterRows(viewer->textView()->lines());
     if (cheaters.rows() == 0 && !live) {
         busy.reset();
-        ShowInformation(QStringLiteral("No cheaters have been found ..."));
+        showInformation(QStringLiteral("No cheaters have been found ..."));
         return;
     }
-    auto *result = live ? live.release() : NewResultWindow();
-    Children()->add(result);
+    auto *result = live ? live.release() : newReportWindow();
+    childWindows()->add(result);
     result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
-    ResultGrid *grid = result->StringGrid1;
+    ResultGrid *grid = result->grid();
     for (int k = 1; k < ResultGrid::ColCount; ++k)
         grid->setCell(k, 0, zarv::CheaterColumns[std::size_t(k)]);
     // Ping and Packetloss sort by value.
     grid->setNumericColumn(2);
     grid->setNumericColumn(3);
     grid->setRows(std::move(cheaters));
-    Children()->show(result);
+    childWindows()->show(result);
 }

@@ -42,7 +42,7 @@ const QColor &DataText = ViewerText;
 const QColor GridLine(192, 192, 192);
 constexpr int TextInset = 2;
 
-QString FromAnsi(std::string_view bytes)
+QString fromAnsi(std::string_view bytes)
 {
     QString text(qsizetype(bytes.size()), Qt::Uninitialized);
     QChar *out = text.data();
@@ -51,14 +51,14 @@ QString FromAnsi(std::string_view bytes)
     return text;
 }
 
-unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // Byte order ignoring ASCII case.
-int CompareFolded(std::string_view a, std::string_view b)
+int compareFolded(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = Fold(a[i]), y = Fold(b[i]);
+        const unsigned char x = fold(a[i]), y = fold(b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -79,17 +79,17 @@ struct TextKey {
     bool operator==(const TextKey &other) const { return prefix == other.prefix && left == other.left; }
 };
 
-TextKey FoldedKey(std::string_view s, std::size_t depth, std::uint32_t row)
+TextKey foldedKey(std::string_view s, std::size_t depth, std::uint32_t row)
 {
     const std::string_view rest = depth < s.size() ? s.substr(depth) : std::string_view();
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < rest.size() ? Fold(rest[i]) : 0);
+        key = key << 8 | (i < rest.size() ? fold(rest[i]) : 0);
     return {key, row, std::uint32_t(std::min<std::size_t>(rest.size(), 9))};
 }
 
 // The number a cell starts with (blanks before it skipped), if any.
-bool LeadingNumber(std::string_view s, double &value)
+bool leadingNumber(std::string_view s, double &value)
 {
     std::size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
@@ -114,7 +114,7 @@ struct NumberKey {
 };
 
 template <class Key>
-std::vector<std::uint32_t> RowsOf(const std::vector<Key> &keys)
+std::vector<std::uint32_t> rowsOf(const std::vector<Key> &keys)
 {
     std::vector<std::uint32_t> rows(keys.size());
     for (std::size_t r = 0; r < keys.size(); ++r)
@@ -226,7 +226,7 @@ void ResultTable::truncate(std::size_t rows)
 
 // The cells: row 0 is the header, model row r is grid row r+1. While sorted, model row r
 // shows table row order_[r]; rows past the table are empty.
-class ResultCells : public QAbstractTableModel {
+class ResultModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -239,14 +239,14 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return FromAnsi(at(index.row(), index.column()));
+        return fromAnsi(at(index.row(), index.column()));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
             || section >= ResultGrid::ColCount)
             return {};
-        return FromAnsi(header_[section]);
+        return fromAnsi(header_[section]);
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -373,35 +373,35 @@ private:
             std::vector<NumberKey> keys(n);
             for (std::size_t r = 0; r < n; ++r) {
                 keys[r].row = std::uint32_t(r);
-                keys[r].number = LeadingNumber(table_.cell(r, col), keys[r].value);
+                keys[r].number = leadingNumber(table_.cell(r, col), keys[r].value);
             }
             auto less = [&](const NumberKey &a, const NumberKey &b) {
                 if (a.number != b.number)
                     return !a.number;
                 if (a.number)
                     return a.value < b.value;
-                return CompareFolded(table_.cell(a.row, col), table_.cell(b.row, col)) < 0;
+                return compareFolded(table_.cell(a.row, col), table_.cell(b.row, col)) < 0;
             };
             // Equal keys keep the log's order in both directions.
             if (descending)
                 std::stable_sort(keys.begin(), keys.end(), [&](const NumberKey &a, const NumberKey &b) { return less(b, a); });
             else
                 std::stable_sort(keys.begin(), keys.end(), less);
-            return RowsOf(keys);
+            return rowsOf(keys);
         }
         // Eight bytes at a time: the keys sort in memory, and only rows still equal read on.
         std::vector<TextKey> keys(n);
         for (std::size_t r = 0; r < n; ++r)
             keys[r].row = std::uint32_t(r);
         sortText(keys.begin(), keys.end(), col, 0, descending);
-        return RowsOf(keys);
+        return rowsOf(keys);
     }
 
     using TextKeys = std::vector<TextKey>::iterator;
     void sortText(TextKeys begin, TextKeys end, int col, std::size_t depth, bool descending) const
     {
         for (TextKeys k = begin; k != end; ++k)
-            *k = FoldedKey(table_.cell(k->row, col), depth, k->row);
+            *k = foldedKey(table_.cell(k->row, col), depth, k->row);
         if (descending)
             std::stable_sort(begin, end, [](const TextKey &a, const TextKey &b) { return b < a; });
         else
@@ -514,10 +514,10 @@ protected:
 
 // A cell in tab-separated text as spreadsheets read it: quoted, with its quotes doubled,
 // when it holds a tab, a line break or a quote.
-void AppendTabbedCell(QString &text, std::string_view bytes)
+void appendTabbedCell(QString &text, std::string_view bytes)
 {
     if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
-        text += FromAnsi(bytes);
+        text += fromAnsi(bytes);
         return;
     }
     text += u'"';
@@ -531,7 +531,7 @@ void AppendTabbedCell(QString &text, std::string_view bytes)
 
 // A cell for a spreadsheet: UTF-8, and a cell that a spreadsheet would run as a formula made
 // text by a leading apostrophe. scratch holds the cell when it differs from bytes.
-std::string_view SpreadsheetCell(std::string_view bytes, std::string &scratch)
+std::string_view spreadsheetCell(std::string_view bytes, std::string &scratch)
 {
     const bool formula = !bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos;
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < 0x80; });
@@ -543,7 +543,7 @@ std::string_view SpreadsheetCell(std::string_view bytes, std::string &scratch)
     if (ascii)
         scratch += bytes;
     else
-        scratch += zarv::Cp1252ToUtf8(bytes);
+        scratch += zarv::cp1252ToUtf8(bytes);
     return scratch;
 }
 
@@ -553,12 +553,12 @@ ExportFileChooser &exportFileChooser()
     return chooser;
 }
 
-std::string LocalPath(const QString &path) { return QFile::encodeName(path).toStdString(); }
+std::string localPath(const QString &path) { return QFile::encodeName(path).toStdString(); }
 
 // Big exports go out in pieces of this size.
 constexpr std::size_t ExportPiece = std::size_t(1) << 20;
 
-void WritePiece(QSaveFile &file, std::string &piece)
+void writePiece(QSaveFile &file, std::string &piece)
 {
     if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
         file.cancelWriting();
@@ -569,9 +569,9 @@ void WritePiece(QSaveFile &file, std::string &piece)
 
 } // namespace
 
-ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultCells(this))
+ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultModel(this))
 {
-    const QFont font = ViewerFont();
+    const QFont font = viewerFont();
     setFont(font);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, DataBackground);
@@ -590,7 +590,7 @@ ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultC
     header->setSectionsClickable(true);
     disconnect(header, &QHeaderView::sectionPressed, this, nullptr);
     disconnect(header, &QHeaderView::sectionEntered, this, nullptr);
-    connect(header, &QHeaderView::sectionClicked, this, [this](int col) { Guard([&] { headerClicked(col); }); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int col) { guard([&] { headerClicked(col); }); });
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
@@ -632,7 +632,7 @@ std::string ResultGrid::cellBytes(int col, int row) const
 
 QString ResultGrid::cell(int col, int row) const
 {
-    return FromAnsi(cellBytes(col, row));
+    return fromAnsi(cellBytes(col, row));
 }
 
 int ResultGrid::rowCount() const { return cells_->rowCount() + 1; }
@@ -745,13 +745,13 @@ QString ResultGrid::selectedText() const
         return {};
     // One cell alone pastes into a command line without a line break that would run it.
     if (range.single)
-        return FromAnsi(cells_->at(range.top, range.left));
+        return fromAnsi(cells_->at(range.top, range.left));
     QString text;
     if (range.everything) {
         for (int c = 0; c < range.columns; ++c) {
             if (c > 0)
                 text += u'\t';
-            AppendTabbedCell(text, cells_->header(c));
+            appendTabbedCell(text, cells_->header(c));
         }
         text += QLatin1String("\r\n");
     }
@@ -760,7 +760,7 @@ QString ResultGrid::selectedText() const
             if (c > range.left)
                 text += u'\t';
             if (range.whole || selectionModel()->isSelected(cells_->index(r, c)))
-                AppendTabbedCell(text, cells_->at(r, c));
+                appendTabbedCell(text, cells_->at(r, c));
         }
         text += QLatin1String("\r\n");
     }
@@ -780,27 +780,27 @@ void ResultGrid::exportCsv(const QString &path) const
     std::vector<std::string_view> cells(static_cast<std::size_t>(columns));
     std::vector<std::string> scratch(static_cast<std::size_t>(columns));
     for (int k = 0; k < columns && k < ColCount; ++k)
-        cells[std::size_t(k)] = SpreadsheetCell(cells_->header(k), scratch[std::size_t(k)]);
+        cells[std::size_t(k)] = spreadsheetCell(cells_->header(k), scratch[std::size_t(k)]);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw zarv::FileCreateError(LocalPath(path));
+        throw zarv::FileCreateError(localPath(path));
     std::string piece;
     piece.reserve(ExportPiece + 4096);
-    zarv::AppendCsvHeader(piece, cells.data(), cells.size());
+    zarv::appendCsvHeader(piece, cells.data(), cells.size());
     for (std::size_t r = 0; r < table.rows(); ++r) {
         const std::size_t t = cells_->tableRow(int(r));
         for (int k = 0; k < columns; ++k)
-            cells[std::size_t(k)] = SpreadsheetCell(table.cell(t, k), scratch[std::size_t(k)]);
-        zarv::AppendCsvRow(piece, cells.data(), cells.size());
+            cells[std::size_t(k)] = spreadsheetCell(table.cell(t, k), scratch[std::size_t(k)]);
+        zarv::appendCsvRow(piece, cells.data(), cells.size());
         if (piece.size() >= ExportPiece)
-            WritePiece(file, piece);
+            writePiece(file, piece);
     }
-    WritePiece(file, piece);
+    writePiece(file, piece);
     if (!file.commit()) {
         if (file.error() == QFileDevice::WriteError)
             throw zarv::WriteError();
-        throw zarv::FileCreateError(LocalPath(path));
+        throw zarv::FileCreateError(localPath(path));
     }
 }
 
@@ -829,21 +829,21 @@ void ResultGrid::exportCsvAs()
 QMenu *ResultGrid::makeContextMenu()
 {
     auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("GridMenu"));
-    QAction *copyItem = menu->addAction(QStringLiteral("&Copy"), this, [this] { Guard([this] { copy(); }); });
-    copyItem->setObjectName(QStringLiteral("GridCopy"));
+    menu->setObjectName(QStringLiteral("gridMenu"));
+    QAction *copyItem = menu->addAction(QStringLiteral("&Copy"), this, [this] { guard([this] { copy(); }); });
+    copyItem->setObjectName(QStringLiteral("gridCopyAction"));
     copyItem->setEnabled(hasSelectedCells());
-    menu->addAction(QStringLiteral("Select &All"), this, [this] { Guard([this] { selectAll(); }); })
-        ->setObjectName(QStringLiteral("GridSelectAll"));
+    menu->addAction(QStringLiteral("Select &All"), this, [this] { guard([this] { selectAll(); }); })
+        ->setObjectName(QStringLiteral("gridSelectAllAction"));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("&Export as CSV..."), this, [this] { Guard([this] { exportCsvAs(); }); })
-        ->setObjectName(QStringLiteral("GridExport"));
+    menu->addAction(QStringLiteral("&Export as CSV..."), this, [this] { guard([this] { exportCsvAs(); }); })
+        ->setObjectName(QStringLiteral("gridExportAction"));
     return menu;
 }
 
 void ResultGrid::contextMenuEvent(QContextMenuEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         std::unique_ptr<QMenu> menu(makeContextMenu());
         menu->exec(event->globalPos());
     });
@@ -857,7 +857,7 @@ void ResultGrid::keyPressEvent(QKeyEvent *event)
     const bool copyKey = event->matches(QKeySequence::Copy)
                          || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier);
     if (copyKey) {
-        Guard([this] { copy(); });
+        guard([this] { copy(); });
         event->accept();
         return;
     }
@@ -880,44 +880,44 @@ void ResultGrid::wheelEvent(QWheelEvent *event)
     scrollTo(next);
 }
 
-TPlayerData::TPlayerData(QWidget *parent) : ChildForm(parent)
+ReportWindow::ReportWindow(QWidget *parent) : MdiChild(parent)
 {
     setWindowTitle(QStringLiteral("PlayerData"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    StringGrid1 = new ResultGrid(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    layout->addWidget(StringGrid1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    note_ = new QLabel(StatusBar1);
-    note_->setObjectName(QStringLiteral("LiveNote"));
+    grid_ = new ResultGrid(this);
+    grid_->setObjectName(QStringLiteral("grid"));
+    layout->addWidget(grid_);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    note_ = new QLabel(statusBar_);
+    note_->setObjectName(QStringLiteral("liveNote"));
     note_->setTextFormat(Qt::PlainText);
     note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long note never widens the window
-    StatusBar1->addWidget(note_, 1);
-    StatusBar1->hide();
-    layout->addWidget(StatusBar1);
-    setFocusProxy(StringGrid1);
-    FormCreate();
+    statusBar_->addWidget(note_, 1);
+    statusBar_->hide();
+    layout->addWidget(statusBar_);
+    setFocusProxy(grid_);
+    formCreate();
 }
 
-void TPlayerData::setLiveNote(const QString &text)
+void ReportWindow::setLiveNote(const QString &text)
 {
     note_->setText(text);
     note_->setToolTip(text);  // a narrow window cuts it
-    StatusBar1->setVisible(!text.isEmpty());
+    statusBar_->setVisible(!text.isEmpty());
 }
 
-QString TPlayerData::liveNote() const { return note_->text(); }
+QString ReportWindow::liveNote() const { return note_->text(); }
 
-void TPlayerData::FormCreate()
+void ReportWindow::formCreate()
 {
-    StringGrid1->setCell(0, 0, "Playername");
-    StringGrid1->setCell(1, 0, "Connected");
-    StringGrid1->setCell(2, 0, "Verified");
+    grid_->setCell(0, 0, "Playername");
+    grid_->setCell(1, 0, "Connected");
+    grid_->setCell(2, 0, "Verified");
 }
 
-QSize TPlayerData::sizeHint() const { return QSize(640, 400); }
+QSize ReportWindow::sizeHint() const { return QSize(640, 400); }
 
 namespace {
 InformationBox &informationBox()
@@ -927,17 +927,17 @@ InformationBox &informationBox()
 }
 } // namespace
 
-void SetInformationBox(InformationBox box) { informationBox() = std::move(box); }
+void setInformationBox(InformationBox box) { informationBox() = std::move(box); }
 
-void SetExportFileChooser(ExportFileChooser chooser) { exportFileChooser() = std::move(chooser); }
+void setExportFileChooser(ExportFileChooser chooser) { exportFileChooser() = std::move(chooser); }
 
-void ShowInformation(const QString &text)
+void showInformation(const QString &text)
 {
     if (informationBox()) {
         informationBox()(text);
         return;
     }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
-    ErrorBox::FitCaption(box);
+    ErrorBox::fitCaption(box);
     box.exec();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// TPlayerData: the result window of the player and cheater reports, a read-only grid
+// ReportWindow: the result window of the player and cheater reports, a read-only grid
 // of text cells in a child window of the main frame.
 #include "ui/common/MdiChild.h"
 #include "text/FileImage.h"
@@ -15,7 +15,7 @@
 class QLabel;
 class QMenu;
 class QStatusBar;
-class ResultCells;
+class ResultModel;
 
 // The rows of a report, every cell a slice of one byte arena: per row a 64-bit start and,
 // per column, a 32-bit end relative to it. A row of eight cells costs 40 bytes beyond its
@@ -55,7 +55,7 @@ private:
     zarv::ByteBuffer ends_;    // std::uint32_t per row and column
 };
 
-// StringGrid1: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
+// grid_: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
 // shows at least 61 data rows and grows to show every row written.
 class ResultGrid : public QTableView {
     Q_OBJECT
@@ -135,7 +135,7 @@ private:
     };
     CellRange selectedRange() const;
 
-    ResultCells *cells_;
+    ResultModel *cells_;
     int wheelRest_ = 0;
     // The header flips its own indicator on a click before it reports the click, so the
     // order is kept here and the indicator only shows it.
@@ -143,14 +143,14 @@ private:
     Order sortOrder_ = Order::Log;
 };
 
-class TPlayerData : public ChildForm {
+class ReportWindow : public MdiChild {
     Q_OBJECT
 public:
-    explicit TPlayerData(QWidget *parent = nullptr);
+    explicit ReportWindow(QWidget *parent = nullptr);
 
-    ResultGrid *StringGrid1;
+    ResultGrid *grid() const { return grid_; }
 
-    void FormCreate();
+    void formCreate();
 
     // The status line of a live window: whether it is live, since when it collects, or that
     // it is frozen. Hidden while empty (a window of a finished report).
@@ -160,17 +160,18 @@ public:
     QSize sizeHint() const override;
 
 private:
-    QStatusBar *StatusBar1;
+    ResultGrid *grid_;
+    QStatusBar *statusBar_;
     QLabel *note_;
 };
 
 // The modal "Information" box of the reports. Tests replace it so that no box blocks them;
 // an empty function restores the real box.
 using InformationBox = std::function<void(const QString &text)>;
-void SetInformationBox(InformationBox box);
-void ShowInformation(const QString &text);
+void setInformationBox(InformationBox box);
+void showInformation(const QString &text);
 
 // The Save dialog of "Export as CSV...": returns the chosen path, or an empty string when
 // cancelled. Tests replace it; an empty function restores the real dialog.
 using ExportFileChooser = std::function<QString(QWidget *parent)>;
-void SetExportFileChooser(ExportFileChooser chooser);
+void setExportFileChooser(ExportFileChooser chooser);

@@ -30,7 +30,7 @@ FileRoomError::FileRoomError(const QString &path, int error)
 {
 }
 
-QString FileKey(const QString &path)
+QString fileKey(const QString &path)
 {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
@@ -57,7 +57,7 @@ void keepOwner(QSaveFile &file, const QString &path)
 // target itself to write.
 bool folderRefusesNewFiles(const QString &path)
 {
-    const QString folder = QFileInfo(FileKey(path)).absolutePath();
+    const QString folder = QFileInfo(fileKey(path)).absolutePath();
     return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
            && errno == EACCES;
 }
@@ -131,7 +131,7 @@ zarv::ByteBuffer readText(const QString &path, std::uint64_t size, const Documen
 zarv::FileIdentity writtenIdentity(QFileDevice &file)
 {
     zarv::FileIdentity written;
-    if (!zarv::IdentityOfDescriptor(file.handle(), written))
+    if (!zarv::identityOfDescriptor(file.handle(), written))
         throw zarv::WriteError();
     return written;
 }
@@ -210,7 +210,7 @@ zarv::FileIdentity writeInPlace(const QString &path, std::uint64_t size, const D
 
 } // namespace
 
-zarv::FileIdentity WriteDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
+zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
                                      const zarv::FileIdentity *opened)
 {
     // Renaming a new file over a read-only one would succeed here; a read-only file is
@@ -243,7 +243,7 @@ zarv::FileIdentity WriteDocumentFile(const QString &path, std::uint64_t size, co
     // Checked last, just before the new file takes the old one's place, so that lines the
     // old file gained while the new one was written are noticed too.
     zarv::FileIdentity now;
-    if (opened && zarv::IdentityOfPath(QFile::encodeName(path).toStdString(), now) && now != *opened) {
+    if (opened && zarv::identityOfPath(QFile::encodeName(path).toStdString(), now) && now != *opened) {
         file.cancelWriting();
         throw FileChangedError(path);
     }
@@ -255,24 +255,24 @@ zarv::FileIdentity WriteDocumentFile(const QString &path, std::uint64_t size, co
     return written;
 }
 
-zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
+zarv::FileIdentity writeDocumentFile(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)
 {
-    return WriteDocumentFile(
+    return writeDocumentFile(
         path, bytes.size(), [bytes](const DocumentSink &sink) { sink(bytes); }, opened);
 }
 
-zarv::FileIdentity WriteDocumentFile(const QString &path, const zarv::LogLines &lines, const zarv::FileIdentity *opened)
+zarv::FileIdentity writeDocumentFile(const QString &path, const zarv::LogLines &lines, const zarv::FileIdentity *opened)
 {
-    const std::uint64_t size = lines.Size();
+    const std::uint64_t size = lines.size();
     auto source = [&lines, size](const DocumentSink &sink) {
         const zarv::LogLines::ScanOptions options;
         std::uint64_t done = 0;
-        lines.Scan(
+        lines.scan(
             0, size,
             [&](std::uint64_t offset, std::string_view bytes) {
                 // The file shrank under us (a piece shorter than asked): the rest of the text
                 // is not there to write.
-                if (lines.Truncated() || offset != done
+                if (lines.truncated() || offset != done
                     || bytes.size() != std::min<std::uint64_t>(options.chunk, size - offset))
                     return false;
                 done += bytes.size();
@@ -280,5 +280,5 @@ zarv::FileIdentity WriteDocumentFile(const QString &path, const zarv::LogLines &
             },
             options);
     };
-    return WriteDocumentFile(path, size, source, opened);
+    return writeDocumentFile(path, size, source, opened);
 }

@@ -36,7 +36,7 @@ public:
 
 // One key for every name of one file: '.', '..' and symbolic links resolved. A file that
 // does not exist keys by its absolute cleaned path.
-QString FileKey(const QString &path);
+QString fileKey(const QString &path);
 
 // The text to write, handed on in order: a source calls sink with each piece of it (valid
 // only during the call) and stops when sink returns false.
@@ -62,10 +62,10 @@ using DocumentSource = std::function<void(const DocumentSink &sink)>;
 //
 // Throws FileCreateError(path) when the file cannot be created or put in place (no access,
 // read-only, missing folder) and WriteError when the bytes cannot all be written.
-zarv::FileIdentity WriteDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
+zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
                                      const zarv::FileIdentity *opened = nullptr);
 // The same for bytes in memory, and for a log's text, read in pieces.
-zarv::FileIdentity WriteDocumentFile(const QString &path, std::string_view bytes,
+zarv::FileIdentity writeDocumentFile(const QString &path, std::string_view bytes,
                                      const zarv::FileIdentity *opened = nullptr);
-zarv::FileIdentity WriteDocumentFile(const QString &path, const zarv::LogLines &lines,
+zarv::FileIdentity writeDocumentFile(const QString &path, const zarv::LogLines &lines,
                                      const zarv::FileIdentity *opened = nullptr);

@@ -26,7 +26,7 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
 
     for (ScrollAxis *axis : {&d->v, &d->h}) {
         connect(axis->bar, &QScrollBar::actionTriggered, this, [this, axis](int action) {
-            Guard([&] {
+            guard([&] {
                 std::int64_t p = axis->pos;
                 switch (action) {
                 case QAbstractSlider::SliderSingleStepAdd: p += axis->step; break;
@@ -43,7 +43,7 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
             });
         });
         connect(axis->bar, &QScrollBar::valueChanged, this, [this, axis](int value) {
-            Guard([&] {
+            guard([&] {
                 if (value != axis->toBar(axis->pos))
                     axis->setPos(axis->fromBar(value));
                 viewport()->update();
@@ -67,13 +67,13 @@ LogTextView::~LogTextView()
 zarv::LogLines &LogTextView::lines() { return d->lines; }
 const zarv::LogLines &LogTextView::lines() const { return d->lines; }
 
-void LogTextView::loadFromImage(zarv::FileImage &image) { d->lines.LoadFromImage(image, d->capacity); }
+void LogTextView::loadFromImage(zarv::FileImage &image) { d->lines.loadFromImage(image, d->capacity); }
 
 void LogTextView::takeLines(zarv::LogLines &loaded)
 {
-    if (loaded.Size() > d->capacity)
+    if (loaded.size() > d->capacity)
         throw zarv::CapacityError();
-    d->lines.Take(loaded);
+    d->lines.take(loaded);
     // Read from the file just now: whatever was marked was about the text before.
     d->markedChanged = false;
 }
@@ -87,14 +87,14 @@ void LogTextView::markChangedOnDisk()
     emit fileChangedOnDisk();
 }
 
-bool LogTextView::changedOnDisk() const { return d->markedChanged || d->lines.Truncated(); }
+bool LogTextView::changedOnDisk() const { return d->markedChanged || d->lines.truncated(); }
 
 std::uint64_t LogTextView::capacity() const { return d->capacity; }
 void LogTextView::setCapacity(std::uint64_t capacity) { d->capacity = capacity; }
 
 void LogTextView::resizeEvent(QResizeEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         QAbstractScrollArea::resizeEvent(event);
         d->updateRanges();
     });
@@ -102,7 +102,7 @@ void LogTextView::resizeEvent(QResizeEvent *event)
 
 void LogTextView::keyPressEvent(QKeyEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         emit keyDown(event);
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -137,10 +137,10 @@ void LogTextView::keyPressEvent(QKeyEvent *event)
             d->moveVertically(std::max(1, d->rows() - 1), shift, true);
             break;
         case Qt::Key_Home:
-            d->moveCaret(ctrl ? 0 : l.LineStart(l.LineOfOffset(d->caret)), shift);
+            d->moveCaret(ctrl ? 0 : l.lineStart(l.lineOfOffset(d->caret)), shift);
             break;
         case Qt::Key_End:
-            d->moveCaret(ctrl ? d->size() : d->lineEnd(l.LineOfOffset(d->caret)), shift);
+            d->moveCaret(ctrl ? d->size() : d->lineEnd(l.lineOfOffset(d->caret)), shift);
             break;
         case Qt::Key_C:
         case Qt::Key_Insert:
@@ -182,7 +182,7 @@ void LogTextView::keyPressEvent(QKeyEvent *event)
 
 void LogTextView::keyReleaseEvent(QKeyEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         // A held key repeats as presses only, so the read-out lags one step until release.
         if (event->isAutoRepeat()) {
             event->accept();
@@ -195,7 +195,7 @@ void LogTextView::keyReleaseEvent(QKeyEvent *event)
 
 void LogTextView::mousePressEvent(QMouseEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         if (!hasFocus())
             setFocus(Qt::MouseFocusReason);
         if (event->button() != Qt::LeftButton)
@@ -209,7 +209,7 @@ void LogTextView::mousePressEvent(QMouseEvent *event)
 
 void LogTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         if (!d->dragging || !(event->buttons() & Qt::LeftButton))
             return;
         d->dragPoint = event->position().toPoint();
@@ -226,7 +226,7 @@ void LogTextView::mouseMoveEvent(QMouseEvent *event)
 
 void LogTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         if (event->button() == Qt::LeftButton) {
             d->dragging = false;
             if (d->autoScrollTimer) {
@@ -240,7 +240,7 @@ void LogTextView::mouseReleaseEvent(QMouseEvent *event)
 
 void LogTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         if (event->button() != Qt::LeftButton)
             return;
         d->selectWordAt(d->offsetAt(event->position().toPoint()));
@@ -251,7 +251,7 @@ void LogTextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void LogTextView::timerEvent(QTimerEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         if (event->timerId() != d->autoScrollTimer) {
             QAbstractScrollArea::timerEvent(event);
             return;
@@ -280,7 +280,7 @@ bool LogTextView::focusNextPrevChild(bool) { return false; }
 
 void LogTextView::focusInEvent(QFocusEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         QAbstractScrollArea::focusInEvent(event);
         viewport()->update();
     });
@@ -288,7 +288,7 @@ void LogTextView::focusInEvent(QFocusEvent *event)
 
 void LogTextView::focusOutEvent(QFocusEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         QAbstractScrollArea::focusOutEvent(event);
         viewport()->update();
     });

@@ -1,5 +1,5 @@
 #pragma once
-// Memo1: the read-only text view of a log viewer, over the log document lines.
+// textView_: the read-only text view of a log viewer, over the log document lines.
 // Paints only the visible lines straight from the bytes (Windows-1252 table), no wrap.
 // Caret and selection are byte offsets into the text (every break CR LF), so a byte offset is a
 // character offset everywhere (caret read-out, selection, find).
@@ -24,7 +24,7 @@ public:
     void loadFromImage(zarv::FileImage &image);
     // Takes a text loaded elsewhere (LogLines::Take), under the same capacity rule.
     void takeLines(zarv::LogLines &loaded);
-    // After lines().Extend() added text past oldSize: ranges and widths follow it; the caret,
+    // After lines().extend() added text past oldSize: ranges and widths follow it; the caret,
     // the selection and the view stay, but a caret at the end with nothing selected moves to
     // the new end and the view with it.
     void textGrew(std::uint64_t oldSize);
@@ -83,7 +83,7 @@ public:
     void deleteSelection() override;
 
 signals:
-    void changed();                      // Memo1Change
+    void changed();                      // onTextChanged
     void keyDown(QKeyEvent *event);      // before the key takes effect
     void keyUp(QKeyEvent *event);        // after it
     void mouseUp(QMouseEvent *event);    // a button released in the text

@@ -137,7 +137,7 @@ public:
             dialog_ = new QProgressDialog(QStringLiteral("Copying %1 MB to the clipboard (Esc cancels)")
                                               .arg(QLocale().toString(double(total_) / 1e6, 'f', 0)),
                                           QStringLiteral("Cancel"), 0, 1000, view_ ? view_->window() : nullptr);
-            dialog_->setObjectName(QStringLiteral("CopyProgress"));
+            dialog_->setObjectName(QStringLiteral("copyProgress"));
             dialog_->setWindowTitle(QStringLiteral("Copy"));
             dialog_->setWindowModality(Qt::ApplicationModal);
             dialog_->setMinimumDuration(0);
@@ -177,7 +177,7 @@ void LogTextView::copy()
         for (std::uint64_t at = from; at < to;) {
             const std::uint64_t end = std::min(to, at + Slice);
             // Bytes the file no longer has are not copied.
-            d->lines.Scan(at, end, [&](std::uint64_t, std::string_view piece) {
+            d->lines.scan(at, end, [&](std::uint64_t, std::string_view piece) {
                 out.append(piece);
                 return true;
             });

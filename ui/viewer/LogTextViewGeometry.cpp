@@ -10,7 +10,7 @@
 
 void LogTextView::Impl::setUpMetrics()
 {
-    font = ViewerFont();
+    font = viewerFont();
     // Glyphs are placed at our own per-byte positions, so caret and hit tests agree with them.
     font.setKerning(false);
     q->setFont(font);
@@ -82,7 +82,7 @@ namespace {
 #else
 #define ZARV_SCALAR
 #endif
-ZARV_SCALAR std::int64_t SumOfWidths(const int *width, const unsigned char *p)
+ZARV_SCALAR std::int64_t sumOfWidths(const int *width, const unsigned char *p)
 {
     std::uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     for (std::size_t j = 0; j < Step; j += 4) {
@@ -112,7 +112,7 @@ void LogTextView::Impl::extendMarks(LineMarks &m, LineReader &r, std::int64_t xT
             for (std::size_t j = 0; j < Step; ++j)
                 x = advance(x, p[j]);
         } else {
-            x += SumOfWidths(width.data(), p);
+            x += sumOfWidths(width.data(), p);
         }
         m.x.push_back(x);
     }
@@ -172,7 +172,7 @@ std::uint64_t LogTextView::Impl::nearestIndex(LineReader &r, std::int64_t x) con
 
 void LogTextView::Impl::noticeFileChange()
 {
-    if (toldFileChanged || !lines.Truncated())
+    if (toldFileChanged || !lines.truncated())
         return;
     toldFileChanged = true;
     // Not from inside a paint: the listener may change what is shown.
@@ -212,7 +212,7 @@ std::int64_t LogTextView::Impl::widestLine(std::uint64_t from) const
 {
     std::int64_t widest = 0, x = 0;
     bool crBefore = false;  // a CR ended the piece before: an LF now ends the line
-    lines.Scan(from, size(), [&](std::uint64_t, std::string_view piece) {
+    lines.scan(from, size(), [&](std::uint64_t, std::string_view piece) {
         const auto *p = reinterpret_cast<const unsigned char *>(piece.data());
         std::size_t i = 0;
         if (crBefore && !piece.empty() && p[0] == '\n') {
@@ -247,7 +247,7 @@ std::int64_t LogTextView::Impl::widestLine(std::uint64_t from) const
 
 std::int64_t LogTextView::Impl::longestLineWidth() const
 {
-    LineReader r(lines, lines.LongestLineIndex());
+    LineReader r(lines, lines.longestLineIndex());
     if (r.size() <= ExactLineLimit)
         return xOf(r, r.size());
     // A line of many megabytes: scale the width of its first part.
@@ -262,7 +262,7 @@ void LogTextView::Impl::textGrew(std::uint64_t oldSize)
     for (LineMarks &m : marks)
         m = LineMarks();
     if (extentExact && size() <= ExactWidthLimit)
-        extent = std::max(extent, widestLine(lines.LineStart(lines.LineOfOffset(oldSize))));
+        extent = std::max(extent, widestLine(lines.lineStart(lines.lineOfOffset(oldSize))));
     else
         extent = std::max(extent, longestLineWidth());
     extentExact = extentExact && size() <= ExactWidthLimit;
@@ -287,7 +287,7 @@ std::uint64_t LogTextView::Impl::offsetAt(QPoint point) const
     const std::int64_t line = std::clamp<std::int64_t>(v.pos + row, 0, displayLines() - 1);
     LineReader r(lines, line);
     const std::int64_t x = std::int64_t(point.x()) + h.pos - LeftMargin;
-    return lines.LineStart(line) + nearestIndex(r, x);
+    return lines.lineStart(line) + nearestIndex(r, x);
 }
 
 void LogTextView::textGrew(std::uint64_t oldSize) { d->textGrew(oldSize); }

@@ -99,7 +99,7 @@ public:
     static constexpr std::uint64_t Window = std::uint64_t(1) << 20;
 
     LineReader(const zarv::LogLines &lines, std::int64_t line)
-        : lines_(lines), line_(line), size_(lines.LineLength(line)) {}
+        : lines_(lines), line_(line), size_(lines.lineLength(line)) {}
 
     std::int64_t line() const { return line_; }
     std::uint64_t size() const { return size_; }
@@ -129,7 +129,7 @@ private:
     void load(std::uint64_t from)
     {
         from_ = from;
-        lines_.ReadLine(line_, from_, std::size_t(Window), buf_);
+        lines_.readLine(line_, from_, std::size_t(Window), buf_);
     }
 
     const zarv::LogLines &lines_;
@@ -183,16 +183,16 @@ struct LogTextView::Impl {
 
     explicit Impl(LogTextView *view) : q(view) {}
 
-    std::uint64_t size() const { return lines.Size(); }
+    std::uint64_t size() const { return lines.size(); }
     // Byte p of the text (a blank where there is none).
     unsigned char byteAt(std::uint64_t p) const
     {
         char c = ' ';
-        lines.Read(p, &c, 1);
+        lines.read(p, &c, 1);
         return static_cast<unsigned char>(c);
     }
     // Lines the caret can stand on: the empty piece after a final CR LF is one of them.
-    std::int64_t displayLines() const { return lines.LineOfOffset(size()) + 1; }
+    std::int64_t displayLines() const { return lines.lineOfOffset(size()) + 1; }
     int rows() const
     {
         return std::max(1, (q->viewport()->height() - TopMargin) / std::max(1, lineHeight));
@@ -231,7 +231,7 @@ struct LogTextView::Impl {
 
     std::uint64_t lineEnd(std::int64_t line) const
     {
-        return lines.LineStart(line) + lines.LineLength(line);
+        return lines.lineStart(line) + lines.lineLength(line);
     }
     std::uint64_t prevPos(std::uint64_t p) const;
     std::uint64_t nextPos(std::uint64_t p) const;
@@ -246,7 +246,7 @@ struct LogTextView::Impl {
     // Viewport coordinates of text offset p on its line, and of the top of a line.
     std::int64_t viewX(std::int64_t line, std::uint64_t p) const
     {
-        return LeftMargin + xOf(line, p - lines.LineStart(line)) - h.pos;
+        return LeftMargin + xOf(line, p - lines.lineStart(line)) - h.pos;
     }
     std::int64_t viewY(std::int64_t line) const { return TopMargin + (line - v.pos) * lineHeight; }
     void dragTo(QPoint point);

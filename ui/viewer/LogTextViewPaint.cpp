@@ -17,7 +17,7 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
                                   QList<QRect> &markRects)
 {
     LineReader r(lines, line);
-    const std::uint64_t ls = lines.LineStart(line);
+    const std::uint64_t ls = lines.lineStart(line);
     // A selection that is not shown paints as an empty one at the caret.
     const bool selShown = q->selectionShown();
     const std::uint64_t s0 = selShown ? std::min(anchor, caret) : caret;

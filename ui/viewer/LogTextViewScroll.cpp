@@ -14,7 +14,7 @@ void LogTextView::Impl::scheduleRangeUpdate()
     rangeUpdatePending = true;
     QMetaObject::invokeMethod(
         q,
-        Guarded([this] {
+        guarded([this] {
             rangeUpdatePending = false;
             updateRanges();
             q->viewport()->update();
@@ -41,7 +41,7 @@ void LogTextView::Impl::updateRanges()
 
 void LogTextView::Impl::ensureVisible(std::uint64_t p)
 {
-    const std::int64_t line = lines.LineOfOffset(p);
+    const std::int64_t line = lines.lineOfOffset(p);
     const int rowsShown = rows();
     bool moved = false;
     if (line < v.pos)
@@ -51,7 +51,7 @@ void LogTextView::Impl::ensureVisible(std::uint64_t p)
     if (moved)
         v.sync();
 
-    const std::int64_t x = xOf(line, p - lines.LineStart(line));
+    const std::int64_t x = xOf(line, p - lines.lineStart(line));
     growExtent(x);
     const int w = q->viewport()->width();
     const std::int64_t vx = LeftMargin + x - h.pos;
@@ -81,7 +81,7 @@ int LogTextView::visibleLineCount() const { return d->rows(); }
 
 void LogTextView::wheelEvent(QWheelEvent *event)
 {
-    Guard([&] {
+    guard([&] {
         const QPoint delta = event->angleDelta();
         const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
         const int amount = sideways ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();

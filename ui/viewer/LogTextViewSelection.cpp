@@ -47,8 +47,8 @@ CharClass LogTextView::Impl::classOf(unsigned char c) const
 std::uint64_t LogTextView::Impl::wordLeft(std::uint64_t p) const
 {
     p = std::min<std::uint64_t>(p, size());
-    const std::int64_t line = lines.LineOfOffset(p);
-    const std::uint64_t start = lines.LineStart(line);
+    const std::int64_t line = lines.lineOfOffset(p);
+    const std::uint64_t start = lines.lineStart(line);
     if (p == start)
         return prevPos(p);
     LineReader r(lines, line);
@@ -67,8 +67,8 @@ std::uint64_t LogTextView::Impl::wordLeft(std::uint64_t p) const
 std::uint64_t LogTextView::Impl::wordRight(std::uint64_t p) const
 {
     p = std::min<std::uint64_t>(p, size());
-    const std::int64_t line = lines.LineOfOffset(p);
-    const std::uint64_t start = lines.LineStart(line);
+    const std::int64_t line = lines.lineOfOffset(p);
+    const std::uint64_t start = lines.lineStart(line);
     const std::uint64_t end = lineEnd(line);
     if (p >= end)
         return nextPos(p);
@@ -97,20 +97,20 @@ void LogTextView::Impl::moveCaret(std::uint64_t p, bool extend, bool keepDesired
 
 void LogTextView::Impl::moveVertically(std::int64_t delta, bool extend, bool scrollToo)
 {
-    const std::int64_t line = lines.LineOfOffset(caret);
+    const std::int64_t line = lines.lineOfOffset(caret);
     if (desiredX < 0)
-        desiredX = xOf(line, caret - lines.LineStart(line));
+        desiredX = xOf(line, caret - lines.lineStart(line));
     const std::int64_t target = std::clamp<std::int64_t>(line + delta, 0, displayLines() - 1);
     if (scrollToo && v.setPos(v.pos + (target - line)))
         v.sync();
     LineReader r(lines, target);
-    moveCaret(lines.LineStart(target) + nearestIndex(r, desiredX), extend, true);
+    moveCaret(lines.lineStart(target) + nearestIndex(r, desiredX), extend, true);
 }
 
 void LogTextView::Impl::selectWordAt(std::uint64_t p)
 {
-    const std::int64_t line = lines.LineOfOffset(p);
-    const std::uint64_t start = lines.LineStart(line), end = lineEnd(line);
+    const std::int64_t line = lines.lineOfOffset(p);
+    const std::uint64_t start = lines.lineStart(line), end = lineEnd(line);
     if (start == end) {
         anchor = caret = start;
         return;
@@ -165,7 +165,7 @@ QString LogTextView::selectedText() const
     try {
         QString out(qsizetype(selLength()), Qt::Uninitialized);
         char16_t *to = reinterpret_cast<char16_t *>(out.data());
-        d->lines.Scan(selStart(), selEnd(), [&](std::uint64_t, std::string_view piece) {
+        d->lines.scan(selStart(), selEnd(), [&](std::uint64_t, std::string_view piece) {
             for (const char c : piece) {
                 const auto b = static_cast<unsigned char>(c);
                 // Many clipboards end a text at U+0000: a NUL goes out as a blank.
@@ -184,7 +184,7 @@ QString LogTextView::selectedText() const
 
 QRect LogTextView::caretRect() const
 {
-    const std::int64_t line = d->lines.LineOfOffset(d->caret);
+    const std::int64_t line = d->lines.lineOfOffset(d->caret);
     return QRect(QPoint(clampInt(d->viewX(line, d->caret)), clampInt(d->viewY(line))),
                  QSize(1, d->lineHeight));
 }
@@ -194,7 +194,7 @@ QRect LogTextView::selectionRect() const
     if (!hasSelectedText())
         return caretRect().intersected(viewport()->rect());
     const std::uint64_t s0 = selStart(), s1 = selEnd();
-    const std::int64_t first = d->lines.LineOfOffset(s0), last = d->lines.LineOfOffset(s1);
+    const std::int64_t first = d->lines.lineOfOffset(s0), last = d->lines.lineOfOffset(s1);
     std::int64_t left = d->viewX(first, s0), right = d->viewX(last, s1);
     if (first != last) {  // the box of the lines it covers, as wide as the view
         left = std::min<std::int64_t>(left, 0);

@@ -22,71 +22,71 @@ constexpr int CheckInterval = 100;
 constexpr int PollInterval = 1000;
 } // namespace
 
-QString CaretReadOutText(std::int64_t line, std::int64_t column)
+QString caretReadOutText(std::int64_t line, std::int64_t column)
 {
     return QString::asprintf("%6lld:%4lld", static_cast<long long>(line), static_cast<long long>(column));
 }
 
-QString BareFileName(const QString &path)
+QString bareFileName(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TEditor::TEditor(QWidget *parent) : ChildForm(parent)
+LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
 {
-    setObjectName(QStringLiteral("Editor"));
+    setObjectName(QStringLiteral("logViewer"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Memo1 = new LogTextView(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    layout->addWidget(Memo1, 1);
+    textView_ = new LogTextView(this);
+    textView_->setObjectName(QStringLiteral("textView"));
+    layout->addWidget(textView_, 1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setFixedHeight(19);
+    statusBar_->setSizeGripEnabled(false);
     const int widths[3] = {80, 100, 100};
     for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(StatusBar1);
-        panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panels_[i] = new QLabel(statusBar_);
+        panels_[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
         if (i < 3) {
             panels_[i]->setFixedWidth(widths[i]);
-            StatusBar1->addWidget(panels_[i]);
+            statusBar_->addWidget(panels_[i]);
         } else {
             // A long path is cut at the panel's edge, never widens the window.
             panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            StatusBar1->addWidget(panels_[i], 1);
+            statusBar_->addWidget(panels_[i], 1);
         }
     }
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar_);
 
-    setFocusProxy(Memo1);
-    connect(Memo1, &LogTextView::changed, this, &TEditor::Memo1Change);
-    connect(Memo1, &LogTextView::keyDown, this, &TEditor::Memo1KeyDown);
-    connect(Memo1, &LogTextView::keyUp, this, &TEditor::Memo1KeyUp);
-    connect(Memo1, &LogTextView::mouseUp, this, &TEditor::Memo1MouseUp);
-    connect(Memo1, &LogTextView::fileChangedOnDisk, this, [this] {
-        Guard([&] {
+    setFocusProxy(textView_);
+    connect(textView_, &LogTextView::changed, this, &LogViewer::onTextChanged);
+    connect(textView_, &LogTextView::keyDown, this, &LogViewer::onKeyDown);
+    connect(textView_, &LogTextView::keyUp, this, &LogViewer::onKeyUp);
+    connect(textView_, &LogTextView::mouseUp, this, &LogViewer::onMouseUp);
+    connect(textView_, &LogTextView::fileChangedOnDisk, this, [this] {
+        guard([&] {
             if (following_)
                 checkSoon();  // a rotation: following reads the new file
             else
-                setFileNote(QStringLiteral("Changed on disk since it was opened: %1").arg(FilePath));
+                setFileNote(QStringLiteral("Changed on disk since it was opened: %1").arg(filePath_));
         });
     });
 }
 
-void TEditor::setFileNote(const QString &text)
+void LogViewer::setFileNote(const QString &text)
 {
     // A long note is cut at the panel's edge; the tip shows it whole.
     panels_[3]->setText(text);
     panels_[3]->setToolTip(text);
 }
 
-QString TEditor::fileNote() const { return panels_[3]->text(); }
+QString LogViewer::fileNote() const { return panels_[3]->text(); }
 
-void TEditor::setFollowing(bool on)
+void LogViewer::setFollowing(bool on)
 {
     if (on == following_)
         return;
@@ -94,20 +94,20 @@ void TEditor::setFollowing(bool on)
     if (on) {
         watcher_ = new QFileSystemWatcher(this);
         // The folder too: a rotated log is created anew there.
-        watcher_->addPath(FilePath);
-        watcher_->addPath(QFileInfo(FilePath).absolutePath());
-        connect(watcher_, &QFileSystemWatcher::fileChanged, this, Guarded([this] {
+        watcher_->addPath(filePath_);
+        watcher_->addPath(QFileInfo(filePath_).absolutePath());
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, guarded([this] {
             // A writer that flushes every line would wake us each time: the watch rests until
             // the next look at the file, which sees everything written meanwhile.
-            watcher_->removePath(FilePath);
+            watcher_->removePath(filePath_);
             checkSoon();
         }));
-        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, Guarded([this] { checkSoon(); }));
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, guarded([this] { checkSoon(); }));
         soon_ = new QTimer(this);
         soon_->setSingleShot(true);
-        connect(soon_, &QTimer::timeout, this, Guarded([this] { checkFile(); }));
+        connect(soon_, &QTimer::timeout, this, guarded([this] { checkFile(); }));
         poll_ = new QTimer(this);
-        connect(poll_, &QTimer::timeout, this, Guarded([this] { checkFile(); }));
+        connect(poll_, &QTimer::timeout, this, guarded([this] { checkFile(); }));
         poll_->start(PollInterval);
         toldGone_ = false;
         checkFile();
@@ -121,7 +121,7 @@ void TEditor::setFollowing(bool on)
     emit followingChanged(on);
 }
 
-void TEditor::checkSoon()
+void LogViewer::checkSoon()
 {
     if (!following_ || soon_->isActive())
         return;
@@ -129,19 +129,19 @@ void TEditor::checkSoon()
     soon_->start(int(std::clamp<qint64>(CheckInterval - since, 0, CheckInterval)));
 }
 
-void TEditor::checkFile()
+void LogViewer::checkFile()
 {
     if (!following_)
         return;
     lastCheck_ = QDateTime::currentMSecsSinceEpoch();
     // Watched again before the look, so that no write after it goes unnoticed.
-    if (!watcher_->files().contains(FilePath))
-        watcher_->addPath(FilePath);
-    zarv::LogLines &lines = Memo1->lines();
-    const std::uint64_t oldSize = lines.Size();
+    if (!watcher_->files().contains(filePath_))
+        watcher_->addPath(filePath_);
+    zarv::LogLines &lines = textView_->lines();
+    const std::uint64_t oldSize = lines.size();
     zarv::LogLines::Growth growth;
     try {
-        growth = lines.Extend(Memo1->capacity());
+        growth = lines.extend(textView_->capacity());
     } catch (...) {
         // Shown once by the caller's guard; the text stays as it was.
         setFollowing(false);
@@ -153,9 +153,9 @@ void TEditor::checkFile()
     case zarv::LogLines::Growth::Grew:
         if (toldGone_) {
             toldGone_ = false;
-            setFileNote(FilePath);
+            setFileNote(filePath_);
         }
-        Memo1->textGrew(oldSize);
+        textView_->textGrew(oldSize);
         writeCaretReadOut();
         emit textGrew();
         // A rotation right behind the write: the next look switches to the new file.
@@ -164,7 +164,7 @@ void TEditor::checkFile()
     case zarv::LogLines::Growth::Gone:
         if (!toldGone_) {
             toldGone_ = true;
-            setFileNote(QStringLiteral("Deleted on disk; the text stays as it was: %1").arg(FilePath));
+            setFileNote(QStringLiteral("Deleted on disk; the text stays as it was: %1").arg(filePath_));
         }
         return;
     case zarv::LogLines::Growth::Replaced:
@@ -173,55 +173,55 @@ void TEditor::checkFile()
     }
 }
 
-void TEditor::reload()
+void LogViewer::reload()
 {
     // Extend took all the old file had: the reports take its last rows before the text switches.
     emit textEnding();
-    const zarv::LogLines &old = Memo1->lines();
-    const bool tail = Memo1->caretPos() == old.Size() && Memo1->selLength() == 0;
+    const zarv::LogLines &old = textView_->lines();
+    const bool tail = textView_->caretPos() == old.size() && textView_->selLength() == 0;
     zarv::LogLines fresh;
     try {
-        fresh.LoadFromFile(FilePath.toStdString(), Memo1->capacity());
-        Memo1->takeLines(fresh);
+        fresh.loadFromFile(filePath_.toStdString(), textView_->capacity());
+        textView_->takeLines(fresh);
     } catch (...) {
         setFollowing(false);
         throw;
     }
     if (tail)
-        Memo1->setSelection(Memo1->lines().Size(), 0);
+        textView_->setSelection(textView_->lines().size(), 0);
     toldGone_ = false;
-    setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(FilePath));
+    setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(filePath_));
     writeCaretReadOut();
     emit textReplaced();
 }
 
-TEditor::~TEditor() = default;
+LogViewer::~LogViewer() = default;
 
-void TEditor::setFilePath(const QString &path)
+void LogViewer::setFilePath(const QString &path)
 {
-    FilePath = path;
-    setWindowTitle(BareFileName(path));
+    filePath_ = path;
+    setWindowTitle(bareFileName(path));
     setWindowFilePath(path);
     panels_[3]->setText(path);
     panels_[3]->setToolTip(path);
 }
 
-QString TEditor::caretReadOut() const { return panels_[0]->text(); }
+QString LogViewer::caretReadOut() const { return panels_[0]->text(); }
 
-void TEditor::Memo1Change() { writeCaretReadOut(); }
-void TEditor::Memo1KeyDown() { writeCaretReadOut(); }
-void TEditor::Memo1KeyUp() { writeCaretReadOut(); }
-void TEditor::Memo1MouseUp() { writeCaretReadOut(); }
+void LogViewer::onTextChanged() { writeCaretReadOut(); }
+void LogViewer::onKeyDown() { writeCaretReadOut(); }
+void LogViewer::onKeyUp() { writeCaretReadOut(); }
+void LogViewer::onMouseUp() { writeCaretReadOut(); }
 
-void TEditor::writeCaretReadOut()
+void LogViewer::writeCaretReadOut()
 {
     // The end of the selection, within its own line (also for a selection made backwards).
-    const zarv::LogLines &lines = Memo1->lines();
-    const std::uint64_t p = Memo1->selEnd();
-    const std::int64_t line = lines.LineOfOffset(p);
-    const std::int64_t column = std::int64_t(p - lines.LineStart(line));
+    const zarv::LogLines &lines = textView_->lines();
+    const std::uint64_t p = textView_->selEnd();
+    const std::int64_t line = lines.lineOfOffset(p);
+    const std::int64_t column = std::int64_t(p - lines.lineStart(line));
     // A new text lays the window out again: not for every look at a followed log.
-    const QString text = CaretReadOutText(line, column);
+    const QString text = caretReadOutText(line, column);
     if (panels_[0]->text() != text)
         panels_[0]->setText(text);
 }

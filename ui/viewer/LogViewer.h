@@ -1,5 +1,5 @@
 #pragma once
-// TEditor: the log viewer, one opened log in a child window of the main frame.
+// LogViewer: the log viewer, one opened log in a child window of the main frame.
 #include "ui/common/MdiChild.h"
 
 #include <QSize>
@@ -13,17 +13,17 @@ class QLabel;
 class QFileSystemWatcher;
 class QTimer;
 
-class TEditor : public ChildForm {
+class LogViewer : public MdiChild {
     Q_OBJECT
 public:
-    explicit TEditor(QWidget *parent = nullptr);
-    ~TEditor() override;
+    explicit LogViewer(QWidget *parent = nullptr);
+    ~LogViewer() override;
 
-    LogTextView *Memo1;
-    QStatusBar *StatusBar1;
-    QString FilePath;
+    LogTextView *textView() const { return textView_; }
+    QString filePath() const { return filePath_; }
+    QStatusBar *statusBar() const { return statusBar_; }
 
-    // FilePath and the caption (bare file name) always change together; the last status
+    // The path and the caption (bare file name) always change together; the last status
     // panel shows the full path, so that two logs of the same name can be told apart.
     void setFilePath(const QString &path);
     // The text of panel 0 (the caret read-out).
@@ -51,17 +51,19 @@ signals:
     // The log was rotated: the text is the new file's, from its start.
     void textReplaced();
 
-public slots:
-    void Memo1Change();
-    void Memo1KeyDown();
-    void Memo1KeyUp();
-    void Memo1MouseUp();
-
 private:
+    void onTextChanged();
+    void onKeyDown();
+    void onKeyUp();
+    void onMouseUp();
+
     void writeCaretReadOut();
     void setFileNote(const QString &text);
     void checkSoon();
     void reload();
+    LogTextView *textView_;
+    QStatusBar *statusBar_;
+    QString filePath_;
     QLabel *panels_[4];
     bool following_ = false;
     bool toldGone_ = false;
@@ -72,6 +74,6 @@ private:
 };
 
 // "%6d:%4d"
-QString CaretReadOutText(std::int64_t line, std::int64_t column);
+QString caretReadOutText(std::int64_t line, std::int64_t column);
 // The part of a path after its last '/' (or the whole path when it has none).
-QString BareFileName(const QString &path);
+QString bareFileName(const QString &path);

@@ -9,8 +9,8 @@
 class TestChildWindows : public QObject {
     Q_OBJECT
 
-    TMain *main = nullptr;
-    ChildWindows *children() { return main->Children(); }
+    MainWindow *main = nullptr;
+    ChildWindows *children() { return main->childWindows(); }
 
     FakeViewer *addViewer(const QString &name)
     {
@@ -29,7 +29,7 @@ class TestChildWindows : public QObject {
 private slots:
     void init()
     {
-        main = new TMain;
+        main = new MainWindow;
         main->show();
         QApplication::setActiveWindow(main);
         QVERIFY(QTest::qWaitForWindowActive(main));
@@ -109,7 +109,7 @@ private slots:
         a->view->setFocus();
         settle();
         const int before = a->activations;
-        main->FileListBox1->setFocus();
+        main->fileList()->setFocus();
         settle();
         QCOMPARE(a->activations, before);
         a->view->setFocus();
@@ -305,7 +305,7 @@ private slots:
             QVERIFY2(room.contains(window->geometry()), qPrintable(QString::number(i)));
             QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).last(), window);
         }
-        ChildForm *active = children()->child(2);
+        MdiChild *active = children()->child(2);
         children()->show(active);
         children()->cascade();
         settle();

@@ -13,7 +13,7 @@
 // A result window with a real grid of one row, whose selected cells turn Copy on.
 class GridResult : public FakeResult {
 public:
-    explicit GridResult(TMain *main) : FakeResult(main, QStringLiteral("grid"))
+    explicit GridResult(MainWindow *main) : FakeResult(main, QStringLiteral("grid"))
     {
         grid = new ResultGrid(this);
         ResultTable rows(3);
@@ -31,12 +31,12 @@ public:
 class TestCommandState : public QObject {
     Q_OBJECT
 
-    TMain *main = nullptr;
+    MainWindow *main = nullptr;
 
     FakeViewer *addViewer(const QString &name)
     {
         auto *viewer = new FakeViewer(main, name);
-        main->Children()->add(viewer);
+        main->childWindows()->add(viewer);
         viewer->view->setFocus();
         idle();
         return viewer;
@@ -44,7 +44,7 @@ class TestCommandState : public QObject {
     FakeResult *addResult(const QString &name)
     {
         auto *result = new FakeResult(main, name);
-        main->Children()->add(result);
+        main->childWindows()->add(result);
         result->setFocus();
         idle();
         return result;
@@ -54,19 +54,19 @@ class TestCommandState : public QObject {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        main->IdleUpdate();
+        main->idleUpdate();
     }
     void verifyDocumentState(bool enabled)
     {
-        QCOMPARE(main->DocumentCommandsEnabled(), enabled);
-        for (QAction *control : main->DocumentControls())
+        QCOMPARE(main->documentCommandsEnabled(), enabled);
+        for (QAction *control : main->documentActions())
             QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
     }
 
 private slots:
     void init()
     {
-        main = new TMain;
+        main = new MainWindow;
         main->show();
         QApplication::setActiveWindow(main);
         QVERIFY(QTest::qWaitForWindowActive(main));
@@ -81,11 +81,11 @@ private slots:
     void elevenControlsShareTheState()
     {
         QStringList names;
-        for (QAction *control : main->DocumentControls())
+        for (QAction *control : main->documentActions())
             names << control->objectName();
-        QCOMPARE(names, QStringList({"FileSaveItem", "FileSaveAsItem", "SaveAll2", "FileCloseItem", "CloseAll1",
-                                     "Connectedplayers1", "Cheaters1", "SaveButton", "CopyButton",
-                                     "ExPlayersbutton", "CheatersButton"}));
+        QCOMPARE(names, QStringList({"saveAction", "saveAsAction", "saveAllAction", "closeAction", "closeAllAction",
+                                     "extractPlayersAction", "extractCheatersAction", "saveButton", "copyButton",
+                                     "extractPlayersButton", "extractCheatersButton"}));
     }
 
     void rule1_disabledAtStart()
@@ -100,7 +100,7 @@ private slots:
         addViewer("a");
         verifyDocumentState(true);
         // Save As shows the document state although its command is always enabled.
-        QVERIFY(main->FileSaveAs1->isEnabled());
+        QVERIFY(main->saveAsCommand()->isEnabled());
     }
 
     void rule3_resultActivationDisablesAndViewerComesBack()
@@ -117,7 +117,7 @@ private slots:
     {
         FakeViewer *a = addViewer("a");
         const int before = a->activations;
-        main->FileListBox1->setFocus();
+        main->fileList()->setFocus();
         idle();
         QCOMPARE(a->activations, before);
         a->view->setFocus();
@@ -139,16 +139,16 @@ private slots:
     {
         QFETCH(QString, kinds);
         QFETCH(bool, expected);
-        QList<ChildForm *> forms;
+        QList<MdiChild *> forms;
         for (int i = 0; i < kinds.size(); ++i) {
             const QString name = QString(kinds[i]) + QString::number(i);
-            forms.append(kinds[i] == u'v' ? static_cast<ChildForm *>(addViewer(name)) : addResult(name));
+            forms.append(kinds[i] == u'v' ? static_cast<MdiChild *>(addViewer(name)) : addResult(name));
         }
-        ChildForm *active = forms.last();
-        main->Children()->close(forms.first());
+        MdiChild *active = forms.last();
+        main->childWindows()->close(forms.first());
         verifyDocumentState(false);  // every close turns them off first
         idle();
-        QCOMPARE(main->Children()->active(), active);
+        QCOMPARE(main->childWindows()->active(), active);
         verifyDocumentState(expected);
     }
 
@@ -175,8 +175,8 @@ private slots:
             else
                 addResult(name);
         }
-        ChildForm *active = main->Children()->active();
-        main->Children()->close(active);
+        MdiChild *active = main->childWindows()->active();
+        main->childWindows()->close(active);
         idle();
         verifyDocumentState(expected);
     }
@@ -188,7 +188,7 @@ private slots:
         addResult("r");
         addViewer("d");
         verifyDocumentState(true);
-        ChildWindows *children = main->Children();
+        ChildWindows *children = main->childWindows();
         const int n = children->count();
         for (int i = 0; i < n; ++i)
             children->close(children->child(i));
@@ -199,19 +199,19 @@ private slots:
 
     void windowCommandsFollowTheChildCount()
     {
-        const QList<StandardCommand *> window = {main->WindowCascade1, main->WindowTileHorizontal1,
-                                                 main->WindowTileVertical1, main->WindowMinimizeAll1,
-                                                 main->WindowArrange1};
+        const QList<StandardCommand *> window = {main->cascadeCommand(), main->tileHorizontallyCommand(),
+                                                 main->tileVerticallyCommand(), main->minimizeAllCommand(),
+                                                 main->arrangeCommand()};
         for (StandardCommand *c : window)
             QVERIFY(!c->reevaluate());
         FakeViewer *a = addViewer("a");
-        emit main->WindowMenu->aboutToShow();
-        for (QAction *item : main->WindowMenu->actions())
+        emit main->windowMenu()->aboutToShow();
+        for (QAction *item : main->windowMenu()->actions())
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
-        main->Children()->close(a);
+        main->childWindows()->close(a);
         idle();
-        emit main->WindowMenu->aboutToShow();
-        for (QAction *item : main->WindowMenu->actions())
+        emit main->windowMenu()->aboutToShow();
+        for (QAction *item : main->windowMenu()->actions())
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
     }
 
@@ -221,28 +221,28 @@ private slots:
         FakeViewer *a = addViewer("a");
         FakeTextView *view = a->view;
         // Right after activation the button is on even with nothing selected; a click does nothing.
-        QVERIFY(main->CopyButton->isEnabled());
-        QVERIFY(!main->CopyItem->isEnabled());
-        main->CopyButton->trigger();
+        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(!main->copyAction()->isEnabled());
+        main->copyButton()->trigger();
         QCOMPARE(view->copies, 0);
 
         // Selecting turns Copy on; the button stays on and now copies.
         view->selection = true;
         idle();
-        QVERIFY(main->CopyItem->isEnabled());
-        QVERIFY(main->CopyButton->isEnabled());
-        main->CopyButton->trigger();
+        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(main->copyButton()->isEnabled());
+        main->copyButton()->trigger();
         QCOMPARE(view->copies, 1);
 
         // Deselecting turns both off; from then on the button shows Copy's state.
         view->selection = false;
         idle();
-        QVERIFY(!main->CopyItem->isEnabled());
-        QVERIFY(!main->CopyButton->isEnabled());
+        QVERIFY(!main->copyAction()->isEnabled());
+        QVERIFY(!main->copyButton()->isEnabled());
         view->selection = true;
         idle();
-        QVERIFY(main->CopyButton->isEnabled());
-        QVERIFY(main->CopyItem->isEnabled());
+        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(main->copyAction()->isEnabled());
     }
 
     void copyButtonFollowsTheActiveViewerAfterAClose()
@@ -251,12 +251,12 @@ private slots:
         FakeViewer *b = addViewer("b");
         b->view->selection = true;
         idle();
-        QVERIFY(main->CopyButton->isEnabled());
-        main->Children()->close(a);
+        QVERIFY(main->copyButton()->isEnabled());
+        main->childWindows()->close(a);
         idle();
-        QVERIFY(main->CopyButton->isEnabled());
-        QVERIFY(main->CopyItem->isEnabled());
-        main->CopyItem->trigger();
+        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(main->copyAction()->isEnabled());
+        main->copyAction()->trigger();
         QCOMPARE(b->view->copies, 1);
     }
 
@@ -266,13 +266,13 @@ private slots:
         a->view->selection = true;
         idle();
         addResult("r");
-        QVERIFY(!main->CopyButton->isEnabled());
+        QVERIFY(!main->copyButton()->isEnabled());
         // No text view has the focus: Copy turns off, the button (already off) stays off.
-        QVERIFY(!main->CopyItem->isEnabled());
+        QVERIFY(!main->copyAction()->isEnabled());
         a->view->setFocus();
         idle();
-        QVERIFY(main->CopyButton->isEnabled());
-        QVERIFY(main->CopyItem->isEnabled());
+        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(main->copyAction()->isEnabled());
     }
 
     // A click back into a viewer enables the Copy button as every viewer activation does,
@@ -294,16 +294,16 @@ private slots:
         FakeViewer *a = addViewer("a");
         if (before.startsWith("grid")) {
             auto *result = new GridResult(main);
-            main->Children()->add(result);
+            main->childWindows()->add(result);
             result->setFocus();
             if (!before.contains("selected"))
                 result->grid->clearSelection();
             idle();
-            QCOMPARE(main->CopyItem->isEnabled(), before.contains("selected"));
+            QCOMPARE(main->copyAction()->isEnabled(), before.contains("selected"));
             if (before.contains("closed")) {
-                main->Children()->close(result);
+                main->childWindows()->close(result);
                 idle();
-                QCOMPARE(main->Children()->active(), a);
+                QCOMPARE(main->childWindows()->active(), a);
             }
         } else {
             FakeViewer *b = addViewer("b");
@@ -312,23 +312,23 @@ private slots:
         }
         QTest::mouseClick(a->view, Qt::LeftButton);
         idle();
-        QVERIFY(main->DocumentCommandsEnabled());
-        QVERIFY(main->FileSaveItem->isEnabled());
-        QVERIFY(!main->CopyItem->isEnabled());
-        QCOMPARE(main->CopyButton->isEnabled(), button);
+        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(main->saveAction()->isEnabled());
+        QVERIFY(!main->copyAction()->isEnabled());
+        QCOMPARE(main->copyButton()->isEnabled(), button);
     }
 
     void selectAllButtonFollowsSelectAll()
     {
-        QVERIFY(!main->SelectAllButton->isEnabled());
+        QVERIFY(!main->selectAllButton()->isEnabled());
         FakeViewer *a = addViewer("a");
-        QVERIFY(main->SelectAllButton->isEnabled());
-        main->SelectAllButton->trigger();
+        QVERIFY(main->selectAllButton()->isEnabled());
+        main->selectAllButton()->trigger();
         QCOMPARE(a->view->selectAlls, 1);
         a->view->text = false;
         idle();
-        QVERIFY(!main->SelectAllButton->isEnabled());
-        QVERIFY(!main->SelectAll1->isEnabled());
+        QVERIFY(!main->selectAllButton()->isEnabled());
+        QVERIFY(!main->selectAllAction()->isEnabled());
     }
 
     void bindingRule_data()

@@ -9,7 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
-class TestFileTabs : public QObject {
+class TestFileTabStrip : public QObject {
     Q_OBJECT
     FrameFixture f;
 
@@ -18,7 +18,7 @@ class TestFileTabs : public QObject {
         FileTabStrip *tabs = f.tabs();
         QContextMenuEvent event(reason, pos, tabs->mapToGlobal(pos));
         QApplication::sendEvent(tabs, &event);
-        tabs->PopupMenu1->hide();
+        tabs->tabMenu()->hide();
     }
     QPoint besideTheTabs() const
     {
@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(tabs->selectedIndex(), -1);
         QCOMPARE(tabs->fixedTabWidth(), 0);
         QStringList items;
-        for (QAction *item : tabs->PopupMenu1->actions())
+        for (QAction *item : tabs->tabMenu()->actions())
             items.append(item->text());
         QCOMPARE(items, QStringList({"Ma&ximize", "&Minimize", "&Close"}));
     }
@@ -62,7 +62,7 @@ private slots:
         // Tabs sit side by side from the left; the room of one more stays free.
         QCOMPARE(tabs->tabRect(1).left(), tabs->tabRect(0).right() + 1);
 
-        f.main->Children()->close(f.activeViewer());
+        f.main->childWindows()->close(f.activeViewer());
         f.idle();
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->fixedTabWidth(), 253);
@@ -89,7 +89,7 @@ private slots:
         FileTabStrip *tabs = f.tabs();
         tabs->resize(761, 20);
         QVERIFY(f.open("a.log"));
-        f.main->Children()->close(f.activeViewer());
+        f.main->childWindows()->close(f.activeViewer());
         f.idle();
         QCOMPARE(tabs->count(), 0);
         QCOMPARE(tabs->fixedTabWidth(), 380);
@@ -98,8 +98,8 @@ private slots:
 
     void clickSelectsAndBringsForward()
     {
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.log");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.log");
         QVERIFY(a && b);
         FileTabStrip *tabs = f.tabs();
         QCOMPARE(tabs->selectedIndex(), 1);
@@ -124,36 +124,36 @@ private slots:
 
     void clickWhileResultWindowIsActive()
     {
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.log");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.log");
         StandInResult *result = f.addResult("Players - b.log");
         FileTabStrip *tabs = f.tabs();
-        QCOMPARE(f.main->Children()->active(), result);
+        QCOMPARE(f.main->childWindows()->active(), result);
         QCOMPARE(tabs->selectedIndex(), 1);   // the last active viewer's tab stays selected
-        QVERIFY(!f.main->DocumentCommandsEnabled());
+        QVERIFY(!f.main->documentCommandsEnabled());
 
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         f.idle();
-        QCOMPARE(f.main->Children()->active(), result);
+        QCOMPARE(f.main->childWindows()->active(), result);
 
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
         f.idle();
         QCOMPARE(f.activeViewer(), a);
         QCOMPARE(tabs->selectedIndex(), 0);
-        QVERIFY(f.main->DocumentCommandsEnabled());
+        QVERIFY(f.main->documentCommandsEnabled());
         Q_UNUSED(b);
     }
 
     void removalKeepsOrClearsTheSelection()
     {
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.log");
-        TEditor *c = f.open("c.log");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.log");
+        LogViewer *c = f.open("c.log");
         FileTabStrip *tabs = f.tabs();
         QCOMPARE(tabs->selectedIndex(), 2);
 
         // A tab before the selected one: the same tab stays selected.
-        f.main->Children()->close(a);
+        f.main->childWindows()->close(a);
         QCOMPARE(tabs->selectedIndex(), 1);
         QCOMPARE(tabs->selectedViewer(), c);
         f.idle();
@@ -161,28 +161,28 @@ private slots:
         QCOMPARE(f.tabTexts(), QStringList({"b.log", "c.log"}));
 
         // The selected one: none until the next viewer is activated.
-        f.main->Children()->close(c);
+        f.main->childWindows()->close(c);
         QCOMPARE(tabs->selectedIndex(), -1);
-        QVERIFY_THROWS_EXCEPTION(zarv::TabIndexError, f.main->SelectedViewer());
+        QVERIFY_THROWS_EXCEPTION(zarv::TabIndexError, f.main->selectedViewer());
         f.idle();
         QCOMPARE(f.activeViewer(), b);
         QCOMPARE(tabs->selectedIndex(), 0);
-        QCOMPARE(f.main->SelectedViewer(), b);
+        QCOMPARE(f.main->selectedViewer(), b);
     }
 
     void closingAResultWindowLeavesTheTabs()
     {
         QVERIFY(f.open("a.log"));
-        TEditor *b = f.open("b.log");
+        LogViewer *b = f.open("b.log");
         StandInResult *result = f.addResult("Players - b.log");
-        f.main->Children()->close(result);
+        f.main->childWindows()->close(result);
         f.idle();
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.log"}));
         QCOMPARE(f.tabs()->selectedIndex(), 1);
         QCOMPARE(f.activeViewer(), b);
     }
 
-    void contextTabIndex_data()
+    void menuTabIndex_data()
     {
         QTest::addColumn<int>("where");   // tab index, -1 beside the tabs, -2 keyboard
         QTest::addColumn<int>("expected");
@@ -191,54 +191,56 @@ private slots:
         QTest::newRow("beside the tabs") << -1 << -1;
         QTest::newRow("from the keyboard") << -2 << -1;
     }
-    void contextTabIndex()
+    void menuTabIndex()
     {
         QFETCH(int, where);
         QFETCH(int, expected);
         QVERIFY(f.open("a.log"));
         QVERIFY(f.open("b.log"));
         FileTabStrip *tabs = f.tabs();
-        tabs->ContextTabIndex = 99;
+        // A menu for another place first, so that the index is known to be written anew.
+        rightClick(tabs->tabRect(where == 0 ? 1 : 0).center());
+        QCOMPARE(tabs->menuTabIndex(), where == 0 ? 1 : 0);
         if (where >= 0)
             rightClick(tabs->tabRect(where).center());
         else if (where == -1)
             rightClick(besideTheTabs());
         else
             rightClick(tabs->tabRect(0).center(), QContextMenuEvent::Keyboard);
-        QCOMPARE(tabs->ContextTabIndex, expected);
+        QCOMPARE(tabs->menuTabIndex(), expected);
         QCOMPARE(tabs->selectedIndex(), 1);
     }
 
     void menuBesideTheTabsFailsAndChangesNothing_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::newRow("maximize") << "Maximize1";
-        QTest::newRow("minimize") << "Minimize1";
-        QTest::newRow("close") << "Close1";
+        QTest::newRow("maximize") << "maximizeAction";
+        QTest::newRow("minimize") << "minimizeAction";
+        QTest::newRow("close") << "closeAction";
     }
     void menuBesideTheTabsFailsAndChangesNothing()
     {
         QFETCH(QString, item);
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.log");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.log");
         FileTabStrip *tabs = f.tabs();
         rightClick(besideTheTabs());
-        QCOMPARE(tabs->ContextTabIndex, -1);
+        QCOMPARE(tabs->menuTabIndex(), -1);
 
         std::string message;
         try {
-            if (item == "Maximize1")
-                tabs->Maximize1Click();
-            else if (item == "Minimize1")
-                tabs->Minimize1Click();
+            if (item == "maximizeAction")
+                tabs->maximizeMenuTab();
+            else if (item == "minimizeAction")
+                tabs->minimizeMenuTab();
             else
-                tabs->Close1Click();
+                tabs->closeMenuTab();
         } catch (const zarv::TabIndexError &error) {
             message = error.what();
         }
         QCOMPARE(QString::fromStdString(message), QStringLiteral("Objekt mit Index -1 konnte nicht gelesen werden"));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.main->childWindows()->count(), 2);
         QVERIFY(!a->isClosed() && !b->isClosed());
         QVERIFY(!a->subWindow()->isMaximized() && !a->subWindow()->isMinimized());
         QVERIFY(!b->subWindow()->isMaximized() && !b->subWindow()->isMinimized());
@@ -248,34 +250,34 @@ private slots:
 
     void closeFromTheMenu()
     {
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.log");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.log");
         FileTabStrip *tabs = f.tabs();
         rightClick(tabs->tabRect(0).center());
-        tabs->Close1->trigger();
+        tabs->closeAction()->trigger();
         QVERIFY(a->isClosed());
         f.idle();
         QCOMPARE(f.activeViewer(), b);
         QCOMPARE(tabs->selectedIndex(), 0);
         QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
     }
 
     void maximizeAndMinimizeFromTheMenu()
     {
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.log");
-        TEditor *c = f.open("c.log");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.log");
+        LogViewer *c = f.open("c.log");
         FileTabStrip *tabs = f.tabs();
         rightClick(tabs->tabRect(1).center());
-        tabs->Minimize1->trigger();
+        tabs->minimizeAction()->trigger();
         f.idle();
         QVERIFY(b->subWindow()->isMinimized());
         QVERIFY(!c->subWindow()->isMinimized());
         QCOMPARE(tabs->selectedViewer(), f.activeViewer());
 
         rightClick(tabs->tabRect(0).center());
-        tabs->Maximize1->trigger();
+        tabs->maximizeAction()->trigger();
         f.idle();
         QVERIFY(a->subWindow()->isMaximized());
         QCOMPARE(f.activeViewer(), a);
@@ -287,32 +289,32 @@ private slots:
     void menuWhileAnotherIsMaximized_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::newRow("minimize") << "Minimize1";
-        QTest::newRow("maximize") << "Maximize1";
-        QTest::newRow("close") << "Close1";
+        QTest::newRow("minimize") << "minimizeAction";
+        QTest::newRow("maximize") << "maximizeAction";
+        QTest::newRow("close") << "closeAction";
     }
     void menuWhileAnotherIsMaximized()
     {
         QFETCH(QString, item);
-        TEditor *a = f.open("a.log");
-        const QPointer<TEditor> watch(a);
-        TEditor *b = f.open("b.log");
+        LogViewer *a = f.open("a.log");
+        const QPointer<LogViewer> watch(a);
+        LogViewer *b = f.open("b.log");
         FileTabStrip *tabs = f.tabs();
         rightClick(tabs->tabRect(1).center());
-        tabs->Maximize1->trigger();
+        tabs->maximizeAction()->trigger();
         f.idle();
         QVERIFY(b->subWindow()->isMaximized());
 
         rightClick(tabs->tabRect(0).center());
-        tabs->PopupMenu1->findChild<QAction *>(item)->trigger();
+        tabs->tabMenu()->findChild<QAction *>(item)->trigger();
         f.idle();
-        if (item == "Minimize1") {
+        if (item == "minimizeAction") {
             QVERIFY(a->subWindow()->isMinimized());
             QVERIFY(!a->subWindow()->isMaximized());
             QVERIFY(b->subWindow()->isMaximized());
             QCOMPARE(f.activeViewer(), b);
             QCOMPARE(tabs->selectedIndex(), 1);
-        } else if (item == "Maximize1") {
+        } else if (item == "maximizeAction") {
             QVERIFY(a->subWindow()->isMaximized());
             QCOMPARE(f.activeViewer(), a);
             QCOMPARE(tabs->selectedIndex(), 0);
@@ -321,7 +323,7 @@ private slots:
             QVERIFY(b->subWindow()->isMaximized());
             QCOMPARE(f.activeViewer(), b);
             QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
-            QVERIFY(f.main->DocumentCommandsEnabled());
+            QVERIFY(f.main->documentCommandsEnabled());
         }
     }
 
@@ -339,7 +341,7 @@ private slots:
 
     void viewerGoneWithoutItsCloseStepTakesItsTab()
     {
-        TEditor *a = f.open("a.log");
+        LogViewer *a = f.open("a.log");
         QVERIFY(f.open("b.log"));
         delete a->subWindow();
         f.idle();
@@ -347,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFileTabs)
+QTEST_MAIN(TestFileTabStrip)
 #include "tst_file_tab_strip.moc"

@@ -109,7 +109,7 @@ private:
     void settle();
     LogTextView *openViewer(const QByteArray &text);
 
-    TMain *main = nullptr;
+    MainWindow *main = nullptr;
     QWidget *host = nullptr;
     LogTextView *view1 = nullptr;
     LogTextView *view2 = nullptr;
@@ -118,7 +118,7 @@ private:
 
 void TestFind::init()
 {
-    main = new TMain;
+    main = new MainWindow;
     main->show();
     host = new QWidget;
     auto *layout = new QHBoxLayout(host);
@@ -153,7 +153,7 @@ void TestFind::focus(LogTextView *view)
     QApplication::setActiveWindow(host);
     view->setFocus(Qt::OtherFocusReason);
     settle();
-    QCOMPARE(TMain::FocusedTextView(), static_cast<TextCommandTarget *>(view));
+    QCOMPARE(MainWindow::focusedTextView(), static_cast<TextCommandTarget *>(view));
 }
 
 // A log viewer of the frame, opened as the user opens one, with the text and the focus.
@@ -163,16 +163,16 @@ LogTextView *TestFind::openViewer(const QByteArray &text)
     const QString path = files.filePath(QStringLiteral("find.log"));
     if (!writeBytes(path, text))
         return nullptr;
-    main->OpenFile(path);
+    main->openFile(path);
     settle();
-    auto *viewer = qobject_cast<TEditor *>(main->Children()->active());
-    return viewer ? viewer->Memo1 : nullptr;
+    auto *viewer = qobject_cast<LogViewer *>(main->childWindows()->active());
+    return viewer ? viewer->textView() : nullptr;
 }
 
 void TestFind::openFind(LogTextView *view)
 {
     focus(view);
-    QVERIFY(main->SearchFind1->run());
+    QVERIFY(main->findCommand()->run());
     settle();
     QVERIFY(dialog());
     QVERIFY(dialog()->isVisible());
@@ -182,39 +182,39 @@ void TestFind::openFind(LogTextView *view)
 void TestFind::findNext(const QString &text)
 {
     FindDialog *d = dialog();
-    d->TextEdit->setText(text);
-    QTest::mouseClick(d->FindNextButton, Qt::LeftButton);
+    d->textEdit()->setText(text);
+    QTest::mouseClick(d->findNextButton(), Qt::LeftButton);
 }
 
 void TestFind::findNextWalksMatchesWithoutWrap()
 {
     loadText(view1, "error one\r\nERROR two\r\nError three\r\n");
     focus(view1);
-    main->SearchFindNext1->reevaluate();
-    QVERIFY(!main->SearchFindNext1->isEnabled());
-    QVERIFY(!main->SearchTextPresent());
+    main->findNextCommand()->reevaluate();
+    QVERIFY(!main->findNextCommand()->isEnabled());
+    QVERIFY(!main->hasSearchText());
 
     openFind(view1);
     QCOMPARE(dialog()->findText(), QString());
     QVERIFY(dialog()->down());
     QVERIFY(!dialog()->wholeWord());
     QVERIFY(!dialog()->matchCase());
-    QVERIFY(!dialog()->FindNextButton->isEnabled());
-    QCOMPARE(dialog()->TextEdit->maxLength(), 255);
+    QVERIFY(!dialog()->findNextButton()->isEnabled());
+    QCOMPARE(dialog()->textEdit()->maxLength(), 255);
 
     BoxWatcher boxes;
     findNext("error");
     QCOMPARE(view1->selStart(), 0u);
     QCOMPARE(view1->selLength(), 5u);
-    QVERIFY(main->SearchTextPresent());
-    QTest::mouseClick(dialog()->FindNextButton, Qt::LeftButton);
+    QVERIFY(main->hasSearchText());
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(view1->selStart(), 11u);
-    QTest::mouseClick(dialog()->FindNextButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(view1->selStart(), 22u);
     QVERIFY(boxes.seen.isEmpty());
 
     // The text is still there before the caret, but the search does not wrap.
-    QTest::mouseClick(dialog()->FindNextButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("Text nicht gefunden: \"error\""));
     QCOMPARE(boxes.seen[0].title, ZarvApplication::title());
@@ -231,8 +231,8 @@ void TestFind::findNextWalksMatchesWithoutWrap()
 
     // Find next is enabled from now on while a view with text has the focus.
     focus(view1);
-    main->SearchFindNext1->reevaluate();
-    QVERIFY(main->SearchFindNext1->isEnabled());
+    main->findNextCommand()->reevaluate();
+    QVERIFY(main->findNextCommand()->isEnabled());
 }
 
 void TestFind::optionsTakeEffect_data()
@@ -261,8 +261,8 @@ void TestFind::optionsTakeEffect()
     QFETCH(int, expected);
     loadText(view1, text);
     openFind(view1);
-    dialog()->WholeWordBox->setChecked(wholeWord);
-    dialog()->MatchCaseBox->setChecked(matchCase);
+    dialog()->wholeWordBox()->setChecked(wholeWord);
+    dialog()->matchCaseBox()->setChecked(matchCase);
     BoxWatcher boxes;
     findNext(search);
     if (expected < 0) {
@@ -280,11 +280,11 @@ void TestFind::upFromSelectedMatchFindsTheOneBefore()
     loadText(view1, "log log log");
     view1->setSelection(8, 3);
     openFind(view1);
-    QTest::mouseClick(dialog()->UpButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->upButton(), Qt::LeftButton);
     QVERIFY(!dialog()->down());
     findNext("log");
     QCOMPARE(view1->selStart(), 4u);
-    QTest::mouseClick(dialog()->FindNextButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(view1->selStart(), 0u);
 }
 
@@ -307,7 +307,7 @@ void TestFind::f3RepeatsInFocusedView()
 
     // F3 made view2 the target of the dialog's Find Next too.
     BoxWatcher boxes;
-    QTest::mouseClick(dialog()->FindNextButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(view2->selStart(), 11u);
 }
@@ -317,9 +317,9 @@ void TestFind::dialogIsReusedAndReappearsWhereClosed()
     loadText(view1, "one two");
     openFind(view1);
     FindDialog *first = dialog();
-    dialog()->MatchCaseBox->setChecked(true);
+    dialog()->matchCaseBox()->setChecked(true);
     findNext("two");
-    dialog()->TextEdit->setText("typed but not searched");
+    dialog()->textEdit()->setText("typed but not searched");
 
     // Find while the dialog is open brings the same one forward, as it is.
     openFind(view1);
@@ -329,10 +329,10 @@ void TestFind::dialogIsReusedAndReappearsWhereClosed()
     dialog()->move(123, 145);
     settle();
     const QPoint place = dialog()->pos();
-    QTest::mouseClick(dialog()->CancelButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
     settle();
     QVERIFY(!dialog());
-    QVERIFY(main->SearchTextPresent());
+    QVERIFY(main->hasSearchText());
 
     openFind(view1);
     QVERIFY(dialog() != nullptr);
@@ -353,7 +353,7 @@ void TestFind::closedViewerMakesFindNextDoNothing()
     delete view1;
     view1 = nullptr;
     BoxWatcher boxes;
-    QTest::mouseClick(dialog()->FindNextButton, Qt::LeftButton);
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     settle();
     QVERIFY(boxes.seen.isEmpty());
     QCOMPARE(view2->selLength(), 0u);
@@ -393,7 +393,7 @@ void TestFind::selectionHiddenWhileDialogHasFocus()
     LogTextView *memo = openViewer("first line\r\nthe match is here\r\n");
     QVERIFY(memo);
     QTRY_COMPARE(QApplication::focusWidget(), memo);
-    QVERIFY(main->SearchFind1->run());
+    QVERIFY(main->findCommand()->run());
     QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
 
     findNext("match");
@@ -433,7 +433,7 @@ void TestFind::dialogStepsOffTheMatch()
     const QRect match = globalSelectionRect(memo);
     memo->setSelection(0, 0);
 
-    QVERIFY(main->SearchFind1->run());
+    QVERIFY(main->findCommand()->run());
     settle();
     FindDialog *d = dialog();
     const QSize size = d->frameGeometry().size();

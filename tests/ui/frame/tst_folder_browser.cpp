@@ -71,9 +71,9 @@ void TestFolderBrowser::listShowsMatchingFilesSortedIgnoringCase()
 
     const QStringList expected = {"A.log",    "b.log",    "C.zlg",     "day1.ZLG",
                                   "link.log", "Server.LOG"};
-    QCOMPARE(FileListBox::ReadFileNames(d, FileListBox::DefaultMask), expected);
+    QCOMPARE(FileList::readFileNames(d, FileList::DefaultMask), expected);
 
-    FileListBox list;
+    FileList list;
     list.changeDirectory(d);
     QCOMPARE(list.directory(), d);
     QCOMPARE(list.items(), expected);
@@ -102,14 +102,14 @@ void TestFolderBrowser::wildcards()
                                 QStringLiteral("log"), QStringLiteral("x.zlg"),
                                 QStringLiteral("y.ZlG"), QStringLiteral("\u00C4rger.log")})
         touch(dir.path() + '/' + name);
-    QCOMPARE(FileListBox::ReadFileNames(dir.path(), mask), expected);
+    QCOMPARE(FileList::readFileNames(dir.path(), mask), expected);
 }
 
 void TestFolderBrowser::emptyFolderGivesEmptyList()
 {
     QTemporaryDir dir;
     touch(dir.path() + "/notes.txt");
-    FileListBox list;
+    FileList list;
     list.changeDirectory(dir.path());
     QVERIFY(list.items().isEmpty());
     QCOMPARE(list.selectedPath(), QString());
@@ -129,7 +129,7 @@ void TestFolderBrowser::joinPath()
     QFETCH(QString, dir);
     QFETCH(QString, name);
     QFETCH(QString, path);
-    QCOMPARE(FileListBox::JoinPath(dir, name), path);
+    QCOMPARE(FileList::joinPath(dir, name), path);
 }
 
 void TestFolderBrowser::selectedPathJoinsDirectory()
@@ -137,7 +137,7 @@ void TestFolderBrowser::selectedPathJoinsDirectory()
     QTemporaryDir dir;
     touch(dir.path() + "/a.log");
     touch(dir.path() + "/b.log");
-    FileListBox list;
+    FileList list;
     list.changeDirectory(dir.path() + "/");
     list.setItemIndex(1);
     QCOMPARE(list.selectedPath(), dir.path() + "/b.log");
@@ -150,7 +150,7 @@ void TestFolderBrowser::listFollowsFolderAndCurrentDirectory()
     QDir(dir.path()).mkdir("two");
     touch(dir.path() + "/one/1.log");
     touch(dir.path() + "/two/2.zlg");
-    FileListBox list;
+    FileList list;
     list.changeDirectory(dir.path() + "/one");
     QCOMPARE(QDir::currentPath(), dir.path() + "/one");
     QCOMPARE(list.items(), QStringList{"1.log"});
@@ -165,7 +165,7 @@ void TestFolderBrowser::sameFolderIsNotReadAgain()
 {
     QTemporaryDir dir;
     touch(dir.path() + "/a.log");
-    FileListBox list;
+    FileList list;
     list.changeDirectory(dir.path());
     list.setItemIndex(0);
     touch(dir.path() + "/b.log");
@@ -181,7 +181,7 @@ void TestFolderBrowser::foldersDifferingInCaseAreTwoFolders()
     QDir(dir.path()).mkdir("logs");
     touch(dir.path() + "/Logs/upper.log");
     touch(dir.path() + "/logs/lower.log");
-    FileListBox list;
+    FileList list;
     list.changeDirectory(dir.path() + "/Logs");
     list.changeDirectory(dir.path() + "/logs");
     QCOMPARE(list.directory(), dir.path() + "/logs");
@@ -195,18 +195,18 @@ void TestFolderBrowser::removedFolderLeavesListWhereItWas()
     QDir(dir.path()).mkdir("gone");
     touch(dir.path() + "/kept/a.log");
 
-    ShellTreeView tree;
+    FolderTree tree;
     tree.setRoot(dir.path(), false);
     tree.readChildren(tree.rootItem());
-    FileListBox list;
+    FileList list;
     QTreeWidgetItem *kept = tree.childFor(tree.rootItem(), dir.path() + "/kept");
     QTreeWidgetItem *gone = tree.childFor(tree.rootItem(), dir.path() + "/gone");
     QVERIFY(kept && gone);
-    list.changeDirectory(ShellTreeView::path(kept));
+    list.changeDirectory(FolderTree::path(kept));
 
     QVERIFY(QDir(dir.path()).rmdir("gone"));
     touch(dir.path() + "/kept/b.log");  // read anew: the new file shows
-    list.changeDirectory(ShellTreeView::path(gone));
+    list.changeDirectory(FolderTree::path(gone));
     QCOMPARE(list.directory(), dir.path() + "/kept");
     QCOMPARE(QDir::currentPath(), dir.path() + "/kept");
     QCOMPARE(list.items(), (QStringList{"a.log", "b.log"}));
@@ -231,11 +231,11 @@ void TestFolderBrowser::treeShowsFoldersOnlyReadOnExpansion()
     touch(dir.path() + "/file.log");
     QDir(dir.path()).mkdir("beta/inner");
 
-    ShellTreeView tree;
+    FolderTree tree;
     tree.setRoot(dir.path(), false);
     QTreeWidgetItem *root = tree.rootItem();
     QCOMPARE(tree.topLevelItemCount(), 1);
-    QCOMPARE(ShellTreeView::path(root), dir.path());
+    QCOMPARE(FolderTree::path(root), dir.path());
     QCOMPARE(root->childCount(), 0);  // not read before it is expanded
     root->setExpanded(true);
     QStringList labels;
@@ -246,14 +246,14 @@ void TestFolderBrowser::treeShowsFoldersOnlyReadOnExpansion()
     QCOMPARE(beta->childCount(), 0);
     beta->setExpanded(true);
     QCOMPARE(beta->childCount(), 1);
-    QCOMPARE(ShellTreeView::path(beta->child(0)), dir.path() + "/beta/inner");
+    QCOMPARE(FolderTree::path(beta->child(0)), dir.path() + "/beta/inner");
 }
 
 void TestFolderBrowser::treeHasNoAutomaticRefresh()
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("a");
-    ShellTreeView tree;
+    FolderTree tree;
     tree.setRoot(dir.path(), false);
     tree.rootItem()->setExpanded(true);
     QDir(dir.path()).mkdir("b");
@@ -267,12 +267,12 @@ void TestFolderBrowser::listRowsAndSelection()
     QTemporaryDir dir;
     touch(dir.path() + "/a.log");
     touch(dir.path() + "/b.log");
-    FileListBox list;
+    FileList list;
     list.changeDirectory(dir.path());
     list.resize(200, 100);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QCOMPARE(list.visualRect(list.model()->index(0, 0)).height(), FileListBox::RowHeight);
+    QCOMPARE(list.visualRect(list.model()->index(0, 0)).height(), FileList::RowHeight);
     QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
     list.setItemIndex(0);
     list.setItemIndex(1);
@@ -298,11 +298,11 @@ void TestFolderBrowser::frameStartsOnDesktopFolder()
     if (startedThere)
         QDir::setCurrent(home.path() + "/Desktop");
 
-    TMain main;
-    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
-    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    MainWindow main;
+    auto *tree = qobject_cast<FolderTree *>(main.folderTree());
+    auto *list = qobject_cast<FileList *>(main.fileList());
     QVERIFY(tree && list);
-    QCOMPARE(ShellTreeView::DesktopFolder(), home.path() + "/Desktop");
+    QCOMPARE(FolderTree::desktopFolder(), home.path() + "/Desktop");
     QCOMPARE(tree->topLevelItemCount(), 1);
     QVERIFY(tree->rootItem()->isExpanded());
     QCOMPARE(tree->currentItem(), tree->rootItem());
@@ -312,12 +312,12 @@ void TestFolderBrowser::frameStartsOnDesktopFolder()
     // The root leads everywhere: home, "/", then its own folders.
     QStringList paths;
     for (int i = 0; i < tree->rootItem()->childCount(); ++i)
-        paths << ShellTreeView::path(tree->rootItem()->child(i));
+        paths << FolderTree::path(tree->rootItem()->child(i));
     QCOMPARE(paths, (QStringList{home.path(), "/", home.path() + "/Desktop/Logs"}));
 
     // Without a desktop folder the home folder is the root.
     QDir(home.path() + "/Desktop").removeRecursively();
-    QCOMPARE(ShellTreeView::DesktopFolder(), home.path());
+    QCOMPARE(FolderTree::desktopFolder(), home.path());
 }
 
 void TestFolderBrowser::frameListFollowsTree()
@@ -328,9 +328,9 @@ void TestFolderBrowser::frameListFollowsTree()
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
 
-    TMain main;
-    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
-    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    MainWindow main;
+    auto *tree = qobject_cast<FolderTree *>(main.folderTree());
+    auto *list = qobject_cast<FileList *>(main.fileList());
     QTreeWidgetItem *logs = tree->childFor(tree->rootItem(), home.path() + "/Desktop/Logs");
     QVERIFY(logs);
     tree->setCurrentItem(logs);
@@ -342,16 +342,16 @@ void TestFolderBrowser::frameListFollowsTree()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     list->setItemIndex(-1);
-    main.FileListBox1DblClick();
-    QCOMPARE(main.Children()->count(), 0);
+    main.openSelectedListFile();
+    QCOMPARE(main.childWindows()->count(), 0);
 
     // A double-click on the entry opens that file in a log viewer.
     const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     QCOMPARE(list->selectedPath(), home.path() + "/Desktop/Logs/day.zlg");
-    QCOMPARE(main.Children()->count(), 1);
-    QCOMPARE(main.Children()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
+    QCOMPARE(main.childWindows()->count(), 1);
+    QCOMPARE(main.childWindows()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
 }
 
 void TestFolderBrowser::rightClickAndKeysSelectToo()
@@ -364,11 +364,11 @@ void TestFolderBrowser::rightClickAndKeysSelectToo()
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
 
-    TMain main;
+    MainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    auto *tree = qobject_cast<ShellTreeView *>(main.ShellTreeView1);
-    auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+    auto *tree = qobject_cast<FolderTree *>(main.folderTree());
+    auto *list = qobject_cast<FileList *>(main.fileList());
     QTreeWidgetItem *a = tree->childFor(tree->rootItem(), home.path() + "/Desktop/a");
     QVERIFY(a);
     tree->scrollToItem(a);
@@ -377,7 +377,7 @@ void TestFolderBrowser::rightClickAndKeysSelectToo()
     QCOMPARE(list->items(), QStringList{"1.log"});
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Down);
-    QCOMPARE(ShellTreeView::path(tree->currentItem()), home.path() + "/Desktop/b");
+    QCOMPARE(FolderTree::path(tree->currentItem()), home.path() + "/Desktop/b");
     QCOMPARE(list->directory(), home.path() + "/Desktop/b");
     QCOMPARE(list->items(), QStringList{"2.log"});
 }

@@ -39,11 +39,11 @@ public:
     }
 };
 // A frame whose Open command fails when told to, as a command of ours would.
-class FailingOpenMain : public TMain {
+class FailingOpenMain : public MainWindow {
 public:
     int opens = 0;
     bool fail = false;
-    void FileOpen1Execute() override
+    void openWithDialog() override
     {
         ++opens;
         if (std::exchange(fail, false))
@@ -113,12 +113,12 @@ private slots:
         QCOMPARE(shown.size(), 2);
     }
 
-    void aboutBox()
+    void aboutDialog()
     {
-        TMain main;
-        TInfo info(&main);
-        QCOMPARE(info.Image1->pixmap().size(), QSize(284, 143));
-        QVERIFY(info.OKButton->isDefault());
+        MainWindow main;
+        AboutDialog info(&main);
+        QCOMPARE(info.logo()->pixmap().size(), QSize(284, 143));
+        QVERIFY(info.okButton()->isDefault());
 
         // Escape leaves it open, Enter closes it with OK.
         int result = -1;
@@ -172,28 +172,28 @@ private slots:
         QString expected;
 
         if (where == "menu") {
-            main.OpenFile(log.fileName());
-            QTRY_VERIFY(main.FileSaveItem->isEnabled());
-            auto *viewer = qobject_cast<TEditor *>(main.Children()->active());
+            main.openFile(log.fileName());
+            QTRY_VERIFY(main.saveAction()->isEnabled());
+            auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
             expected = dir.filePath("missing/server.log");
-            main.FileMenu->popup(main.mapToGlobal(QPoint(0, 0)));
-            main.FileSaveItem->trigger();
-            main.FileMenu->hide();
+            main.fileMenu()->popup(main.mapToGlobal(QPoint(0, 0)));
+            main.saveAction()->trigger();
+            main.fileMenu()->hide();
         } else if (where == "tab menu") {
-            FileTabStrip *tabs = main.fileTabStrip();
+            FileTabStrip *tabs = main.fileTabs();
             const QPoint beside(tabs->width() - 3, tabs->height() / 2);
             QContextMenuEvent event(QContextMenuEvent::Mouse, beside, tabs->mapToGlobal(beside));
             QApplication::sendEvent(tabs, &event);
-            tabs->PopupMenu1->hide();
-            tabs->Close1->trigger();
+            tabs->tabMenu()->hide();
+            tabs->closeAction()->trigger();
             expected = "Objekt mit Index -1 konnte nicht gelesen werden.";
         } else if (where == "key") {
             main.fail = true;
             QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
             expected = "/tmp/first.log";
         } else {
-            auto *list = qobject_cast<FileListBox *>(main.FileListBox1);
+            auto *list = qobject_cast<FileList *>(main.fileList());
             list->changeDirectory(dir.path());
             QCOMPARE(list->items(), QStringList{"server.log"});
             QVERIFY(QFile::remove(log.fileName()));
@@ -219,7 +219,7 @@ private slots:
     {
         QMessageBox box(QMessageBox::Critical, ZarvApplication::title(), QStringLiteral("Stream-Lesefehler."),
                         QMessageBox::Ok);
-        ErrorBox::FitCaption(box);
+        ErrorBox::fitCaption(box);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QFont caption = box.font();
@@ -229,16 +229,16 @@ private slots:
 
     void startLayout()
     {
-        TMain main;
+        MainWindow main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.windowTitle(), QStringLiteral("ZARV Logfile Viewer"));
-        QCOMPARE(main.StatusBar->height(), 19);
+        QCOMPARE(main.statusLine()->height(), 19);
         QCOMPARE(main.FileTabs->height(), 20);
-        QCOMPARE(main.ShellTreeView1->width(), 185);
-        QVERIFY(main.ClientArea()->width() > 400);
-        QVERIFY(main.ClientArea()->height() > 200);
-        QCOMPARE(main.Children()->count(), 0);
+        QCOMPARE(main.folderTree()->width(), 185);
+        QVERIFY(main.mdiArea()->width() > 400);
+        QVERIFY(main.mdiArea()->height() > 200);
+        QCOMPARE(main.childWindows()->count(), 0);
     }
 };
 

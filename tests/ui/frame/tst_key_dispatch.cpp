@@ -14,15 +14,15 @@
 #include <QtTest>
 
 // Records which handler ran.
-class RecordingMain : public TMain {
+class RecordingMain : public MainWindow {
 public:
     QStringList ran;
     bool searchText = false;
-    void FileOpen1Execute() override { ran << "open"; }
-    void FileCloseItemClick() override { ran << "close"; }
-    void SearchFind1Execute(TextCommandTarget *t) override { ran << (t ? "find" : "find without view"); }
-    void SearchFindNext1Execute(TextCommandTarget *t) override { ran << (t ? "find next" : "find next without view"); }
-    bool SearchTextPresent() const override { return searchText; }
+    void openWithDialog() override { ran << "open"; }
+    void closeActive() override { ran << "close"; }
+    void find(TextCommandTarget *t) override { ran << (t ? "find" : "find without view"); }
+    void findNext(TextCommandTarget *t) override { ran << (t ? "find next" : "find next without view"); }
+    bool hasSearchText() const override { return searchText; }
 };
 
 class TestKeyDispatch : public QObject {
@@ -45,7 +45,7 @@ private slots:
         QApplication::setActiveWindow(main);
         QVERIFY(QTest::qWaitForWindowActive(main));
         viewer = new FakeViewer(main, "a");
-        main->Children()->add(viewer);
+        main->childWindows()->add(viewer);
         viewer->view->setFocus();
         settle();
     }
@@ -60,12 +60,12 @@ private slots:
     {
         QTest::addColumn<QKeySequence>("key");
         QTest::addColumn<QString>("item");
-        QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << "FileOpenItem";
-        QTest::newRow("Ctrl+F4") << QKeySequence(Qt::CTRL | Qt::Key_F4) << "FileCloseItem";
-        QTest::newRow("Ctrl+C") << QKeySequence(Qt::CTRL | Qt::Key_C) << "CopyItem";
-        QTest::newRow("Ctrl+A") << QKeySequence(Qt::CTRL | Qt::Key_A) << "SelectAll1";
-        QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F) << "Find2";
-        QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << "SearchAgain1";
+        QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << "openAction";
+        QTest::newRow("Ctrl+F4") << QKeySequence(Qt::CTRL | Qt::Key_F4) << "closeAction";
+        QTest::newRow("Ctrl+C") << QKeySequence(Qt::CTRL | Qt::Key_C) << "copyAction";
+        QTest::newRow("Ctrl+A") << QKeySequence(Qt::CTRL | Qt::Key_A) << "selectAllAction";
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F) << "findAction";
+        QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << "findNextAction";
         QTest::newRow("Ctrl+X: no item") << QKeySequence(Qt::CTRL | Qt::Key_X) << "";
         QTest::newRow("Ctrl+Shift+O: modifiers must match") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "";
     }
@@ -73,7 +73,7 @@ private slots:
     {
         QFETCH(QKeySequence, key);
         QFETCH(QString, item);
-        QAction *found = main->Keys()->findItem(key);
+        QAction *found = main->keyDispatch()->findItem(key);
         QCOMPARE(found ? found->objectName() : QString(), item);
     }
 
@@ -81,11 +81,11 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("text");
-        QTest::newRow("open") << "FileOpenItem" << "&Open...\tStrg+O";
-        QTest::newRow("close") << "FileCloseItem" << "&Close\tStrg+F4";
-        QTest::newRow("copy") << "CopyItem" << "&Copy\tStrg+C";
-        QTest::newRow("find next") << "SearchAgain1" << "Find &next\tF3";
-        QTest::newRow("no key") << "FileSaveItem" << "&Save";
+        QTest::newRow("open") << "openAction" << "&Open...\tStrg+O";
+        QTest::newRow("close") << "closeAction" << "&Close\tStrg+F4";
+        QTest::newRow("copy") << "copyAction" << "&Copy\tStrg+C";
+        QTest::newRow("find next") << "findNextAction" << "Find &next\tF3";
+        QTest::newRow("no key") << "saveAction" << "&Save";
     }
     void menuShowsGermanKeyNames()
     {
@@ -134,7 +134,7 @@ private slots:
         FakeTextView *view = viewer->view;
         view->selection = selection;
         if (!document)
-            main->ResultWindowActivated();
+            main->resultWindowActivated();
         const QPointer<FakeViewer> watch(viewer);
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -157,12 +157,12 @@ private slots:
     {
         auto *result = new FakeResult(main, "players");
         const QPointer<FakeResult> watch(result);
-        main->Children()->add(result);
+        main->childWindows()->add(result);
         result->setFocus();
         settle();
         QTRY_COMPARE(QApplication::focusWidget(), result);
-        QCOMPARE(main->Children()->active(), result);
-        QVERIFY(!main->FileCloseItem->isEnabled());
+        QCOMPARE(main->childWindows()->active(), result);
+        QVERIFY(!main->closeAction()->isEnabled());
         QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
         // Closed, and perhaps deleted already by the events the key click let through.
         QVERIFY(!watch || watch->isClosed());
@@ -176,7 +176,7 @@ private slots:
     {
         QTest::keyClick(main->windowHandle(), Qt::Key_Down);
         QVERIFY(viewer->view->keysReceived.contains(Qt::Key_Down));
-        main->Children()->minimize(viewer);
+        main->childWindows()->minimize(viewer);
         settle();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
@@ -188,11 +188,11 @@ private slots:
         // Ctrl+C is Edit > Copy's key and Copy's own. With the Edit menu off the key is
         // still used up by the menu item and never reaches the command.
         viewer->view->selection = true;
-        main->EditMenu->menuAction()->setEnabled(false);
+        main->editMenu()->menuAction()->setEnabled(false);
         QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(viewer->view->copies, 0);
         QVERIFY(!viewer->view->keysReceived.contains(Qt::Key_C));
-        main->EditMenu->menuAction()->setEnabled(true);
+        main->editMenu()->menuAction()->setEnabled(true);
         QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(viewer->view->copies, 1);
     }
@@ -205,10 +205,10 @@ private slots:
         QTest::keyClick(viewer->view, Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next"}));
         // Without a focused text view Find next keeps its state and runs with no target.
-        main->FileListBox1->setFocus();
-        QTest::keyClick(main->FileListBox1, Qt::Key_F3);
+        main->fileList()->setFocus();
+        QTest::keyClick(main->fileList(), Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next", "find next without view"}));
-        QVERIFY(!main->SearchFind1->reevaluate());
+        QVERIFY(!main->findCommand()->reevaluate());
     }
 
     void keysWorkInAModelessDialog()
@@ -227,7 +227,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next", "open", "find next without view"}));
-        // Keys that find no enabled command stay with the dialog's own control.
+        // keyDispatch that find no enabled command stay with the dialog's own control.
         QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(edit->text(), QString());
     }

@@ -98,24 +98,24 @@ private slots:
 
     void openMakesAViewerWithItsTab()
     {
-        TEditor *viewer = f.open("server.log", ThreeLines);
+        LogViewer *viewer = f.open("server.log", ThreeLines);
         QVERIFY(viewer);
-        QCOMPARE(f.main->Children()->count(), 1);
-        QCOMPARE(viewer->FilePath, f.path("server.log"));
+        QCOMPARE(f.main->childWindows()->count(), 1);
+        QCOMPARE(viewer->filePath(), f.path("server.log"));
         QCOMPARE(viewer->windowTitle(), QStringLiteral("server.log"));
         QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
         QCOMPARE(f.tabs()->selectedViewer(), viewer);
-        QCOMPARE(f.main->SelectedViewer(), viewer);
-        QCOMPARE(viewer->Memo1->lines().Count(), 3);
+        QCOMPARE(f.main->selectedViewer(), viewer);
+        QCOMPARE(viewer->textView()->lines().count(), 3);
         QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:   0"));
-        QVERIFY(f.main->DocumentCommandsEnabled());
+        QVERIFY(f.main->documentCommandsEnabled());
     }
 
     void threeOpensGiveThreeTabsInOrder()
     {
-        TEditor *a = f.open("a.log");
-        TEditor *b = f.open("b.zlg");
-        TEditor *c = f.open("c.txt");
+        LogViewer *a = f.open("a.log");
+        LogViewer *b = f.open("b.zlg");
+        LogViewer *c = f.open("c.txt");
         QVERIFY(a && b && c);
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg", "c.txt"}));
         QCOMPARE(f.activeViewer(), c);
@@ -126,25 +126,25 @@ private slots:
 
     void sameNameFromAnotherFolderOpensASecondViewer()
     {
-        TEditor *first = f.open("server.log", "first\r\n");
-        TEditor *other = f.open("other.log");
+        LogViewer *first = f.open("server.log", "first\r\n");
+        LogViewer *other = f.open("other.log");
         QVERIFY(first && other);
         QVERIFY(writeBytes(f.path("sub/server.log"), "second\r\n"));
-        f.main->OpenFile(f.path("sub/server.log"));
+        f.main->openFile(f.path("sub/server.log"));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 3);
-        TEditor *second = f.activeViewer();
+        QCOMPARE(f.main->childWindows()->count(), 3);
+        LogViewer *second = f.activeViewer();
         QVERIFY(second && second != first);
-        QCOMPARE(second->FilePath, f.path("sub/server.log"));
+        QCOMPARE(second->filePath(), f.path("sub/server.log"));
         QCOMPARE(second->windowTitle(), QStringLiteral("server.log"));
-        QCOMPARE(QByteArray(TextOf(second->Memo1->lines()).data(), 8), QByteArray("second\r\n"));
+        QCOMPARE(QByteArray(textOf(second->textView()->lines()).data(), 8), QByteArray("second\r\n"));
         QCOMPARE(f.tabTexts(), QStringList({"server.log", "other.log", "server.log"}));
-        QCOMPARE(first->FilePath, f.path("server.log"));
+        QCOMPARE(first->filePath(), f.path("server.log"));
 
         // Each name still finds its own viewer.
-        f.main->OpenFile(f.path("server.log"));
+        f.main->openFile(f.path("server.log"));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.main->childWindows()->count(), 3);
         QCOMPARE(f.activeViewer(), first);
         QCOMPARE(f.tabs()->selectedIndex(), 0);
     }
@@ -160,15 +160,15 @@ private slots:
     void sameFileByAnotherNameComesForward()
     {
         QFETCH(QString, name);
-        TEditor *first = f.open("logs/server.log");
+        LogViewer *first = f.open("logs/server.log");
         QVERIFY(first && f.open("other.log"));
         QVERIFY(QFile::link(f.path("logs/server.log"), f.path("link.log")));
         QVERIFY(QFile::link(f.path("logs"), f.path("linked")));
-        f.main->OpenFile(f.path(name));
+        f.main->openFile(f.path(name));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.main->childWindows()->count(), 2);
         QCOMPARE(f.activeViewer(), first);
-        QCOMPARE(first->FilePath, f.path("logs/server.log"));
+        QCOMPARE(first->filePath(), f.path("logs/server.log"));
         QCOMPARE(f.tabs()->selectedIndex(), 0);
     }
 
@@ -176,7 +176,7 @@ private slots:
     {
         QVERIFY(f.open("Server.log"));
         QVERIFY(f.open("server.log"));
-        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.main->childWindows()->count(), 2);
         QCOMPARE(f.tabTexts(), QStringList({"Server.log", "server.log"}));
     }
 
@@ -186,22 +186,22 @@ private slots:
         StandInResult *result = f.addResult("Players - a.log");
         QVERIFY(f.open("b.log"));
         QVERIFY(writeBytes(f.path("Players - a.log"), ThreeLines));
-        f.main->OpenFile(f.path("Players - a.log"));
+        f.main->openFile(f.path("Players - a.log"));
         f.idle();
-        QVERIFY(f.main->Children()->active() != result);
-        QCOMPARE(f.main->Children()->count(), 4);
+        QVERIFY(f.main->childWindows()->active() != result);
+        QCOMPARE(f.main->childWindows()->count(), 4);
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.log", "Players - a.log"}));
-        QCOMPARE(f.activeViewer()->FilePath, f.path("Players - a.log"));
+        QCOMPARE(f.activeViewer()->filePath(), f.path("Players - a.log"));
     }
 
     void openingShowsTheWaitCursor()
     {
         QVERIFY(writeBytes(f.path("a.log"), ThreeLines));
         bool waiting = false;
-        auto seen = connect(f.main->Children(), &ChildWindows::activated, this, [&waiting] {
+        auto seen = connect(f.main->childWindows(), &ChildWindows::activated, this, [&waiting] {
             waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        f.main->OpenFile(f.path("a.log"));
+        f.main->openFile(f.path("a.log"));
         disconnect(seen);
         QVERIFY(waiting);
         QVERIFY(!QApplication::overrideCursor());
@@ -215,16 +215,16 @@ private slots:
         QVERIFY(writeBytes(f.path("-b.zlg"), ThreeLines));
         const QString current = QDir::currentPath();
         QVERIFY(QDir::setCurrent(f.dir->path()));
-        const QStringList files = TMain::CommandLineFiles({"zarv-viewer", "a.log", "missing.log", "-b.zlg"});
+        const QStringList files = MainWindow::commandLineFiles({"zarv-viewer", "a.log", "missing.log", "-b.zlg"});
         QDir::setCurrent(current);
         QCOMPARE(files, QStringList({f.path("a.log"), f.path("missing.log"), f.path("-b.zlg")}));
 
         ErrorBoxRecorder boxes;
-        f.main->OpenFiles(files);
+        f.main->openFiles(files);
         f.idle();
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
-        QCOMPARE(f.activeViewer()->FilePath, f.path("-b.zlg"));
+        QCOMPARE(f.activeViewer()->filePath(), f.path("-b.zlg"));
     }
 
     void droppedFilesOpenInOrder()
@@ -237,11 +237,11 @@ private slots:
         f.idle();
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg"}));
-        QCOMPARE(f.activeViewer()->FilePath, f.path("b.zlg"));
+        QCOMPARE(f.activeViewer()->filePath(), f.path("b.zlg"));
 
         // Drops over the child area and the viewers land on the frame; what is not a local
         // file is not taken.
-        QWidget *target = f.activeViewer()->Memo1;
+        QWidget *target = f.activeViewer()->textView();
         while (target && !target->acceptDrops())
             target = target->parentWidget();
         QCOMPARE(target, f.main);
@@ -250,9 +250,9 @@ private slots:
 
     void emptyFile()
     {
-        TEditor *viewer = f.open("empty.log", QByteArray());
+        LogViewer *viewer = f.open("empty.log", QByteArray());
         QVERIFY(viewer);
-        QCOMPARE(viewer->Memo1->lines().Count(), 0);
+        QCOMPARE(viewer->textView()->lines().count(), 0);
         QCOMPARE(viewer->caretReadOut(), QString());
         QCOMPARE(f.tabTexts(), QStringList({"empty.log"}));
     }
@@ -266,29 +266,29 @@ private slots:
         OpenProgress::setQuietTime(0);
         QString shown;
         QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        QTimer::singleShot(0, [&] { shown = f.main->StatusBar->currentMessage(); });
-        const QString message = messageOf([&] { f.main->OpenFile(f.path("big.log")); });
+        QTimer::singleShot(0, [&] { shown = f.main->statusLine()->currentMessage(); });
+        const QString message = messageOf([&] { f.main->openFile(f.path("big.log")); });
         OpenProgress::setQuietTime(500);
         QCOMPARE(message, QString());
         QVERIFY(shown.startsWith(QStringLiteral("Opening big.log: ")));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
-        QCOMPARE(f.main->StatusBar->currentMessage(), QString());
+        QCOMPARE(f.main->statusLine()->currentMessage(), QString());
         // Without Esc the same file opens.
-        f.main->OpenFile(f.path("big.log"));
+        f.main->openFile(f.path("big.log"));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 2);
+        QCOMPARE(f.main->childWindows()->count(), 2);
     }
 
     void missingFileLeavesNothing()
     {
         QVERIFY(f.open("a.log"));
         const QString missing = f.path("missing.log");
-        QCOMPARE(messageOf([&] { f.main->OpenFile(missing); }),
+        QCOMPARE(messageOf([&] { f.main->openFile(missing); }),
                  openError(missing));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
         QCOMPARE(f.tabs()->selectedIndex(), 0);
     }
@@ -298,16 +298,16 @@ private slots:
         QVERIFY(f.open("a.log"));
         QVERIFY(writeBytes(f.path("big.log"), ThreeLines));
         // The view's capacity is set as the new viewer is activated, before its text comes.
-        auto shrink = connect(f.main->Children(), &ChildWindows::activated, this, [](ChildForm *form) {
-            if (auto *viewer = qobject_cast<TEditor *>(form))
-                viewer->Memo1->setCapacity(4);
+        auto shrink = connect(f.main->childWindows(), &ChildWindows::activated, this, [](MdiChild *form) {
+            if (auto *viewer = qobject_cast<LogViewer *>(form))
+                viewer->textView()->setCapacity(4);
         });
-        const QString message = messageOf([&] { f.main->OpenFile(f.path("big.log")); });
+        const QString message = messageOf([&] { f.main->openFile(f.path("big.log")); });
         disconnect(shrink);
         QCOMPARE(message, QStringLiteral("Text überschreitet Memo-Kapazität"));
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 1);
+        QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("a.log"));
         QCOMPARE(readBytes(f.path("big.log")), ThreeLines);
     }
@@ -316,27 +316,27 @@ private slots:
 
     void saveWritesEightBitText()
     {
-        TEditor *viewer = f.open("wide.log", Wide);
+        LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
-        f.main->FileSaveItemClick();
+        f.main->save();
         QCOMPARE(readBytes(f.path("wide.log")), QByteArray("A\r\nB"));
-        QCOMPARE(viewer->FilePath, f.path("wide.log"));
+        QCOMPARE(viewer->filePath(), f.path("wide.log"));
         QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
     }
 
     void saveWritesLineBreaksAsCrLf()
     {
         QVERIFY(f.open("lf.log", "a\nb\rc\r\n"));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QCOMPARE(readBytes(f.path("lf.log")), QByteArray("a\r\nb\r\nc\r\n"));
     }
 
     void saveWithNoTabSelected()
     {
-        TEditor *a = f.open("a.log", Wide);
+        LogViewer *a = f.open("a.log", Wide);
         QVERIFY(a);
-        f.main->Children()->close(a);
-        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }),
+        f.main->childWindows()->close(a);
+        QCOMPARE(messageOf([&] { f.main->save(); }),
                  QStringLiteral("Objekt mit Index -1 konnte nicht gelesen werden"));
         QCOMPARE(readBytes(f.path("a.log")), Wide);
     }
@@ -344,32 +344,32 @@ private slots:
     void saveAsRenamesTheDocument()
     {
         QVERIFY(f.open("first.log"));
-        TEditor *viewer = f.open("wide.log", Wide);
+        LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
         const QString renamed = f.path("new.zlg");
-        f.main->FileSaveAs1Accept(renamed);
+        f.main->saveAs(renamed);
         QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("wide.log")), Wide);
-        QCOMPARE(viewer->FilePath, renamed);
+        QCOMPARE(viewer->filePath(), renamed);
         QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
         QCOMPARE(f.tabTexts(), QStringList({"first.log", "new.zlg"}));
 
         // Save now writes to the new name.
         QVERIFY(QFile::remove(renamed));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("wide.log")), Wide);
 
         // The new name brings the viewer forward; the old one opens a second viewer.
-        f.main->Children()->show(f.tabs()->viewer(0));
+        f.main->childWindows()->show(f.tabs()->viewer(0));
         f.idle();
-        f.main->OpenFile(renamed);
+        f.main->openFile(renamed);
         f.idle();
         QCOMPARE(f.activeViewer(), viewer);
-        QCOMPARE(f.main->Children()->count(), 2);
-        f.main->OpenFile(f.path("wide.log"));
+        QCOMPARE(f.main->childWindows()->count(), 2);
+        f.main->openFile(f.path("wide.log"));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 3);
+        QCOMPARE(f.main->childWindows()->count(), 3);
         QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("wide.log"));
     }
 
@@ -394,7 +394,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, refused);
         const QString file = f.path("logs/server.log");
-        TEditor *viewer = f.open("logs/server.log", "one\ntwo\n");
+        LogViewer *viewer = f.open("logs/server.log", "one\ntwo\n");
         QVERIFY(viewer);
         if (change == "grew") {
             QVERIFY(appendBytes(file, "three\n"));
@@ -416,13 +416,13 @@ private slots:
 
         const QString message = messageOf([&] {
             if (command == "Save")
-                f.main->FileSaveItemClick();
+                f.main->save();
             else if (command == "Save All")
-                f.main->SaveAll2Click();
+                f.main->saveAll();
             else if (command == "Save As")
-                f.main->FileSaveAs1Accept(file);
+                f.main->saveAs(file);
             else
-                f.main->FileSaveAs1Accept(f.path("logs/../logs/server.log"));
+                f.main->saveAs(f.path("logs/../logs/server.log"));
         });
         if (refused) {
             QCOMPARE(message, changedError(command == "Save As, other name" ? f.path("logs/../logs/server.log") : file));
@@ -432,7 +432,7 @@ private slots:
             QCOMPARE(message, QString());
             QCOMPARE(readBytes(file), QByteArray("one\r\ntwo\r\n"));
         }
-        QCOMPARE(viewer->FilePath, file);
+        QCOMPARE(viewer->filePath(), file);
         QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
     }
 
@@ -460,10 +460,10 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
         if (command == "Save") {
             QVERIFY(f.open("logs/server.log"));
-            f.main->FileSaveItemClick();
+            f.main->save();
         } else {
             QVERIFY(f.open("x.log", "x\ny\n"));
-            f.main->FileSaveAs1Accept(file);
+            f.main->saveAs(file);
         }
         QCOMPARE(readBytes(file), saved);
         QCOMPARE(readBytes(other), saved);
@@ -473,8 +473,8 @@ private slots:
         QCOMPARE(after.st_nlink, nlink_t(2));
         QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList({"server.log"}));
         // The viewer's text is read from the file as it now is.
-        QCOMPARE(QByteArray::fromStdString(TextOf(f.activeViewer()->Memo1->lines())), saved);
-        f.main->FileSaveItemClick();
+        QCOMPARE(QByteArray::fromStdString(textOf(f.activeViewer()->textView()->lines())), saved);
+        f.main->save();
         QCOMPARE(readBytes(other), saved);
     }
 
@@ -482,21 +482,21 @@ private slots:
     // arrive after it are kept. Save As to another file does not look at what is there.
     void saveTakesTheWrittenFileAsItsOwn()
     {
-        TEditor *viewer = f.open("a.log", "a\nb\n");
+        LogViewer *viewer = f.open("a.log", "a\nb\n");
         QVERIFY(viewer);
-        f.main->FileSaveItemClick();
+        f.main->save();
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\n"));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QVERIFY(appendBytes(f.path("a.log"), "c\r\n"));
-        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changedError(f.path("a.log")));
+        QCOMPARE(messageOf([&] { f.main->save(); }), changedError(f.path("a.log")));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\nc\r\n"));
 
         QVERIFY(writeBytes(f.path("new.zlg"), "someone else's\r\n"));
-        f.main->FileSaveAs1Accept(f.path("new.zlg"));
+        f.main->saveAs(f.path("new.zlg"));
         QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\n"));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QVERIFY(appendBytes(f.path("new.zlg"), "c\r\n"));
-        QCOMPARE(messageOf([&] { f.main->FileSaveItemClick(); }), changedError(f.path("new.zlg")));
+        QCOMPARE(messageOf([&] { f.main->save(); }), changedError(f.path("new.zlg")));
         QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\nc\r\n"));
     }
 
@@ -506,7 +506,7 @@ private slots:
         QVERIFY(f.open("b.log", Wide));
         QVERIFY(f.open("c.log", Wide));
         QVERIFY(appendBytes(f.path("b.log"), Wide));
-        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }), changedError(f.path("b.log")));
+        QCOMPARE(messageOf([&] { f.main->saveAll(); }), changedError(f.path("b.log")));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("b.log")), Wide + Wide);
         QCOMPARE(readBytes(f.path("c.log")), Wide);
@@ -517,7 +517,7 @@ private slots:
         QVERIFY(f.open("a.log"));
         QVERIFY(appendBytes(f.path("a.log"), "four\r\n"));
         ErrorBoxRecorder boxes;
-        QVERIFY(!Guard([&] { f.main->FileSaveItemClick(); }));
+        QVERIFY(!guard([&] { f.main->save(); }));
         QCOMPARE(boxes.texts, QStringList({changedError(f.path("a.log")) + "."}));
         QVERIFY(!boxes.waitCursorDuringBox);
         QVERIFY(!QApplication::overrideCursor());
@@ -529,26 +529,26 @@ private slots:
         QVERIFY(f.open("gone/b.log", Wide));
         QVERIFY(f.open("c.log", Wide));
         QVERIFY(QDir(f.path("gone")).removeRecursively());
-        QCOMPARE(messageOf([&] { f.main->SaveAll2Click(); }),
+        QCOMPARE(messageOf([&] { f.main->saveAll(); }),
                  QStringLiteral("Datei %1 kann nicht erstellt werden").arg(f.path("gone/b.log")));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("c.log")), Wide);
 
         QVERIFY(QDir().mkpath(f.path("gone")));
-        f.main->SaveAll2Click();
+        f.main->saveAll();
         QCOMPARE(readBytes(f.path("gone/b.log")), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("c.log")), QByteArray("A\r\nB"));
     }
 
     void saveAsIntoAMissingFolderChangesNothing()
     {
-        TEditor *viewer = f.open("wide.log", Wide);
+        LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
         const QString target = f.path("missing/new.zlg");
-        QCOMPARE(messageOf([&] { f.main->FileSaveAs1Accept(target); }),
+        QCOMPARE(messageOf([&] { f.main->saveAs(target); }),
                  QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target));
         QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(viewer->FilePath, f.path("wide.log"));
+        QCOMPARE(viewer->filePath(), f.path("wide.log"));
         QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
         QCOMPARE(f.tabTexts(), QStringList({"wide.log"}));
     }
@@ -564,7 +564,7 @@ private slots:
         QFETCH(bool, folderReadOnly);
         if (runningAsRoot())
             QSKIP("Running as root: permissions do not stop root from writing.");
-        TEditor *viewer = f.open("locked/wide.log", Wide);
+        LogViewer *viewer = f.open("locked/wide.log", Wide);
         QVERIFY(viewer);
         const QString file = f.path("locked/wide.log");
         const QString folder = f.path("locked");
@@ -573,13 +573,13 @@ private slots:
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         else
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
-        const QString message = messageOf([&] { f.main->FileSaveItemClick(); });
+        const QString message = messageOf([&] { f.main->save(); });
         QFile::setPermissions(folder, folderPermissions);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(message, QStringLiteral("Datei %1 kann nicht erstellt werden").arg(file));
         QCOMPARE(readBytes(file), Wide);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"wide.log"}));
-        QCOMPARE(viewer->FilePath, file);
+        QCOMPARE(viewer->filePath(), file);
     }
 
     void writeFailingPartWayKeepsTheOldFile()
@@ -594,7 +594,7 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 64 * 1024;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const QString message = messageOf([&] { WriteDocumentFile(file, text); });
+        const QString message = messageOf([&] { writeDocumentFile(file, text); });
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
@@ -609,7 +609,7 @@ private slots:
         for (int i = 0; bytes.size() < 9 * 1024 * 1024; ++i)
             bytes += "12:00:01 line " + QByteArray::number(i) + '\n';
         QVERIFY(f.open("big.log", bytes));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QVERIFY(readBytes(f.path("big.log")) == crLfText(bytes));
     }
 
@@ -636,12 +636,12 @@ private slots:
         const QByteArray old = "old\nbytes\n";
         QVERIFY(writeBytes(file, old));
         zarv::FileIdentity opened;
-        QVERIFY(zarv::IdentityOfPath(QFile::encodeName(file).toStdString(), opened));
+        QVERIFY(zarv::identityOfPath(QFile::encodeName(file).toStdString(), opened));
         const QByteArray text = crLfText(old);
         const std::uint64_t given = limit < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(limit);
 
         const QString message = messageOf([&] {
-            WriteDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
+            writeDocumentFile(file, std::uint64_t(text.size()), readWhileWriting(file, given),
                               ownFile ? &opened : nullptr);
         });
         QCOMPARE(message, refused ? changedError(file) : QString());
@@ -668,11 +668,11 @@ private slots:
         QVERIFY(writeBytes(log, bytes));
         QVERIFY(writeBytes(target, "old bytes\r\n"));
         zarv::LogLines lines;
-        lines.LoadFromFile(QFile::encodeName(log).toStdString());
+        lines.loadFromFile(QFile::encodeName(log).toStdString());
         if (keep >= 0)
             QVERIFY(::truncate(QFile::encodeName(log).constData(), keep) == 0);
 
-        const QString message = messageOf([&] { WriteDocumentFile(target, lines); });
+        const QString message = messageOf([&] { writeDocumentFile(target, lines); });
         QCOMPARE(message, keep < 0 ? QString() : changedError(target));
         QCOMPARE(readBytes(target), keep < 0 ? crLfText(bytes) : QByteArray("old bytes\r\n"));
         QCOMPARE(QDir(f.dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"copy.log", "server.log"}));
@@ -682,7 +682,7 @@ private slots:
     {
         const QByteArray bytes("a\0b\r\n", 5);
         QVERIFY(f.open("nul.log", bytes));
-        f.main->FileSaveItemClick();
+        f.main->save();
         QCOMPARE(readBytes(f.path("nul.log")), bytes);
     }
 
@@ -690,34 +690,34 @@ private slots:
 
     void closeClosesTheActiveWindow()
     {
-        TEditor *a = f.open("a.log");
+        LogViewer *a = f.open("a.log");
         StandInResult *result = f.addResult("Players - a.log");
-        f.main->FileCloseItemClick();
+        f.main->closeActive();
         QVERIFY(result->isClosed());
         QVERIFY(!a->isClosed());
         f.idle();
         QCOMPARE(f.activeViewer(), a);
-        f.main->FileCloseItemClick();
+        f.main->closeActive();
         QVERIFY(a->isClosed());
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.main->childWindows()->count(), 0);
         QCOMPARE(f.tabs()->count(), 0);
-        f.main->FileCloseItemClick();   // no window: nothing
+        f.main->closeActive();   // no window: nothing
     }
 
     void closeAllClosesViewersAndResultWindows()
     {
-        QPointer<TEditor> a = f.open("a.log");
+        QPointer<LogViewer> a = f.open("a.log");
         QPointer<StandInResult> result = f.addResult("Players - a.log");
-        QPointer<TEditor> b = f.open("b.log");
-        f.main->CloseAll1Click();
+        QPointer<LogViewer> b = f.open("b.log");
+        f.main->closeAll();
         QVERIFY(a->isClosed() && b->isClosed() && result->isClosed());
         QCOMPARE(f.tabs()->count(), 0);
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.main->childWindows()->count(), 0);
         QVERIFY(!a && !b && !result);
-        QVERIFY(!f.main->DocumentCommandsEnabled());
-        f.main->CloseAll1Click();   // no window: nothing
+        QVERIFY(!f.main->documentCommandsEnabled());
+        f.main->closeAll();   // no window: nothing
     }
 
     // --- the dialogs --------------------------------------------------------------------
@@ -747,10 +747,10 @@ private slots:
     {
         QVERIFY(writeBytes(f.path("logs/server.log"), ThreeLines));
         answerDialog(f.path("logs/server.log"), "Logfiles (*.log)");
-        f.main->FileOpen1Execute();
+        f.main->openWithDialog();
         f.idle();
         QVERIFY(f.activeViewer());
-        QCOMPARE(f.activeViewer()->FilePath, f.path("logs/server.log"));
+        QCOMPARE(f.activeViewer()->filePath(), f.path("logs/server.log"));
 
         std::unique_ptr<QFileDialog> again(f.main->makeOpenDialog());
         QCOMPARE(again->selectedNameFilter(), QStringLiteral("Logfiles (*.log)"));
@@ -761,19 +761,19 @@ private slots:
     void openDialogAcceptsAMissingName()
     {
         answerDialog(f.path("nothing.log"));
-        QCOMPARE(messageOf([&] { f.main->FileOpen1Execute(); }),
+        QCOMPARE(messageOf([&] { f.main->openWithDialog(); }),
                  openError(f.path("nothing.log")));
         f.idle();
-        QCOMPARE(f.main->Children()->count(), 0);
+        QCOMPARE(f.main->childWindows()->count(), 0);
     }
 
     void saveAsDialogAddsTheDefaultSuffixAndRemembers()
     {
-        TEditor *viewer = f.open("wide.log", Wide);
+        LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
         answerDialog(f.path("new"));
-        f.main->FileSaveAs1Execute();
-        QCOMPARE(viewer->FilePath, f.path("new.zlg"));
+        f.main->saveAsWithDialog();
+        QCOMPARE(viewer->filePath(), f.path("new.zlg"));
         QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
         QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("A\r\nB"));
 

@@ -42,7 +42,7 @@ private:
 class ResultWindowTest : public QObject {
     Q_OBJECT
 
-    TMain *main = nullptr;
+    MainWindow *main = nullptr;
     QTemporaryDir dir;
     QStringList messages;
 
@@ -60,9 +60,9 @@ class ResultWindowTest : public QObject {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        main->IdleUpdate();
+        main->idleUpdate();
     }
-    TPlayerData *activeResult() const { return qobject_cast<TPlayerData *>(main->Children()->active()); }
+    ReportWindow *activeResult() const { return qobject_cast<ReportWindow *>(main->childWindows()->active()); }
     static QStringList row(const ResultGrid *grid, int r, int columns = ResultGrid::ColCount)
     {
         QStringList cells;
@@ -103,12 +103,12 @@ class ResultWindowTest : public QObject {
         std::string text = "Server log opened\r\n";
         for (const QString &r : rows)
             text += cheaterBlock(r.split(u'|'));
-        main->OpenFile(writeLog(QStringLiteral("cheaters.log"), text));
+        main->openFile(writeLog(QStringLiteral("cheaters.log"), text));
         idle();
-        main->Cheaters1Click();
+        main->extractCheaters();
         idle();
-        TPlayerData *result = activeResult();
-        return result ? result->StringGrid1 : nullptr;
+        ReportWindow *result = activeResult();
+        return result ? result->grid() : nullptr;
     }
     static QStringList column(const ResultGrid *grid, int col, int rows)
     {
@@ -180,8 +180,8 @@ private slots:
     void init()
     {
         messages.clear();
-        SetInformationBox([this](const QString &text) { messages << text; });
-        main = new TMain;
+        setInformationBox([this](const QString &text) { messages << text; });
+        main = new MainWindow;
         main->resize(1100, 800);
         main->show();
         QApplication::setActiveWindow(main);
@@ -192,14 +192,14 @@ private slots:
         delete main;
         main = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetInformationBox({});
+        setInformationBox({});
     }
 
     void newWindowLayout()
     {
-        auto *form = main->NewResultWindow();
+        auto *form = main->newReportWindow();
         QCOMPARE(form->windowTitle(), QStringLiteral("PlayerData"));
-        ResultGrid *grid = form->StringGrid1;
+        ResultGrid *grid = form->grid();
         QCOMPARE(row(grid, 0), QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""}));
         QCOMPARE(grid->rowCount(), 62);
         const int widths[] = {158, 120, 80, 80, 80, 160, 84, 80};
@@ -208,9 +208,9 @@ private slots:
         QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 18);
         QCOMPARE(grid->horizontalHeader()->height(), 18);
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));  // row 1, column 0
-        main->Children()->add(form);
+        main->childWindows()->add(form);
         idle();
-        QCOMPARE(main->DocumentCommandsEnabled(), false);
+        QCOMPARE(main->documentCommandsEnabled(), false);
         delete form->subWindow();
     }
 
@@ -257,22 +257,22 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QString, caption);
         QFETCH(QStringList, rows);
-        main->OpenFile(writeLog(file, JoinLines(log)));
+        main->openFile(writeLog(file, joinLines(log)));
         idle();
-        QVERIFY(main->DocumentCommandsEnabled());
-        const int before = main->Children()->count();
-        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        QVERIFY(main->documentCommandsEnabled());
+        const int before = main->childWindows()->count();
+        players ? main->extractPlayers() : main->extractCheaters();
         idle();
-        QCOMPARE(main->Children()->count(), before + 1);
-        TPlayerData *result = activeResult();
+        QCOMPARE(main->childWindows()->count(), before + 1);
+        ReportWindow *result = activeResult();
         QVERIFY(result);
         QCOMPARE(result->windowTitle(), caption);
         QCOMPARE(result->subWindow()->windowTitle(), caption);
         for (int r = 0; r < rows.size(); ++r)
-            QCOMPARE(row(result->StringGrid1, r).join('|'), rows[r]);
-        QCOMPARE(result->StringGrid1->rowCount(), 62);
+            QCOMPARE(row(result->grid(), r).join('|'), rows[r]);
+        QCOMPARE(result->grid()->rowCount(), 62);
         QVERIFY(messages.isEmpty());
-        QCOMPARE(main->DocumentCommandsEnabled(), false);
+        QCOMPARE(main->documentCommandsEnabled(), false);
     }
 
     void nothingFound_data()
@@ -295,37 +295,37 @@ private slots:
         QFETCH(bool, players);
         QFETCH(QStringList, log);
         QFETCH(QString, message);
-        main->OpenFile(writeLog(QStringLiteral("empty.log"), JoinLines(log)));
+        main->openFile(writeLog(QStringLiteral("empty.log"), joinLines(log)));
         idle();
-        const int before = main->Children()->count();
-        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        const int before = main->childWindows()->count();
+        players ? main->extractPlayers() : main->extractCheaters();
         idle();
         QCOMPARE(messages, QStringList({message}));
-        QCOMPARE(main->Children()->count(), before);
-        QVERIFY(main->DocumentCommandsEnabled());
+        QCOMPARE(main->childWindows()->count(), before);
+        QVERIFY(main->documentCommandsEnabled());
     }
 
     void twoRunsTwoWindows()
     {
-        main->OpenFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
+        main->openFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
         idle();
-        TEditor *viewer = main->SelectedViewer();
-        main->Connectedplayers1Click();
+        LogViewer *viewer = main->selectedViewer();
+        main->extractPlayers();
         idle();
-        TPlayerData *first = activeResult();
-        main->Children()->show(viewer);
+        ReportWindow *first = activeResult();
+        main->childWindows()->show(viewer);
         idle();
-        QVERIFY(main->DocumentCommandsEnabled());
-        main->Connectedplayers1Click();
+        QVERIFY(main->documentCommandsEnabled());
+        main->extractPlayers();
         idle();
-        TPlayerData *second = activeResult();
+        ReportWindow *second = activeResult();
         QVERIFY(first && second && first != second);
-        QCOMPARE(row(second->StringGrid1, 2), row(first->StringGrid1, 2));
-        const QStringList kept = row(second->StringGrid1, 1);
-        main->Children()->close(first);
+        QCOMPARE(row(second->grid(), 2), row(first->grid(), 2));
+        const QStringList kept = row(second->grid(), 1);
+        main->childWindows()->close(first);
         idle();
-        QCOMPARE(row(second->StringGrid1, 1), kept);
-        QCOMPARE(main->DocumentCommandsEnabled(), false);
+        QCOMPARE(row(second->grid(), 1), kept);
+        QCOMPARE(main->documentCommandsEnabled(), false);
     }
 
     void gridGrowsToShowEveryRow_data()
@@ -341,13 +341,13 @@ private slots:
     {
         QFETCH(bool, players);
         QFETCH(int, entries);
-        main->OpenFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
+        main->openFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
         idle();
-        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        players ? main->extractPlayers() : main->extractCheaters();
         idle();
-        TPlayerData *result = activeResult();
+        ReportWindow *result = activeResult();
         QVERIFY(result);
-        ResultGrid *grid = result->StringGrid1;
+        ResultGrid *grid = result->grid();
         QCOMPARE(grid->rowCount(), std::max(62, entries + 1));
         const QString last = players ? QStringLiteral("Player%1").arg(entries - 1)
                                      : QStringLiteral("Cheater%1").arg(entries - 1);
@@ -369,11 +369,11 @@ private slots:
 
     void nothingIsEditable()
     {
-        main->OpenFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
+        main->openFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
         idle();
-        main->Connectedplayers1Click();
+        main->extractPlayers();
         idle();
-        ResultGrid *grid = activeResult()->StringGrid1;
+        ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
         const QString before = grid->cell(0, 1);
         // Typing does not search the cells either: the name of another row moves nothing.
@@ -387,11 +387,11 @@ private slots:
 
     void selectionAndWheel()
     {
-        main->OpenFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
+        main->openFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
         idle();
-        main->Connectedplayers1Click();
+        main->extractPlayers();
         idle();
-        ResultGrid *grid = activeResult()->StringGrid1;
+        ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
         QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
@@ -407,11 +407,11 @@ private slots:
 
     void columnsResizeInTheHeaderOnly()
     {
-        main->OpenFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
+        main->openFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
         idle();
-        main->Connectedplayers1Click();
+        main->extractPlayers();
         idle();
-        ResultGrid *grid = activeResult()->StringGrid1;
+        ResultGrid *grid = activeResult()->grid();
         QWidget *header = grid->horizontalHeader()->viewport();
         QTest::mousePress(header, Qt::LeftButton, {}, QPoint(157, 9));
         QTest::mouseMove(header, QPoint(200, 9));
@@ -486,15 +486,15 @@ private slots:
         const std::string next = players ? "y\r\n[Eve] Spawning ZARV\r\nEve @ 5\r\n"
                                          : "y\r\n" + cheaterBlock(QStringList{"New"} + cells);
         const QString path = writeLog(QStringLiteral("live.log"), old);
-        main->OpenFile(path);
+        main->openFile(path);
         idle();
-        TEditor *viewer = main->SelectedViewer();
+        LogViewer *viewer = main->selectedViewer();
         viewer->setFollowing(true);
-        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        players ? main->extractPlayers() : main->extractCheaters();
         idle();
-        TPlayerData *result = activeResult();
+        ReportWindow *result = activeResult();
         QVERIFY(result);
-        ResultGrid *grid = result->StringGrid1;
+        ResultGrid *grid = result->grid();
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
         QVERIFY(result->findChild<QStatusBar *>()->isVisible());
         saveShot(result->subWindow(), QStringLiteral("live.png"));
@@ -508,7 +508,7 @@ private slots:
         QFile::remove(path + ".1");
         QVERIFY(QFile::rename(path, path + ".1"));
         writeLog(QStringLiteral("live.log"), next);
-        QSignalSpy ending(viewer, &TEditor::textEnding);
+        QSignalSpy ending(viewer, &LogViewer::textEnding);
         viewer->checkFile();
         viewer->checkFile();
         QCOMPARE(ending.count(), 1);
@@ -524,7 +524,7 @@ private slots:
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Paused")), qPrintable(result->liveNote()));
         viewer->setFollowing(true);
         QVERIFY(result->liveNote().startsWith(QStringLiteral("Live since ")));
-        main->Children()->close(viewer);
+        main->childWindows()->close(viewer);
         idle();
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Frozen")), qPrintable(result->liveNote()));
         QCOMPARE(row(grid, 1, players ? 3 : 8).join(u'|'), rows.first());
@@ -536,7 +536,7 @@ private slots:
     {
         ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|m|t|a"});
         QVERIFY(grid);
-        auto *result = qobject_cast<TPlayerData *>(grid->parentWidget());
+        auto *result = qobject_cast<ReportWindow *>(grid->parentWidget());
         QVERIFY(result);
         QVERIFY(result->liveNote().isEmpty());
         QVERIFY(!result->findChild<QStatusBar *>()->isVisible());
@@ -592,11 +592,11 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QList<int>, cells);
         QFETCH(QString, text);
-        main->OpenFile(writeLog(QStringLiteral("copy.log"), JoinLines(log)));
+        main->openFile(writeLog(QStringLiteral("copy.log"), joinLines(log)));
         idle();
-        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        players ? main->extractPlayers() : main->extractCheaters();
         idle();
-        ResultGrid *grid = activeResult()->StringGrid1;
+        ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
         if (cells.isEmpty())
             grid->selectAll();
@@ -604,8 +604,8 @@ private slots:
             selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
         idle();
         QGuiApplication::clipboard()->clear();
-        QVERIFY(main->CopyItem->isEnabled());
-        main->CopyItem->trigger();
+        QVERIFY(main->copyAction()->isEnabled());
+        main->copyAction()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
@@ -618,7 +618,7 @@ private slots:
         selectCells(grid, 3, 0, 5, 7);
         idle();
         QVERIFY(!grid->hasSelectedCells());
-        QVERIFY(!main->CopyItem->isEnabled());
+        QVERIFY(!main->copyAction()->isEnabled());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -645,17 +645,17 @@ private slots:
         idle();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         if (route == "item") {
-            main->CopyItem->trigger();
+            main->copyAction()->trigger();
         } else if (route == "Ctrl+C") {
             QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
         } else if (route == "Ctrl+Insert") {
             QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
         } else if (route == "button") {
-            QVERIFY(main->CopyButton->isEnabled());
-            main->CopyButton->trigger();
+            QVERIFY(main->copyButton()->isEnabled());
+            main->copyButton()->trigger();
         } else {
             std::unique_ptr<QMenu> menu(grid->makeContextMenu());
-            menu->findChild<QAction *>(QStringLiteral("GridCopy"))->trigger();
+            menu->findChild<QAction *>(QStringLiteral("gridCopyAction"))->trigger();
         }
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Echo\t192.0.2.11\r\n"));
     }
@@ -672,30 +672,30 @@ private slots:
     void copyStateFollowsFocus()
     {
         QFETCH(bool, viewerSelection);
-        main->OpenFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
+        main->openFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
         idle();
-        TEditor *viewer = main->SelectedViewer();
-        viewer->Memo1->setFocus();
+        LogViewer *viewer = main->selectedViewer();
+        viewer->textView()->setFocus();
         if (viewerSelection)
-            viewer->Memo1->selectAll();
+            viewer->textView()->selectAll();
         idle();
-        QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
+        QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
 
-        main->Cheaters1Click();
+        main->extractCheaters();
         idle();
-        ResultGrid *grid = activeResult()->StringGrid1;
+        ResultGrid *grid = activeResult()->grid();
         QCOMPARE(QApplication::focusWidget(), grid);
         QVERIFY(grid->hasSelectedCells());
-        QVERIFY(main->CopyItem->isEnabled());
-        QVERIFY(main->CopyButton->isEnabled());
+        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(main->copyButton()->isEnabled());
 
         grid->clearSelection();
         idle();
-        QVERIFY(!main->CopyItem->isEnabled());
-        QVERIFY(!main->CopyButton->isEnabled());
+        QVERIFY(!main->copyAction()->isEnabled());
+        QVERIFY(!main->copyButton()->isEnabled());
         QTest::keyClick(grid, Qt::Key_Down);
         idle();
-        QVERIFY(main->CopyItem->isEnabled());
+        QVERIFY(main->copyAction()->isEnabled());
         // Ctrl+A and Ctrl+C from the keyboard: the whole report, its header line first.
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
         idle();
@@ -705,11 +705,11 @@ private slots:
 
         // Back in the viewer, Copy shows the viewer's selection again, and the button is on,
         // as after every activation of a viewer.
-        main->Children()->show(viewer);
-        viewer->Memo1->setFocus();
+        main->childWindows()->show(viewer);
+        viewer->textView()->setFocus();
         idle();
-        QCOMPARE(main->CopyItem->isEnabled(), viewerSelection);
-        QVERIFY(main->CopyButton->isEnabled());
+        QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
+        QVERIFY(main->copyButton()->isEnabled());
     }
 
     void contextMenu()
@@ -721,12 +721,12 @@ private slots:
         for (QAction *action : menu->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(items, QStringList({"&Copy", "Select &All", "-", "&Export as CSV..."}));
-        QVERIFY(menu->findChild<QAction *>(QStringLiteral("GridCopy"))->isEnabled());
-        menu->findChild<QAction *>(QStringLiteral("GridSelectAll"))->trigger();
+        QVERIFY(menu->findChild<QAction *>(QStringLiteral("gridCopyAction"))->isEnabled());
+        menu->findChild<QAction *>(QStringLiteral("gridSelectAllAction"))->trigger();
         QCOMPARE(grid->selectionModel()->selectedIndexes().size(), (grid->rowCount() - 1) * ResultGrid::ColCount);
         grid->clearSelection();
         std::unique_ptr<QMenu> none(grid->makeContextMenu());
-        QVERIFY(!none->findChild<QAction *>(QStringLiteral("GridCopy"))->isEnabled());
+        QVERIFY(!none->findChild<QAction *>(QStringLiteral("gridCopyAction"))->isEnabled());
     }
 
     // --- export -----------------------------------------------------------------------
@@ -761,24 +761,24 @@ private slots:
         QCOMPARE(report.exitCode(), 0);
         const QByteArray expected = report.readAllStandardOutput();
 
-        main->OpenFile(log);
+        main->openFile(log);
         idle();
-        players ? main->Connectedplayers1Click() : main->Cheaters1Click();
+        players ? main->extractPlayers() : main->extractCheaters();
         idle();
-        ResultGrid *grid = activeResult()->StringGrid1;
+        ResultGrid *grid = activeResult()->grid();
         const QString out = dir.filePath(QStringLiteral("export.csv"));
         QFile::remove(out);
-        SetExportFileChooser([&](QWidget *) { return out; });
+        setExportFileChooser([&](QWidget *) { return out; });
         std::unique_ptr<QMenu> menu(grid->makeContextMenu());
-        menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
-        SetExportFileChooser({});
+        menu->findChild<QAction *>(QStringLiteral("gridExportAction"))->trigger();
+        setExportFileChooser({});
         // The same records, in UTF-8, a cell that starts as a formula would with a ' before it.
         const QList<QByteArrayList> script = csvRecords(expected), sheet = csvRecords(readAll(out));
         QCOMPARE(sheet.size(), script.size());
         for (qsizetype r = 0; r < script.size(); ++r) {
             QCOMPARE(sheet[r].size(), script[r].size());
             for (qsizetype k = 0; k < script[r].size(); ++k) {
-                const QByteArray cell = QByteArray::fromStdString(zarv::Cp1252ToUtf8(script[r][k].toStdString()));
+                const QByteArray cell = QByteArray::fromStdString(zarv::cp1252ToUtf8(script[r][k].toStdString()));
                 const bool formula = !cell.isEmpty() && QByteArray("=+-@\t").contains(cell[0]);
                 QCOMPARE(sheet[r][k], formula ? "'" + cell : cell);
             }
@@ -829,10 +829,10 @@ private slots:
         QVERIFY(grid);
         const QString out = dir.filePath(QStringLiteral("sorted.csv"));
         QFile::remove(out);
-        SetExportFileChooser([](QWidget *) { return QString(); });
+        setExportFileChooser([](QWidget *) { return QString(); });
         grid->exportCsvAs();
         QVERIFY(!QFile::exists(out));
-        SetExportFileChooser({});
+        setExportFileChooser({});
         clickHeader(grid, 0);
         grid->exportCsv(out);
         QCOMPARE(readAll(out), QByteArray("Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n"
@@ -844,12 +844,12 @@ private slots:
         ResultGrid *grid = cheaterWindow({"a|1|2|3|4|5|6|7"});
         QVERIFY(grid);
         QStringList errors;
-        ErrorBox::SetShow([&](const QString &, const QString &text) { errors << text; });
-        SetExportFileChooser([this](QWidget *) { return dir.filePath(QStringLiteral("no/such/folder/x.csv")); });
+        ErrorBox::setShow([&](const QString &, const QString &text) { errors << text; });
+        setExportFileChooser([this](QWidget *) { return dir.filePath(QStringLiteral("no/such/folder/x.csv")); });
         std::unique_ptr<QMenu> menu(grid->makeContextMenu());
-        menu->findChild<QAction *>(QStringLiteral("GridExport"))->trigger();
-        SetExportFileChooser({});
-        ErrorBox::SetShow({});
+        menu->findChild<QAction *>(QStringLiteral("gridExportAction"))->trigger();
+        setExportFileChooser({});
+        ErrorBox::setShow({});
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("x.csv")), qPrintable(errors[0]));
     }

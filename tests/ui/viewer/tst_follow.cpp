@@ -41,15 +41,15 @@ private:
     QString path_;
 };
 
-std::string FreshText(const QString &path)
+std::string freshText(const QString &path)
 {
     zarv::LogLines fresh;
-    fresh.LoadFromFile(path.toStdString());
-    return TextOf(fresh);
+    fresh.loadFromFile(path.toStdString());
+    return textOf(fresh);
 }
 
 // The rows of a report as cells joined by "|", one string per row.
-QStringList GridRows(const ResultTable &table)
+QStringList gridRows(const ResultTable &table)
 {
     QStringList rows;
     for (std::size_t r = 0; r < table.rows(); ++r) {
@@ -61,22 +61,22 @@ QStringList GridRows(const ResultTable &table)
     return rows;
 }
 
-QStringList FreshPlayers(const QString &path)
+QStringList freshPlayers(const QString &path)
 {
     zarv::LogLines lines;
-    lines.LoadFromFile(path.toStdString());
+    lines.loadFromFile(path.toStdString());
     QStringList rows;
-    for (const zarv::PlayerEntry &p : zarv::ExtractPlayers(lines))
-        rows << QString::fromLatin1(p.name + "|" + p.connect + "|" + zarv::VerifiedText(p));
+    for (const zarv::PlayerEntry &p : zarv::extractPlayers(lines))
+        rows << QString::fromLatin1(p.name + "|" + p.connect + "|" + zarv::verifiedText(p));
     return rows;
 }
 
-QStringList FreshCheaters(const QString &path)
+QStringList freshCheaters(const QString &path)
 {
     zarv::LogLines lines;
-    lines.LoadFromFile(path.toStdString());
+    lines.loadFromFile(path.toStdString());
     QStringList rows;
-    for (const zarv::CheaterEntry &c : zarv::ExtractCheaters(lines)) {
+    for (const zarv::CheaterEntry &c : zarv::extractCheaters(lines)) {
         QStringList cells;
         for (const std::string &field : c.fields)
             cells << QString::fromStdString(field);
@@ -120,15 +120,15 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(QList<QByteArray>, steps);
         QFETCH(bool, wide);
-        const auto bytesOf = [&](const QByteArray &b) { return wide ? QByteArray::fromStdString(Widened(b.toStdString())) : b; };
-        TEditor *viewer = f.open(QStringLiteral("server.log"), bytesOf(start));
+        const auto bytesOf = [&](const QByteArray &b) { return wide ? QByteArray::fromStdString(widened(b.toStdString())) : b; };
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), bytesOf(start));
         QVERIFY(viewer);
-        LogWriter log(viewer->FilePath);
-        LogTextView *view = viewer->Memo1;
+        LogWriter log(viewer->filePath());
+        LogTextView *view = viewer->textView();
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         viewer->setFollowing(true);
-        QSignalSpy grew(viewer, &TEditor::textGrew);
-        QSignalSpy replaced(viewer, &TEditor::textReplaced);
+        QSignalSpy grew(viewer, &LogViewer::textGrew);
+        QSignalSpy replaced(viewer, &LogViewer::textReplaced);
         int rotations = 0;
         for (const QByteArray &step : steps) {
             if (step.startsWith('+')) {
@@ -144,9 +144,9 @@ private slots:
                 ++rotations;
             }
             viewer->checkFile();
-            QCOMPARE(QByteArray::fromStdString(TextOf(view->lines())), QByteArray::fromStdString(FreshText(viewer->FilePath)));
-            QCOMPARE(view->caretPos(), view->lines().Size());
-            QVERIFY(view->firstVisibleLine() + view->visibleLineCount() > view->lines().LineOfOffset(view->caretPos()));
+            QCOMPARE(QByteArray::fromStdString(textOf(view->lines())), QByteArray::fromStdString(freshText(viewer->filePath())));
+            QCOMPARE(view->caretPos(), view->lines().size());
+            QVERIFY(view->firstVisibleLine() + view->visibleLineCount() > view->lines().lineOfOffset(view->caretPos()));
         }
         QCOMPARE(replaced.size(), rotations);
         QVERIFY(grew.size() > 0);
@@ -160,36 +160,36 @@ private slots:
         QByteArray start;
         for (int i = 0; i < 200; ++i)
             start += "line " + QByteArray::number(i) + "\r\n";
-        TEditor *viewer = f.open(QStringLiteral("long.log"), start);
-        LogTextView *view = viewer->Memo1;
-        view->setSelection(view->lines().LineStart(20), 7);
+        LogViewer *viewer = f.open(QStringLiteral("long.log"), start);
+        LogTextView *view = viewer->textView();
+        view->setSelection(view->lines().lineStart(20), 7);
         const std::int64_t top = view->firstVisibleLine();
         viewer->setFollowing(true);
-        LogWriter(viewer->FilePath).append("more\r\nand more\r\n");
+        LogWriter(viewer->filePath()).append("more\r\nand more\r\n");
         viewer->checkFile();
-        QCOMPARE(view->lines().Count(), 202);
-        QCOMPARE(view->selStart(), view->lines().LineStart(20));
+        QCOMPARE(view->lines().count(), 202);
+        QCOMPARE(view->selStart(), view->lines().lineStart(20));
         QCOMPARE(view->selLength(), std::uint64_t(7));
         QCOMPARE(view->firstVisibleLine(), top);
-        QCOMPARE(viewer->caretReadOut(), CaretReadOutText(20, 7));
+        QCOMPARE(viewer->caretReadOut(), caretReadOutText(20, 7));
     }
 
     // The file system's notice brings new lines without anyone asking; a viewer that does not
     // follow never changes.
     void newLinesArriveByThemselves()
     {
-        TEditor *viewer = f.open(QStringLiteral("live.log"));
-        TEditor *still = f.open(QStringLiteral("still.log"));
+        LogViewer *viewer = f.open(QStringLiteral("live.log"));
+        LogViewer *still = f.open(QStringLiteral("still.log"));
         viewer->setFollowing(true);
-        LogWriter(viewer->FilePath).append("four\r\n");
-        LogWriter(still->FilePath).append("four\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(viewer->Memo1->lines().Count(), 4, 10000);
+        LogWriter(viewer->filePath()).append("four\r\n");
+        LogWriter(still->filePath()).append("four\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->textView()->lines().count(), 4, 10000);
         QTest::qWait(300);
-        QCOMPARE(still->Memo1->lines().Count(), 3);
+        QCOMPARE(still->textView()->lines().count(), 3);
         viewer->setFollowing(false);
-        LogWriter(viewer->FilePath).append("five\r\n");
+        LogWriter(viewer->filePath()).append("five\r\n");
         QTest::qWait(300);
-        QCOMPARE(viewer->Memo1->lines().Count(), 4);
+        QCOMPARE(viewer->textView()->lines().count(), 4);
     }
 
     // A log renamed away right after a write: the viewer takes the write from the old file, says
@@ -197,16 +197,16 @@ private slots:
     // new file.
     void rotationRightAfterAWriteKeepsIt()
     {
-        TEditor *viewer = f.open(QStringLiteral("rotating.log"), "one\r\ntwo\r\n");
+        LogViewer *viewer = f.open(QStringLiteral("rotating.log"), "one\r\ntwo\r\n");
         viewer->setFollowing(true);
-        LogWriter log(viewer->FilePath);
+        LogWriter log(viewer->filePath());
         QStringList events;
         QByteArray ending;
-        connect(viewer, &TEditor::textEnding, this, [&] {
+        connect(viewer, &LogViewer::textEnding, this, [&] {
             events << QStringLiteral("ending");
-            ending = QByteArray::fromStdString(TextOf(viewer->Memo1->lines()));
+            ending = QByteArray::fromStdString(textOf(viewer->textView()->lines()));
         });
-        connect(viewer, &TEditor::textReplaced, this, [&] { events << QStringLiteral("replaced"); });
+        connect(viewer, &LogViewer::textReplaced, this, [&] { events << QStringLiteral("replaced"); });
         log.append("WARNING last words\r\nno break");
         log.rotate("fresh\r\n");
         // The look that finds the write takes it; the next one the new file.
@@ -214,22 +214,22 @@ private slots:
             viewer->checkFile();
         QCOMPARE(events, QStringList({"ending", "replaced"}));
         QCOMPARE(ending, QByteArray("one\r\ntwo\r\nWARNING last words\r\nno break"));
-        QCOMPARE(QByteArray::fromStdString(TextOf(viewer->Memo1->lines())), QByteArray("fresh\r\n"));
+        QCOMPARE(QByteArray::fromStdString(textOf(viewer->textView()->lines())), QByteArray("fresh\r\n"));
     }
 
     // A deleted log leaves its text and a note; created anew, it is followed from its start.
     void deletedThenCreatedAgain()
     {
-        TEditor *viewer = f.open(QStringLiteral("gone.log"));
+        LogViewer *viewer = f.open(QStringLiteral("gone.log"));
         viewer->setFollowing(true);
-        LogWriter log(viewer->FilePath);
+        LogWriter log(viewer->filePath());
         log.remove();
         viewer->checkFile();
-        QCOMPARE(QByteArray::fromStdString(TextOf(viewer->Memo1->lines())), QByteArray("one\r\ntwo\r\nthree\r\n"));
-        QCOMPARE(viewer->fileNote(), QStringLiteral("Deleted on disk; the text stays as it was: ") + viewer->FilePath);
-        QVERIFY(writeBytes(viewer->FilePath, "again\r\n"));
+        QCOMPARE(QByteArray::fromStdString(textOf(viewer->textView()->lines())), QByteArray("one\r\ntwo\r\nthree\r\n"));
+        QCOMPARE(viewer->fileNote(), QStringLiteral("Deleted on disk; the text stays as it was: ") + viewer->filePath());
+        QVERIFY(writeBytes(viewer->filePath(), "again\r\n"));
         viewer->checkFile();
-        QCOMPARE(QByteArray::fromStdString(TextOf(viewer->Memo1->lines())), QByteArray("again\r\n"));
+        QCOMPARE(QByteArray::fromStdString(textOf(viewer->textView()->lines())), QByteArray("again\r\n"));
         QVERIFY(viewer->fileNote().startsWith(QStringLiteral("Replaced on disk")));
     }
 
@@ -239,17 +239,17 @@ private slots:
     // windows as they are.
     void liveResultWindows()
     {
-        TEditor *viewer = f.open(QStringLiteral("match.log"), "Server log opened\r\n[Alpha] Spawning ZARV now\r\n");
+        LogViewer *viewer = f.open(QStringLiteral("match.log"), "Server log opened\r\n[Alpha] Spawning ZARV now\r\n");
         viewer->setFollowing(true);
-        f.main->Connectedplayers1Click();
-        auto *players = qobject_cast<TPlayerData *>(f.main->Children()->active());
+        f.main->extractPlayers();
+        auto *players = qobject_cast<ReportWindow *>(f.main->childWindows()->active());
         QVERIFY(players);
-        f.main->SelectEditorTab(viewer);
-        f.main->Cheaters1Click();  // none yet: a live window opens all the same
-        auto *cheaters = qobject_cast<TPlayerData *>(f.main->Children()->active());
+        f.main->selectViewerTab(viewer);
+        f.main->extractCheaters();  // none yet: a live window opens all the same
+        auto *cheaters = qobject_cast<ReportWindow *>(f.main->childWindows()->active());
         QVERIFY(cheaters && cheaters != players);
         QCOMPARE(cheaters->windowTitle(), QStringLiteral("Cheaters - match.log"));
-        LogWriter log(viewer->FilePath);
+        LogWriter log(viewer->filePath());
         const QList<QByteArray> steps = {
             "+[Bo] Spawn", "+ing ZARV now\r\nAlpha joined @ 12:00:01\r\n",
             "+!! CLIENT CHEAT WARNING !!\r\nDetails follow\r\nPlayername: Delta\r\nIP: 192.0.2.10\r\nPi",
@@ -262,47 +262,47 @@ private slots:
             if (step.startsWith('+')) {
                 log.append(step.mid(1));
             } else {
-                keptPlayers = GridRows(players->StringGrid1->rows());
-                keptCheaters = GridRows(cheaters->StringGrid1->rows());
+                keptPlayers = gridRows(players->grid()->rows());
+                keptCheaters = gridRows(cheaters->grid()->rows());
                 log.rotate(step.mid(7));
             }
             viewer->checkFile();
             // The windows take new lines in a few times a second.
-            QTRY_COMPARE_WITH_TIMEOUT(GridRows(players->StringGrid1->rows()), keptPlayers + FreshPlayers(viewer->FilePath), 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(GridRows(cheaters->StringGrid1->rows()), keptCheaters + FreshCheaters(viewer->FilePath), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(gridRows(players->grid()->rows()), keptPlayers + freshPlayers(viewer->filePath()), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(gridRows(cheaters->grid()->rows()), keptCheaters + freshCheaters(viewer->filePath()), 10000);
         }
-        const QStringList last = GridRows(players->StringGrid1->rows());
+        const QStringList last = gridRows(players->grid()->rows());
         QCOMPARE(last, QStringList({"Alpha|@ 12:00:01|yes", "Bo|@ 12:01:00|yes", "Cy|@ 13:00:00|yes"}));
-        QCOMPARE(GridRows(cheaters->StringGrid1->rows()), QStringList({"Delta|192.0.2.10|48|0|7|out of range|12:30:45|kicked"}));
+        QCOMPARE(gridRows(cheaters->grid()->rows()), QStringList({"Delta|192.0.2.10|48|0|7|out of range|12:30:45|kicked"}));
         // Closed with an update still waiting: the window stays as it was.
         log.append("[Dee] Spawning ZARV now\r\n");
         viewer->checkFile();
-        f.main->Children()->close(viewer);
+        f.main->childWindows()->close(viewer);
         f.idle();
         QTest::qWait(300);
-        QCOMPARE(GridRows(players->StringGrid1->rows()), last);
+        QCOMPARE(gridRows(players->grid()->rows()), last);
     }
 
     // The command acts on the selected viewer and shows its state: item, button and F5.
     void followCommandShowsTheSelectedViewer()
     {
-        TEditor *first = f.open(QStringLiteral("first.log"));
-        QVERIFY(f.main->Follow1->isEnabled());
-        QVERIFY(!f.main->Follow1->isChecked());
-        f.main->Follow1->trigger();
+        LogViewer *first = f.open(QStringLiteral("first.log"));
+        QVERIFY(f.main->followAction()->isEnabled());
+        QVERIFY(!f.main->followAction()->isChecked());
+        f.main->followAction()->trigger();
         QVERIFY(first->following());
-        QVERIFY(f.main->Follow1->isChecked());
-        QVERIFY(f.main->FollowButton->isChecked());
-        TEditor *second = f.open(QStringLiteral("second.log"));
+        QVERIFY(f.main->followAction()->isChecked());
+        QVERIFY(f.main->followButton()->isChecked());
+        LogViewer *second = f.open(QStringLiteral("second.log"));
         QVERIFY(!second->following());
-        QVERIFY(!f.main->Follow1->isChecked());
-        QTest::keyClick(second->Memo1, Qt::Key_F5);
+        QVERIFY(!f.main->followAction()->isChecked());
+        QTest::keyClick(second->textView(), Qt::Key_F5);
         QVERIFY(second->following());
-        QVERIFY(f.main->FollowButton->isChecked());
-        f.main->FollowButton->trigger();
+        QVERIFY(f.main->followButton()->isChecked());
+        f.main->followButton()->trigger();
         QVERIFY(!second->following());
         QVERIFY(first->following());
-        QVERIFY(!f.main->Follow1->isChecked());
+        QVERIFY(!f.main->followAction()->isChecked());
     }
 };
 

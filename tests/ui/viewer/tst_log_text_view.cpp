@@ -114,7 +114,7 @@ void TestLogTextView::changeIsSignalledOncePerNewText()
 
     load(view, "one\ntwo");
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(std::string(TextOf(view.lines())), std::string("one\r\ntwo"));
+    QCOMPARE(std::string(textOf(view.lines())), std::string("one\r\ntwo"));
     QCOMPARE(view.caretPos(), 0u);
     QVERIFY(view.hasText());
 }
@@ -126,7 +126,7 @@ void TestLogTextView::capacityRefusesLongerText()
     QSignalSpy changed(&view, &LogTextView::changed);
     QVERIFY_THROWS_EXCEPTION(zarv::CapacityError, load(view, "0123456789"));
     QCOMPARE(changed.count(), 0);
-    QVERIFY(view.lines().Size() == 0);
+    QVERIFY(view.lines().size() == 0);
 }
 
 void TestLogTextView::readOnly_data()
@@ -163,7 +163,7 @@ void TestLogTextView::readOnly()
     s.view.deleteSelection();
     s.view.undo();
 
-    QCOMPARE(std::string(TextOf(s.view.lines())), std::string(ThreeLines));
+    QCOMPARE(std::string(textOf(s.view.lines())), std::string(ThreeLines));
     QCOMPARE(changed.count(), 0);
     QVERIFY(!s.view.canUndo());
 }
@@ -306,7 +306,7 @@ void TestLogTextView::copy()
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     view.cut();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-    QCOMPARE(QByteArray::fromStdString(TextOf(view.lines())), text);
+    QCOMPARE(QByteArray::fromStdString(textOf(view.lines())), text);
 }
 
 void TestLogTextView::longCopyShowsProgressAndEscCancels_data()
@@ -464,7 +464,7 @@ void TestLogTextView::nulIsShownAsMark()
 {
     Shown plain("ab");
     Shown withNul(std::string("a\0b", 3));
-    QCOMPARE(withNul.view.lines().Size(), std::uint64_t(3));
+    QCOMPARE(withNul.view.lines().size(), std::uint64_t(3));
     const QImage a = plain.view.viewport()->grab().toImage();
     const QImage b = withNul.view.viewport()->grab().toImage();
     QCOMPARE(countColour(a, qRgb(0, 150, 70)), 0);
@@ -484,8 +484,8 @@ void TestLogTextView::handlerErrorEndsInTheBox()
     QFETCH(QString, handler);
     Shown s(ThreeLines);
     QStringList shown;
-    ErrorBox::SetShow([&](const QString &, const QString &text) { shown << text; });
-    const auto restore = qScopeGuard([] { ErrorBox::SetShow({}); });
+    ErrorBox::setShow([&](const QString &, const QString &text) { shown << text; });
+    const auto restore = qScopeGuard([] { ErrorBox::setShow({}); });
     const auto fail = [] { throw zarv::ReadError(); };
 
     if (handler == "key press") {

@@ -33,13 +33,13 @@ void load(LogTextView *view, const std::string &bytes)
 struct Viewer {
     explicit Viewer(const std::string &text) : editor(nullptr)
     {
-        editor.resize(TEditor::designSize());
+        editor.resize(LogViewer::designSize());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        editor.Memo1->setFocus();
-        load(editor.Memo1, text);
+        editor.textView()->setFocus();
+        load(editor.textView(), text);
     }
-    TEditor editor;
+    LogViewer editor;
 };
 
 // The start of line `row` on screen.
@@ -51,7 +51,7 @@ QPoint rowStart(LogTextView *view, int row)
 
 } // namespace
 
-class TestEditor : public QObject {
+class TestLogViewer : public QObject {
     Q_OBJECT
 private slots:
     void caretReadOutText_data();
@@ -70,7 +70,7 @@ private slots:
     void fileCutShortIsNoticed();
 };
 
-void TestEditor::caretReadOutText_data()
+void TestLogViewer::caretReadOutText_data()
 {
     QTest::addColumn<qlonglong>("line");
     QTest::addColumn<qlonglong>("column");
@@ -82,23 +82,23 @@ void TestEditor::caretReadOutText_data()
     QTest::newRow("beyond 32 bits") << 5000000000ll << 0ll << "5000000000:   0";
 }
 
-void TestEditor::caretReadOutText()
+void TestLogViewer::caretReadOutText()
 {
     QFETCH(qlonglong, line);
     QFETCH(qlonglong, column);
     QFETCH(QString, expected);
-    QCOMPARE(CaretReadOutText(line, column), expected);
+    QCOMPARE(::caretReadOutText(line, column), expected);
 }
 
-void TestEditor::freshLogShowsTheStart()
+void TestLogViewer::freshLogShowsTheStart()
 {
-    TEditor editor(nullptr);
+    LogViewer editor(nullptr);
     QCOMPARE(editor.caretReadOut(), QString());
-    load(editor.Memo1, "one\r\ntwo\r\nthree\r\n");
+    load(editor.textView(), "one\r\ntwo\r\nthree\r\n");
     QCOMPARE(editor.caretReadOut(), QStringLiteral("     0:   0"));
 }
 
-void TestEditor::readOutAfterKeys_data()
+void TestLogViewer::readOutAfterKeys_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QList<QKeyCombination>>("keys");
@@ -120,22 +120,22 @@ void TestEditor::readOutAfterKeys_data()
                                             << "     0:   1";
 }
 
-void TestEditor::readOutAfterKeys()
+void TestLogViewer::readOutAfterKeys()
 {
     QFETCH(QByteArray, text);
     QFETCH(QList<QKeyCombination>, keys);
     QFETCH(QString, expected);
     Viewer v(text.toStdString());
     for (const QKeyCombination k : keys)
-        QTest::keyClick(v.editor.Memo1, k.key(), k.keyboardModifiers());
+        QTest::keyClick(v.editor.textView(), k.key(), k.keyboardModifiers());
     QCOMPARE(v.editor.caretReadOut(), expected);
-    QCOMPARE(std::string(TextOf(v.editor.Memo1->lines())), text.toStdString());
+    QCOMPARE(std::string(textOf(v.editor.textView()->lines())), text.toStdString());
 }
 
-void TestEditor::readOutLagsWhileAKeyRepeats()
+void TestLogViewer::readOutLagsWhileAKeyRepeats()
 {
     Viewer v("a\r\nb\r\nc\r\nd");
-    LogTextView *memo = v.editor.Memo1;
+    LogTextView *memo = v.editor.textView();
     QTest::keyPress(memo, Qt::Key_Down);
     // Written before the key acted.
     QCOMPARE(v.editor.caretReadOut(), QStringLiteral("     0:   0"));
@@ -150,28 +150,28 @@ void TestEditor::readOutLagsWhileAKeyRepeats()
     QCOMPARE(v.editor.caretReadOut(), QStringLiteral("     2:   0"));
 }
 
-void TestEditor::emptyLogStaysBlankUntilAClick()
+void TestLogViewer::emptyLogStaysBlankUntilAClick()
 {
     Viewer v("");
     QCOMPARE(v.editor.caretReadOut(), QString());
-    QTest::mouseClick(v.editor.Memo1->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseClick(v.editor.textView()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     QCOMPARE(v.editor.caretReadOut(), QStringLiteral("     0:   0"));
 }
 
-void TestEditor::sevenDigitLineNumber()
+void TestLogViewer::sevenDigitLineNumber()
 {
     std::string text;
     for (int i = 0; i < 1234567; ++i)
         text += "\r\n";
     Viewer v(text);
-    QTest::keyClick(v.editor.Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(v.editor.textView(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(v.editor.caretReadOut(), QStringLiteral("1234567:   0"));
 }
 
-void TestEditor::commandSelectionWaitsForTheNextKeyOrMouse()
+void TestLogViewer::commandSelectionWaitsForTheNextKeyOrMouse()
 {
     Viewer v("first\r\nsecond line\r\nthird");
-    LogTextView *memo = v.editor.Memo1;
+    LogTextView *memo = v.editor.textView();
     memo->setSelection(7, 6);  // as Find selects a match
     QCOMPARE(v.editor.caretReadOut(), QStringLiteral("     0:   0"));
     memo->selectAll();
@@ -185,7 +185,7 @@ void TestEditor::commandSelectionWaitsForTheNextKeyOrMouse()
     QCOMPARE(v.editor.caretReadOut(), QStringLiteral("     1:   6"));
 }
 
-void TestEditor::filePathSetsTheCaption_data()
+void TestLogViewer::filePathSetsTheCaption_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("caption");
@@ -194,27 +194,27 @@ void TestEditor::filePathSetsTheCaption_data()
     QTest::newRow("root") << "/x.log" << "x.log";
 }
 
-void TestEditor::filePathSetsTheCaption()
+void TestLogViewer::filePathSetsTheCaption()
 {
     QFETCH(QString, path);
     QFETCH(QString, caption);
-    TEditor editor(nullptr);
+    LogViewer editor(nullptr);
     editor.setFilePath(path);
-    QCOMPARE(editor.FilePath, path);
+    QCOMPARE(editor.filePath(), path);
     QCOMPARE(editor.windowTitle(), caption);
-    QCOMPARE(BareFileName(path), caption);
+    QCOMPARE(bareFileName(path), caption);
 }
 
-void TestEditor::layout()
+void TestLogViewer::layout()
 {
     Viewer v("text");
-    TEditor &e = v.editor;
-    QCOMPARE(e.StatusBar1->height(), 19);
-    QCOMPARE(e.StatusBar1->geometry().bottom(), e.rect().bottom());
-    QCOMPARE(e.Memo1->geometry().top(), 0);
-    QCOMPARE(e.Memo1->geometry().bottom() + 1, e.StatusBar1->geometry().top());
-    QCOMPARE(e.Memo1->width(), e.width());
-    const QList<QLabel *> panels = e.StatusBar1->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    LogViewer &e = v.editor;
+    QCOMPARE(e.statusBar()->height(), 19);
+    QCOMPARE(e.statusBar()->geometry().bottom(), e.rect().bottom());
+    QCOMPARE(e.textView()->geometry().top(), 0);
+    QCOMPARE(e.textView()->geometry().bottom() + 1, e.statusBar()->geometry().top());
+    QCOMPARE(e.textView()->width(), e.width());
+    const QList<QLabel *> panels = e.statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(panels.size(), 4);
     QCOMPARE(panels[0]->width(), 80);
     QCOMPARE(panels[1]->width(), 100);
@@ -225,40 +225,40 @@ void TestEditor::layout()
         QVERIFY(panels[i]->text().isEmpty());
 }
 
-void TestEditor::activationAndCloseDriveTheFrame()
+void TestLogViewer::activationAndCloseDriveTheFrame()
 {
-    TMain main;
+    MainWindow main;
     main.show();
     QApplication::setActiveWindow(&main);
     QVERIFY(QTest::qWaitForWindowActive(&main));
-    QVERIFY(!main.DocumentCommandsEnabled());
+    QVERIFY(!main.documentCommandsEnabled());
 
-    QPointer<TEditor> editor = main.NewViewer();
+    QPointer<LogViewer> editor = main.newViewer();
     editor->setFilePath(QStringLiteral("/tmp/some/server.log"));
-    QMdiSubWindow *window = main.Children()->add(editor, TEditor::designSize());
+    QMdiSubWindow *window = main.childWindows()->add(editor, LogViewer::designSize());
     // The design size, as far as the frame's child area has room for it.
-    QCOMPARE(window->size(), TEditor::designSize().boundedTo(main.ClientArea()->viewport()->size()));
+    QCOMPARE(window->size(), LogViewer::designSize().boundedTo(main.mdiArea()->viewport()->size()));
     QCOMPARE(window->windowTitle(), QStringLiteral("server.log"));
-    QVERIFY(main.DocumentCommandsEnabled());
-    QCOMPARE(main.Children()->active(), editor.data());
-    QTRY_COMPARE(QApplication::focusWidget(), editor->Memo1);
+    QVERIFY(main.documentCommandsEnabled());
+    QCOMPARE(main.childWindows()->active(), editor.data());
+    QTRY_COMPARE(QApplication::focusWidget(), editor->textView());
     // The text view is the window's only stop for Tab.
-    QTest::keyClick(editor->Memo1, Qt::Key_Tab);
-    QTest::keyClick(editor->Memo1, Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), editor->Memo1);
+    QTest::keyClick(editor->textView(), Qt::Key_Tab);
+    QTest::keyClick(editor->textView(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), editor->textView());
 
-    main.Children()->close(editor);
-    QVERIFY(!main.DocumentCommandsEnabled());
+    main.childWindows()->close(editor);
+    QVERIFY(!main.documentCommandsEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(editor.isNull());
 }
 
-QTEST_MAIN(TestEditor)
+QTEST_MAIN(TestLogViewer)
 #include "tst_log_viewer.moc"
 
 // A log cut short by its server under the open viewer: the view shows what is still there,
 // and the status bar says that the file changed.
-void TestEditor::fileCutShortIsNoticed()
+void TestLogViewer::fileCutShortIsNoticed()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("server.log"));
@@ -270,26 +270,26 @@ void TestEditor::fileCutShortIsNoticed()
     QCOMPARE(file.write(text.data(), qint64(text.size())), qint64(text.size()));
     file.close();
 
-    TEditor editor(nullptr);
-    editor.resize(TEditor::designSize());
+    LogViewer editor(nullptr);
+    editor.resize(LogViewer::designSize());
     editor.setFilePath(path);
     zarv::LogLines loaded;
-    loaded.LoadFromFile(QFile::encodeName(path).toStdString());
-    editor.Memo1->takeLines(loaded);
+    loaded.loadFromFile(QFile::encodeName(path).toStdString());
+    editor.textView()->takeLines(loaded);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QLabel *pathPanel = editor.StatusBar1->findChild<QLabel *>(QStringLiteral("Panel3"));
+    QLabel *pathPanel = editor.statusBar()->findChild<QLabel *>(QStringLiteral("statusPanel3"));
     QCOMPARE(pathPanel->text(), path);
 
     QVERIFY(QFile::resize(path, 10));
-    QSignalSpy noticed(editor.Memo1, &LogTextView::fileChangedOnDisk);
-    QTest::keyClick(editor.Memo1, Qt::Key_End, Qt::ControlModifier);
-    editor.Memo1->viewport()->repaint();
-    QVERIFY(editor.Memo1->lines().Truncated());
+    QSignalSpy noticed(editor.textView(), &LogTextView::fileChangedOnDisk);
+    QTest::keyClick(editor.textView(), Qt::Key_End, Qt::ControlModifier);
+    editor.textView()->viewport()->repaint();
+    QVERIFY(editor.textView()->lines().truncated());
     QVERIFY(noticed.wait(5000));
     QTRY_VERIFY(pathPanel->text().startsWith(QStringLiteral("Changed on disk")));
     QVERIFY(pathPanel->text().endsWith(path));
-    editor.Memo1->viewport()->repaint();
+    editor.textView()->viewport()->repaint();
     QCoreApplication::processEvents();
     QCOMPARE(noticed.count(), 1);  // said once
 }
