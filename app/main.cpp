@@ -4,6 +4,7 @@
 
 #include "ui/frame/Application.h"
 #include "ui/frame/AboutDialog.h"
+#include "ui/frame/FileCommands.h"
 #include "ui/frame/MainWindow.h"
 
 int main(int argc, char *argv[])
@@ -16,16 +17,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("zarv-viewer"));
 
     // Every argument Qt did not take is a file.
-    const QStringList files = MainWindow::commandLineFiles(QCoreApplication::arguments());
+    const QStringList files = FileCommands::commandLineFiles(QCoreApplication::arguments());
 
-    auto *Main = new MainWindow;
-    Main->setAttribute(Qt::WA_DeleteOnClose);  // closing the frame frees it and ends the program
-    QObject::connect(Main, &QObject::destroyed, &app, &QCoreApplication::quit);
+    auto *frame = new MainWindow;
+    frame->setAttribute(Qt::WA_DeleteOnClose);  // closing the frame frees it and ends the program
+    QObject::connect(frame, &QObject::destroyed, &app, &QCoreApplication::quit);
+    frame->setAboutDialog(new AboutDialog(frame));
 
-    auto *Info = new AboutDialog(Main);
-    Main->setAboutDialog(Info);
-
-    Main->show();
-    QMetaObject::invokeMethod(Main, [Main, files] { Main->openFiles(files); }, Qt::QueuedConnection);
+    frame->show();
+    FileCommands *opener = frame->files();
+    QMetaObject::invokeMethod(opener, [opener, files] { opener->openFiles(files); }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -22,6 +22,8 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/ReportCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -408,9 +410,9 @@ int main(int argc, char **argv)
     opening.start();
     LogViewer *viewer = nullptr;
     try {
-        main.openFile(QString::fromLocal8Bit(o.path));
+        main.files()->openFile(QString::fromLocal8Bit(o.path));
         QApplication::processEvents();
-        viewer = main.selectedViewer();
+        viewer = main.files()->selectedViewer();
     } catch (const std::exception &error) {
         fail(error.what());
     }
@@ -423,8 +425,8 @@ int main(int argc, char **argv)
         fail("Follow did not turn on");
     if (o.reports) {
         try {
-            main.extractPlayers();
-            main.extractCheaters();
+            main.reports()->extractPlayers();
+            main.reports()->extractCheaters();
             if (o.tile)
                 main.childWindows()->tileVertically();
         } catch (const std::exception &error) {

@@ -7,6 +7,7 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "ui/frame/ChildWindows.h"
+#include "ui/frame/FileCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
 
     app.clock.start();
     try {
-        main.openFile(path);
+        main.files()->openFile(path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -11,6 +11,8 @@
 #include "ui/reports/ResultGrid.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/ReportCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
     QElapsedTimer opening;
     opening.start();
     try {
-        main.openFile(QString::fromLocal8Bit(argv[2]));
+        main.files()->openFile(QString::fromLocal8Bit(argv[2]));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -123,7 +125,7 @@ int main(int argc, char **argv)
     const long long before = residentBytes();
     painted.clock.start();
     try {
-        players ? main.extractPlayers() : main.extractCheaters();
+        players ? main.reports()->extractPlayers() : main.reports()->extractCheaters();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

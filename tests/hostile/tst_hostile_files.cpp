@@ -10,6 +10,9 @@
 #include "ui/frame/FileList.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/ReportCommands.h"
+#include "ui/frame/FolderBrowser.h"
 
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -111,8 +114,8 @@ class TestHostileFiles : public QObject {
     {
         information.clear();
         const int windows = f.main->childWindows()->count();
-        f.main->extractPlayers();
-        f.main->extractCheaters();
+        f.main->reports()->extractPlayers();
+        f.main->reports()->extractCheaters();
         f.idle();
         QCOMPARE(information, QStringList({"No players have been connected to this game ...",
                                            "No cheaters have been found ..."}));
@@ -122,7 +125,7 @@ class TestHostileFiles : public QObject {
     // Opening path fails with its open error and leaves the one viewer of a.log as it was.
     void expectOpenErrorLeavesNothing(const QString &path)
     {
-        QCOMPARE(messageOf([&] { f.main->openFile(path); }), openError(path));
+        QCOMPARE(messageOf([&] { f.main->files()->openFile(path); }), openError(path));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -177,7 +180,7 @@ private slots:
             paths << f.path(QStringLiteral("log%1.log").arg(i));
             QVERIFY(writeBytes(paths.last(), "a line\r\n"));
         }
-        f.main->openFiles(paths);
+        f.main->files()->openFiles(paths);
         f.idle();
 
         const int opened = f.main->childWindows()->count();
@@ -186,9 +189,9 @@ private slots:
                                                          "Close some logs first.")
                                               .arg(paths.size() - opened)}));
         QCOMPARE(f.activeViewer()->filePath(), paths[opened - 1]);
-        f.main->closeActive();
+        f.main->files()->closeActive();
         f.idle();
-        f.main->openFile(paths[opened]);
+        f.main->files()->openFile(paths[opened]);
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), opened);
         QCOMPARE(f.activeViewer()->filePath(), paths[opened]);
@@ -253,7 +256,7 @@ private slots:
             if (::seteuid(65534) != 0)
                 QSKIP("Running as root without the right to become another user: root reads every file.");
         }
-        const QString message = messageOf([&] { f.main->openFile(path); });
+        const QString message = messageOf([&] { f.main->files()->openFile(path); });
         if (root)
             QVERIFY(::seteuid(0) == 0);
         QCOMPARE(message, openError(path));
@@ -295,7 +298,7 @@ private slots:
         if (!info.isReadable() || info.size() <= 64)
             QSKIP("No sysfs file that reports more bytes than it gives on this system.");
         QVERIFY(f.open("a.log"));
-        QCOMPARE(messageOf([&] { f.main->openFile(path); }), QStringLiteral("Stream-Lesefehler"));
+        QCOMPARE(messageOf([&] { f.main->files()->openFile(path); }), QStringLiteral("Stream-Lesefehler"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -315,7 +318,7 @@ private slots:
         list->changeDirectory(f.dir->path());
         QCOMPARE(list->items().size(), 1);
         list->setItemIndex(0);
-        const QString message = messageOf([&] { f.main->openSelectedListFile(); });
+        const QString message = messageOf([&] { f.main->folderBrowser()->openSelectedListFile(); });
         f.idle();
         QCOMPARE(message, openError(list->selectedPath()));
         QCOMPARE(f.main->childWindows()->count(), 0);
@@ -468,7 +471,7 @@ private slots:
         const qint64 atOpen = QFileInfo(path).size();
         std::unique_ptr<zarv::FileImage> image;
         const QString message = messageOf([&] { image = zarv::readFileImage(QFile::encodeName(path).toStdString()); });
-        const QString openMessage = messageOf([&] { f.main->openFile(path); });
+        const QString openMessage = messageOf([&] { f.main->files()->openFile(path); });
         stop = true;
         writer.join();
 

@@ -10,6 +10,7 @@
 
 #include "ui/frame/Application.h"
 #include "text/Errors.h"
+#include "ui/frame/FileCommands.h"
 
 #include <QProcess>
 
@@ -53,7 +54,7 @@ int runChild(int argc, char **argv)
 
     QString message;
     try {
-        main.openFile(big);
+        main.files()->openFile(big);
     } catch (const std::exception &error) {
         message = ZarvApplication::errorText(error);
     }
@@ -64,7 +65,7 @@ int runChild(int argc, char **argv)
 
     QString second;
     try {
-        main.openFile(small);
+        main.files()->openFile(small);
     } catch (const std::exception &error) {
         second = ZarvApplication::errorText(error);
     }

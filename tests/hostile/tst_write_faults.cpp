@@ -12,6 +12,7 @@
 #include "ui/frame/Application.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
+#include "ui/frame/FileCommands.h"
 
 #include <csignal>
 #include <cstring>
@@ -225,9 +226,9 @@ private slots:
 
         const QString message = messageOf([&] {
             if (saveAs)
-                f.main->saveAs(target);
+                f.main->files()->saveAs(target);
             else
-                f.main->save();
+                f.main->files()->save();
         });
         if (how == "read-only" && !privateMounts)
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -281,9 +282,9 @@ private slots:
 
         const QString message = messageOf([&] {
             if (saveAs)
-                f.main->saveAs(target);
+                f.main->files()->saveAs(target);
             else
-                f.main->save();
+                f.main->files()->save();
         });
 
         QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
@@ -296,9 +297,9 @@ private slots:
         // With room again the same command succeeds.
         QVERIFY(QFile::remove(disk + "/filler"));
         if (saveAs)
-            f.main->saveAs(target);
+            f.main->files()->saveAs(target);
         else
-            f.main->save();
+            f.main->files()->save();
         QCOMPARE(readBytes(target), QByteArray::fromStdString(textOf(viewer->textView()->lines())));
         QCOMPARE(viewer->filePath(), target);
     }
@@ -317,7 +318,7 @@ private slots:
         struct stat before {};
         QVERIFY(::stat(real.constData(), &before) == 0);
         QVERIFY(f.open("server.log"));
-        f.main->save();
+        f.main->files()->save();
         QVERIFY(QFileInfo(f.path("server.log")).isSymLink());
         QCOMPARE(readBytes(f.path("real/server.log")), QByteArray("a\r\nb\r\n"));
         struct stat after {};
@@ -368,8 +369,8 @@ private slots:
 
         // Twice: after the first save the file written is the viewer's own.
         const std::optional<QString> message = asOrdinaryUser([&] {
-            const QString first = messageOf([&] { f.main->save(); });
-            return first.isEmpty() ? messageOf([&] { f.main->save(); }) : first;
+            const QString first = messageOf([&] { f.main->files()->save(); });
+            return first.isEmpty() ? messageOf([&] { f.main->files()->save(); }) : first;
         });
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         if (!message)
@@ -490,13 +491,13 @@ private slots:
         else
             QVERIFY(limit.emplace(old.size() + 1000).set());
 
-        QCOMPARE(messageOf([&] { f.main->save(); }), roomError(file, error));
+        QCOMPARE(messageOf([&] { f.main->files()->save(); }), roomError(file, error));
         limit.reset();
         QCOMPARE(readBytes(file), old);
         QVERIFY(!viewer->textView()->changedOnDisk());
 
         QFile::remove(disk + "/filler");
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(file), crLfText(old));
         QCOMPARE(readBytes(other), crLfText(old));
         QCOMPARE(textOf(viewer->textView()->lines()), crLfText(old).toStdString());
@@ -519,7 +520,7 @@ private slots:
         {
             FileSizeLimit limit(64 * 1024);
             QVERIFY(limit.set());
-            message = messageOf([&] { f.main->save(); });
+            message = messageOf([&] { f.main->files()->save(); });
         }
         QCOMPARE(message, QStringLiteral("Stream-Schreibfehler"));
         QCOMPARE(readBytes(file).size(), old.size());
@@ -529,9 +530,9 @@ private slots:
 
         const QString changed = QStringLiteral("The file %1 changed on disk since it was opened and was not saved");
         const QByteArray now = readBytes(file);
-        QCOMPARE(messageOf([&] { f.main->save(); }), changed.arg(file));
+        QCOMPARE(messageOf([&] { f.main->files()->save(); }), changed.arg(file));
         const QString copy = f.path("copy.log");
-        QCOMPARE(messageOf([&] { f.main->saveAs(copy); }), changed.arg(copy));
+        QCOMPARE(messageOf([&] { f.main->files()->saveAs(copy); }), changed.arg(copy));
         QCOMPARE(readBytes(file), now);
         QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(viewer->filePath(), file);
@@ -552,7 +553,7 @@ private slots:
         QVERIFY(f.open("a.log") && f.open("disk/b.log") && f.open("c.log"));
         fill(disk);
 
-        QCOMPARE(messageOf([&] { f.main->saveAll(); }), QStringLiteral("Stream-Schreibfehler"));
+        QCOMPARE(messageOf([&] { f.main->files()->saveAll(); }), QStringLiteral("Stream-Schreibfehler"));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\n"));
         QCOMPARE(readBytes(disk + "/b.log"), text);
         QCOMPARE(readBytes(f.path("c.log")), QByteArray("c\n"));

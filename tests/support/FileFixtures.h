@@ -8,6 +8,7 @@
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
+#include "ui/frame/FileCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ public:
         const QString file = path(name);
         if (!QFileInfo::exists(file) && !writeBytes(file, bytes))
             return nullptr;
-        main->openFile(file);
+        main->files()->openFile(file);
         idle();
         return activeViewer();
     }

@@ -1,6 +1,4 @@
-// Open, save and close: the open sequence (also for files from the command line and files
-// dropped on the frame), the tab strip and the file dialogs.
-#include "ui/frame/MainWindow.h"
+#include "ui/frame/FileCommands.h"
 
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/OpenProgress.h"
@@ -90,61 +88,15 @@ void needRoomForLogs(qsizetype logs)
 
 } // namespace
 
-struct MainWindow::FileState : QObject {
-    explicit FileState(QObject *parent) : QObject(parent) {}
-    FileTabStrip *tabs = nullptr;
-    // What each dialog offers again: the last accepted file and file type.
-    QString openFile, openFilter;
-    QString saveFile, saveFilter;
-    // Each viewer's file as it was read or last written: Save must not drop what it gained since.
-    QHash<const QObject *, zarv::FileIdentity> opened;
-
-    void remember(LogViewer *viewer, const zarv::FileIdentity &identity)
-    {
-        if (!opened.contains(viewer))
-            connect(viewer, &QObject::destroyed, this, [this, viewer] { opened.remove(viewer); });
-        opened.insert(viewer, identity);
-    }
-
-    void save(LogViewer *viewer, const QString &path)
-    {
-        // Only the viewer's own file is checked; another file is replaced as it is.
-        const auto known = opened.constFind(viewer);
-        const bool own = known != opened.constEnd() && fileKey(path) == fileKey(viewer->filePath());
-        LogTextView *view = viewer->textView();
-        // The file the text is read from no longer holds it: what would be written is not the log.
-        if (view->changedOnDisk())
-            throw FileChangedError(path);
-        zarv::LogLines &lines = view->lines();
-        const zarv::FileIdentity &reading = lines.identity();
-        zarv::FileIdentity written;
-        try {
-            written = writeDocumentFile(path, lines, own ? &*known : nullptr);
-        } catch (const InPlaceWriteError &) {
-            // Part of the file the text is read from was overwritten: its index no longer fits it.
-            zarv::FileIdentity now;
-            if (zarv::identityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
-                && now.inode == reading.inode)
-                view->markChangedOnDisk();
-            throw;
-        }
-        remember(viewer, written);
-        if (written.device == reading.device && written.inode == reading.inode) {
-            // Written in place: the file the text is read from now holds the text itself, in
-            // other places than the index says. The same text, indexed anew.
-            zarv::LogLines again;
-            again.loadFromFile(QFile::encodeName(path).toStdString());
-            lines.take(again, true);
-        }
-    }
-};
-
 namespace {
 
 // Files dragged onto the frame open as if chosen in the Open dialog, in their order.
 class FileDrops : public QObject {
 public:
-    explicit FileDrops(MainWindow *frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
+    FileDrops(QWidget *frame, FileCommands *files) : QObject(files), frame_(frame), files_(files)
+    {
+        frame->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -164,7 +116,7 @@ public:
             // Opened after the drop has been answered: the source is not kept waiting
             // while an error box is up.
             if (type == QEvent::Drop)
-                QMetaObject::invokeMethod(frame_, [frame = frame_, paths] { frame->openFiles(paths); },
+                QMetaObject::invokeMethod(files_, [files = files_, paths] { files->openFiles(paths); },
                                           Qt::QueuedConnection);
         });
         return handled;
@@ -181,25 +133,65 @@ private:
         return paths;
     }
 
-    MainWindow *frame_;
+    QWidget *frame_;
+    FileCommands *files_;
 };
 
 } // namespace
 
-void MainWindow::setUpFiles()
+FileCommands::FileCommands(ChildWindows *children, FileTabStrip *tabs, QStatusBar *statusLine,
+                           ViewerFactory newViewer, QWidget *frame)
+    : QObject(frame), children_(children), tabs_(tabs), statusLine_(statusLine), newViewer_(std::move(newViewer)),
+      frame_(frame)
 {
-    files_ = new FileState(this);
-    files_->tabs = new FileTabStrip;
-    setFileTabs(files_->tabs);
-    setAcceptDrops(true);
-    new FileDrops(this);
+    frame->setAcceptDrops(true);
+    new FileDrops(frame, this);
+}
+
+void FileCommands::remember(LogViewer *viewer, const zarv::FileIdentity &identity)
+{
+    if (!opened_.contains(viewer))
+        connect(viewer, &QObject::destroyed, this, [this, viewer] { opened_.remove(viewer); });
+    opened_.insert(viewer, identity);
+}
+
+void FileCommands::saveViewer(LogViewer *viewer, const QString &path)
+{
+    // Only the viewer's own file is checked; another file is replaced as it is.
+    const auto known = opened_.constFind(viewer);
+    const bool own = known != opened_.constEnd() && fileKey(path) == fileKey(viewer->filePath());
+    LogTextView *view = viewer->textView();
+    // The file the text is read from no longer holds it: what would be written is not the log.
+    if (view->changedOnDisk())
+        throw FileChangedError(path);
+    zarv::LogLines &lines = view->lines();
+    const zarv::FileIdentity &reading = lines.identity();
+    zarv::FileIdentity written;
+    try {
+        written = writeDocumentFile(path, lines, own ? &*known : nullptr);
+    } catch (const InPlaceWriteError &) {
+        // Part of the file the text is read from was overwritten: its index no longer fits it.
+        zarv::FileIdentity now;
+        if (zarv::identityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
+            && now.inode == reading.inode)
+            view->markChangedOnDisk();
+        throw;
+    }
+    remember(viewer, written);
+    if (written.device == reading.device && written.inode == reading.inode) {
+        // Written in place: the file the text is read from now holds the text itself, in
+        // other places than the index says. The same text, indexed anew.
+        zarv::LogLines again;
+        again.loadFromFile(QFile::encodeName(path).toStdString());
+        lines.take(again, true);
+    }
 }
 
 // --- dialogs ------------------------------------------------------------------------------
 
-QFileDialog *MainWindow::makeOpenDialog()
+QFileDialog *FileCommands::makeOpenDialog()
 {
-    auto *dialog = new QFileDialog(this);
+    auto *dialog = new QFileDialog(frame_);
     dialog->setObjectName(QStringLiteral("openDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -208,17 +200,17 @@ QFileDialog *MainWindow::makeOpenDialog()
     dialog->setNameFilters(OpenFilters);
     connect(dialog, &QFileDialog::filterSelected, dialog,
             [dialog](const QString &filter) { matchAllFilesLikeWindows(dialog, filter); });
-    const QString filter = files_->openFilter.isEmpty() ? OpenFilters.first() : files_->openFilter;
+    const QString filter = openFilter_.isEmpty() ? OpenFilters.first() : openFilter_;
     dialog->selectNameFilter(filter);
     matchAllFilesLikeWindows(dialog, filter);
-    if (!files_->openFile.isEmpty())
-        dialog->selectFile(files_->openFile);
+    if (!openFile_.isEmpty())
+        dialog->selectFile(openFile_);
     return dialog;
 }
 
-QFileDialog *MainWindow::makeSaveAsDialog()
+QFileDialog *FileCommands::makeSaveAsDialog()
 {
-    auto *dialog = new QFileDialog(this);
+    auto *dialog = new QFileDialog(frame_);
     dialog->setObjectName(QStringLiteral("saveAsDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
@@ -227,18 +219,28 @@ QFileDialog *MainWindow::makeSaveAsDialog()
     dialog->setSizeGripEnabled(true);
     dialog->setNameFilters(SaveFilters);
     dialog->setDefaultSuffix(QStringLiteral("zlg"));
-    dialog->selectNameFilter(files_->saveFilter.isEmpty() ? SaveFilters.first() : files_->saveFilter);
-    if (!files_->saveFile.isEmpty())
-        dialog->selectFile(files_->saveFile);
+    dialog->selectNameFilter(saveFilter_.isEmpty() ? SaveFilters.first() : saveFilter_);
+    if (!saveFile_.isEmpty())
+        dialog->selectFile(saveFile_);
     return dialog;
 }
 
-namespace {
-
 // Shows a file dialog; on OK it remembers the chosen file and type for the next time and
 // gives the file. The dialog is gone afterwards (it may already be, if the frame closed).
-std::optional<QString> runFileDialog(QPointer<QFileDialog> dialog, QString &file, QString &filter)
+std::optional<QString> FileCommands::choose(QFileDialog *shown, QString &file, QString &filter)
 {
+    QPointer<QFileDialog> dialog(shown);
+    if (chooser_) {
+        std::optional<QString> chosen;
+        try {
+            chosen = chooser_(dialog);
+        } catch (...) {
+            delete dialog;
+            throw;
+        }
+        delete dialog;
+        return chosen;
+    }
     const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     if (!dialog || !accepted) {
         delete dialog;
@@ -250,24 +252,23 @@ std::optional<QString> runFileDialog(QPointer<QFileDialog> dialog, QString &file
     return file;
 }
 
-} // namespace
+void FileCommands::setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
-void MainWindow::openWithDialog()
+void FileCommands::openWithDialog()
 {
-    if (const auto fileName = runFileDialog(makeOpenDialog(), files_->openFile, files_->openFilter))
+    if (const auto fileName = choose(makeOpenDialog(), openFile_, openFilter_))
         openFile(*fileName);
 }
 
-
-void MainWindow::saveAsWithDialog()
+void FileCommands::saveAsWithDialog()
 {
-    if (const auto fileName = runFileDialog(makeSaveAsDialog(), files_->saveFile, files_->saveFilter))
+    if (const auto fileName = choose(makeSaveAsDialog(), saveFile_, saveFilter_))
         saveAs(*fileName);
 }
 
 // --- the open sequence --------------------------------------------------------------------
 
-void MainWindow::openFile(const QString &path)
+void FileCommands::openFile(const QString &path)
 {
     // A viewer of that very file comes forward instead, whatever name it was opened by.
     const QString key = fileKey(path);
@@ -294,13 +295,13 @@ void MainWindow::openFile(const QString &path)
         }
     }
 
-    auto *viewer = newViewer();
+    auto *viewer = newViewer_();
     children_->add(viewer, LogViewer::designSize());
     viewer->setFilePath(path);
-    files_->tabs->addViewerTab(viewer->windowTitle(), viewer);
+    tabs_->addViewerTab(viewer->windowTitle(), viewer);
     children_->show(viewer);
-    selectViewerTab(viewer);
-    files_->remember(viewer, loaded.identity());
+    tabs_->selectViewerTab(viewer);
+    remember(viewer, loaded.identity());
     try {
         viewer->textView()->takeLines(loaded);
     } catch (...) {
@@ -310,7 +311,7 @@ void MainWindow::openFile(const QString &path)
     }
 }
 
-void MainWindow::openFiles(const QStringList &paths)
+void FileCommands::openFiles(const QStringList &paths)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         // Past the limit every further open would fail too: one message for all of them.
@@ -320,7 +321,7 @@ void MainWindow::openFiles(const QStringList &paths)
     }
 }
 
-QStringList MainWindow::commandLineFiles(const QStringList &arguments)
+QStringList FileCommands::commandLineFiles(const QStringList &arguments)
 {
     // Made absolute now: the file list changes the current folder once the frame exists.
     QStringList paths;
@@ -331,62 +332,53 @@ QStringList MainWindow::commandLineFiles(const QStringList &arguments)
 
 // --- the tab strip ------------------------------------------------------------------------
 
-LogViewer *MainWindow::selectedViewer() const
+LogViewer *FileCommands::selectedViewer() const
 {
-    MdiChild *form = files_->tabs->selectedViewer();
+    MdiChild *form = tabs_->selectedViewer();
     auto *viewer = qobject_cast<LogViewer *>(form);
     if (!viewer)
-        throw zarv::TabIndexError(files_->tabs->selectedIndex());
+        throw zarv::TabIndexError(tabs_->selectedIndex());
     return viewer;
 }
 
-void MainWindow::selectViewerTab(LogViewer *viewer) { files_->tabs->selectViewerTab(viewer); }
-
-void MainWindow::removeWindowTab(QWidget *window) { files_->tabs->removeWindowTab(window); }
-
-void MainWindow::setViewerTabText(LogViewer *viewer, const QString &text) { files_->tabs->setViewerTabText(viewer, text); }
-
-FileTabStrip *MainWindow::fileTabs() const { return files_->tabs; }
-
 // --- save ---------------------------------------------------------------------------------
 
-void MainWindow::save()
+void FileCommands::save()
 {
     WaitCursor wait;
     LogViewer *viewer = selectedViewer();
-    files_->save(viewer, viewer->filePath());
+    saveViewer(viewer, viewer->filePath());
 }
 
-void MainWindow::saveAs(const QString &fileName)
+void FileCommands::saveAs(const QString &fileName)
 {
     WaitCursor wait;
     LogViewer *viewer = selectedViewer();
-    files_->save(viewer, fileName);
+    saveViewer(viewer, fileName);
     viewer->setFilePath(fileName);
-    setViewerTabText(viewer, viewer->windowTitle());
+    tabs_->setViewerTabText(viewer, viewer->windowTitle());
 }
 
-void MainWindow::saveAll()
+void FileCommands::saveAll()
 {
     WaitCursor wait;
-    FileTabStrip *tabs = files_->tabs;
-    for (int i = 0; i < tabs->count(); ++i) {
-        auto *viewer = qobject_cast<LogViewer *>(tabs->viewer(i));
+    for (int i = 0; i < tabs_->count(); ++i) {
+        auto *viewer = qobject_cast<LogViewer *>(tabs_->viewer(i));
         if (!viewer)
             throw zarv::TabIndexError(i);
-        files_->save(viewer, viewer->filePath());
+        saveViewer(viewer, viewer->filePath());
     }
 }
 
 // --- close --------------------------------------------------------------------------------
 
-void MainWindow::closeActive()
+void FileCommands::closeActive()
 {
     if (children_->count() > 0)
         children_->close(children_->active());
 }
 
-void MainWindow::closeAll()
+void FileCommands::closeAll()
 {
     // Every window open now, once, in the windowing layer's order.
     QList<QPointer<MdiChild>> open;

@@ -1,5 +1,4 @@
-// Search > Find and Find next.
-#include "ui/frame/MainWindow.h"
+#include "ui/frame/FindCommands.h"
 
 #include "ui/frame/Application.h"
 #include "ui/frame/FindDialog.h"
@@ -14,21 +13,6 @@
 
 #include <algorithm>
 #include <optional>
-
-// One search state for the whole run; it outlives every dialog.
-struct MainWindow::FindState : QObject {
-    using QObject::QObject;
-
-    QString text;
-    bool down = true;
-    bool wholeWord = false;
-    bool matchCase = false;
-    // Guarded: the viewer may be closed while the dialog stays open.
-    QPointer<LogTextView> target;
-
-    QPointer<FindDialog> dialog;
-    std::optional<QPoint> lastPlace;  // where the dialog was when last closed
-};
 
 namespace {
 
@@ -97,56 +81,51 @@ void searchView(LogTextView *view, const QString &text, const zarv::SearchOption
 
 } // namespace
 
-void MainWindow::setUpFind()
-{
-    find_ = new FindState(this);
-}
+FindCommands::FindCommands(QWidget *frame) : QObject(frame), frame_(frame) {}
 
-void MainWindow::find(TextCommandTarget *target)
+void FindCommands::find(TextCommandTarget *target)
 {
-    find_->target = asLogTextView(target);
-    if (FindDialog *open = find_->dialog) {
+    target_ = asLogTextView(target);
+    if (FindDialog *open = dialog_) {
         open->raise();
         open->activateWindow();
         return;
     }
 
-    auto *dialog = new FindDialog(this);
-    find_->dialog = dialog;
-    dialog->setFindText(find_->text);
-    dialog->setDown(find_->down);
-    dialog->setWholeWord(find_->wholeWord);
-    dialog->setMatchCase(find_->matchCase);
-    if (find_->lastPlace)
-        dialog->move(*find_->lastPlace);
+    auto *dialog = new FindDialog(frame_);
+    dialog_ = dialog;
+    dialog->setFindText(text_);
+    dialog->setDown(down_);
+    dialog->setWholeWord(wholeWord_);
+    dialog->setMatchCase(matchCase_);
+    if (lastPlace_)
+        dialog->move(*lastPlace_);
 
     connect(dialog, &FindDialog::findNext, this, guarded([this, dialog] {
-        find_->text = dialog->findText();
-        find_->down = dialog->down();
-        find_->wholeWord = dialog->wholeWord();
-        find_->matchCase = dialog->matchCase();
+        text_ = dialog->findText();
+        down_ = dialog->down();
+        wholeWord_ = dialog->wholeWord();
+        matchCase_ = dialog->matchCase();
         // The viewer that Find was run for may have been closed since.
-        if (LogTextView *view = find_->target)
-            searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase}, dialog);
+        if (LogTextView *view = target_)
+            searchView(view, text_, {down_, wholeWord_, matchCase_}, dialog);
     }));
     // Cancel and the close box both end here; the values stay in the search state.
     connect(dialog, &QDialog::finished, this,
-            guarded([this, dialog] { find_->lastPlace = dialog->pos(); }));
+            guarded([this, dialog] { lastPlace_ = dialog->pos(); }));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
 }
 
-void MainWindow::findNext(TextCommandTarget *target)
+void FindCommands::findNext(TextCommandTarget *target)
 {
     LogTextView *view = asLogTextView(target);
     if (!view)
         return;
-    find_->target = view;
-    if (find_->text.isEmpty())
+    target_ = view;
+    if (text_.isEmpty())
         return;
-    searchView(view, find_->text, {find_->down, find_->wholeWord, find_->matchCase},
-               find_->dialog);
+    searchView(view, text_, {down_, wholeWord_, matchCase_},
+               dialog_);
 }
-
-bool MainWindow::hasSearchText() const { return !find_->text.isEmpty(); }

@@ -1,29 +1,13 @@
-// The folder browser: folder tree and file list.
-#include "ui/frame/MainWindow.h"
+#include "ui/frame/FolderBrowser.h"
 
+#include "ui/common/ErrorBox.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/FolderTree.h"
-#include "ui/common/ErrorBox.h"
 
-#include <QPointer>
-
-struct MainWindow::BrowserState : QObject {
-    using QObject::QObject;
-    QPointer<FolderTree> tree;
-    QPointer<FileList> list;
-};
-
-void MainWindow::setUpBrowser()
+FolderBrowser::FolderBrowser(FolderTree *tree, FileList *list, Opener open, QObject *parent)
+    : QObject(parent), tree_(tree), list_(list), open_(std::move(open))
 {
-    browser_ = new BrowserState(this);
-    auto *list = new FileList;  // starts on the directory the program was started in
-    setFileListBox(list);
-    browser_->list = list;
     connect(list, &FileList::dblClick, this, guarded([this] { openSelectedListFile(); }));
-
-    auto *tree = new FolderTree;
-    setShellTreeView(tree);
-    browser_->tree = tree;
     tree->setRoot(FolderTree::desktopFolder());
     connect(tree, &QTreeWidget::currentItemChanged, this, guarded([this] { onFolderChanged(); }));
     // Selecting the root switches the list to the desktop folder.
@@ -31,25 +15,22 @@ void MainWindow::setUpBrowser()
     tree->setCurrentItem(tree->rootItem());
 }
 
-void MainWindow::onFolderChanged()
+void FolderBrowser::onFolderChanged()
 {
-    FileList *list = browser_->list;
-    FolderTree *tree = browser_->tree;
-    if (!list || !tree)
+    if (!list_ || !tree_)
         return;
-    const QString path = tree->selectedPath();
+    const QString path = tree_->selectedPath();
     if (path.isEmpty())
-        list->read();  // an item without a folder: the list stays where it is
+        list_->read();  // an item without a folder: the list stays where it is
     else
-        list->changeDirectory(path);
+        list_->changeDirectory(path);
 }
 
-void MainWindow::openSelectedListFile()
+void FolderBrowser::openSelectedListFile()
 {
-    FileList *list = browser_->list;
-    if (!list)
+    if (!list_)
         return;
-    const QString path = list->selectedPath();
+    const QString path = list_->selectedPath();
     if (!path.isEmpty())
-        openFile(path);
+        open_(path);
 }

@@ -1,6 +1,5 @@
 #include "ui/frame/FrameLayout.h"
 
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
@@ -8,42 +7,16 @@
 
 #include <algorithm>
 
-BottomPanel::BottomPanel(QWidget *parent) : QFrame(parent)
+BottomPanel::BottomPanel(QWidget *fileList, QTabBar *tabs, QWidget *parent)
+    : QFrame(parent), fileList_(fileList), tabs_(tabs)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
-    fileList_ = new QListWidget(this);
-    tabs_ = new QTabBar(this);
-    tabs_->setDocumentMode(true);
-    tabs_->setDrawBase(false);
-    tabs_->setExpanding(false);
+    fileList_->setParent(this);
+    tabs_->setParent(this);
     status_ = new QStatusBar(this);
     status_->setSizeGripEnabled(false);
     layoutChildren();
-}
-
-QWidget *BottomPanel::setFileList(QWidget *list)
-{
-    QWidget *old = fileList_;
-    if (old)
-        old->setParent(nullptr);
-    fileList_ = list;
-    list->setParent(this);
-    list->show();
-    layoutChildren();
-    return old;
-}
-
-QTabBar *BottomPanel::setTabs(QTabBar *tabs)
-{
-    QTabBar *old = tabs_;
-    if (old)
-        old->setParent(nullptr);
-    tabs_ = tabs;
-    tabs->setParent(this);
-    tabs->show();
-    layoutChildren();
-    return old;
 }
 
 void BottomPanel::resizeEvent(QResizeEvent *event)
@@ -75,18 +48,6 @@ FrameClient::FrameClient(QWidget *tree, QWidget *area, BottomPanel *panel, QWidg
     splitterV_->setObjectName(QStringLiteral("treeSplitter"));
     splitterH_->setObjectName(QStringLiteral("panelSplitter"));
     layoutChildren();
-}
-
-QWidget *FrameClient::setTree(QWidget *tree)
-{
-    QWidget *old = tree_;
-    old->setParent(nullptr);
-    tree_ = tree;
-    tree->setParent(this);
-    tree->show();
-    splitterV_->raise();
-    layoutChildren();
-    return old;
 }
 
 void FrameClient::setTreeWidth(int width)

@@ -18,16 +18,12 @@ public:
     static constexpr int TabsHeight = 20;
     static constexpr int StatusHeight = 19;
 
-    explicit BottomPanel(QWidget *parent = nullptr);
+    // Takes the file list and the tab strip in; makes the status line itself.
+    BottomPanel(QWidget *fileList, QTabBar *tabs, QWidget *parent = nullptr);
 
     QWidget *fileList() const { return fileList_; }
     QTabBar *tabs() const { return tabs_; }
     QStatusBar *status() const { return status_; }
-
-    // Puts a widget in place of the file list / tab strip; returns the one it replaced
-    // (the caller owns it then).
-    QWidget *setFileList(QWidget *list);
-    QTabBar *setTabs(QTabBar *tabs);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -45,8 +41,8 @@ class FrameClient : public QWidget {
     Q_OBJECT
 public:
     static constexpr int SplitterWidth = 3;
-    static constexpr int TreeMinimum = 3;     // SplitterV
-    static constexpr int PanelMinimum = 30;   // SplitterH
+    static constexpr int TreeMinimum = 3;     // the tree's splitter
+    static constexpr int PanelMinimum = 30;   // the bottom panel's splitter
 
     FrameClient(QWidget *tree, QWidget *area, BottomPanel *panel, QWidget *parent = nullptr);
 
@@ -61,7 +57,6 @@ public:
     int dragPanelHeight(int wanted) const;
 
     QWidget *tree() const { return tree_; }
-    QWidget *setTree(QWidget *tree);   // returns the replaced one
     QWidget *area() const { return area_; }
     BottomPanel *panel() const { return panel_; }
     FrameSplitter *splitterV() const { return splitterV_; }

@@ -1,6 +1,12 @@
 #include "ui/frame/MainWindow.h"
 
 #include "ui/frame/ChildWindows.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/FileList.h"
+#include "ui/frame/FindCommands.h"
+#include "ui/frame/FolderBrowser.h"
+#include "ui/frame/FolderTree.h"
+#include "ui/frame/ReportCommands.h"
 #include "ui/frame/Commands.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/KeyDispatch.h"
@@ -73,25 +79,22 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     mdiArea_->setBackground(palette().brush(QPalette::Dark));  // the application workspace
     children_ = new ChildWindows(mdiArea_, this);
 
-    auto *tree = new QFrame;
-    tree->setObjectName(QStringLiteral("folderTree"));
-    tree->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    tree->setBackgroundRole(QPalette::Base);
-    tree->setAutoFillBackground(true);
-    folderTree_ = tree;
-
-    bottomPanel_ = new BottomPanel;
+    fileTabs_ = new FileTabStrip;
+    fileList_ = new FileList;  // starts on the folder the program was started in
+    folderTree_ = new FolderTree;
+    bottomPanel_ = new BottomPanel(fileList_, fileTabs_);
     bottomPanel_->setObjectName(QStringLiteral("bottomPanel"));
-    fileList_ = bottomPanel_->fileList();
-    fileList_->setObjectName(QStringLiteral("fileList"));
-    FileTabs = bottomPanel_->tabs();
-    FileTabs->setObjectName(QStringLiteral("fileTabs"));
     statusLine_ = bottomPanel_->status();
     statusLine_->setObjectName(QStringLiteral("statusLine"));
     statusLine_->setFont(QApplication::font("QStatusBar"));
 
     frameClient_ = new FrameClient(folderTree_, mdiArea_, bottomPanel_);
     setCentralWidget(frameClient_);
+
+    files_ = new FileCommands(children_, fileTabs_, statusLine_, [this] { return newViewer(); }, this);
+    reports_ = new ReportCommands(
+        children_, [this] { return files_->selectedViewer(); }, [this] { return newReportWindow(); }, this);
+    find_ = new FindCommands(this);
 
     buildActionList();
     buildMenu();
@@ -113,11 +116,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         setDocumentCommands(form->holdsDocument());
     });
 
-    setUpFiles();
-    setUpFind();
-    setUpBrowser();
+    browser_ = new FolderBrowser(folderTree_, fileList_, [this](const QString &path) { files_->openFile(path); }, this);
 
-    FileTabStrip *tabs = fileTabs();
+    FileTabStrip *tabs = fileTabs_;
     connect(tabs, &FileTabStrip::showViewer, this, [this](MdiChild *form) { children_->show(form); });
     connect(tabs, &FileTabStrip::maximizeViewer, this, [this](MdiChild *form) { children_->maximize(form); });
     connect(tabs, &FileTabStrip::minimizeViewer, this, [this](MdiChild *form) { children_->minimize(form); });
@@ -217,11 +218,11 @@ void MainWindow::buildActionList()
 
     openCommand_ = make("openCommand", QKeySequence(Qt::CTRL | Qt::Key_O), true);
     openCommand_->setUpdate([] { return std::optional<bool>(true); });
-    openCommand_->setExecute([this] { openWithDialog(); });
+    openCommand_->setExecute([this] { files_->openWithDialog(); });
 
     saveAsCommand_ = make("saveAsCommand", QKeySequence(), true);
     saveAsCommand_->setUpdate([] { return std::optional<bool>(true); });
-    saveAsCommand_->setExecute([this] { saveAsWithDialog(); });
+    saveAsCommand_->setExecute([this] { files_->saveAsWithDialog(); });
 
     cascadeCommand_ = make("cascadeCommand", QKeySequence(), false);
     cascadeCommand_->setUpdate(onChildren);
@@ -241,18 +242,18 @@ void MainWindow::buildActionList()
 
     findCommand_ = make("findCommand", QKeySequence(Qt::CTRL | Qt::Key_F), false);
     findCommand_->setUpdate(onText);
-    findCommand_->setExecute([this] { find(focusedTextView()); });
+    findCommand_->setExecute([this] { find_->find(focusedTextView()); });
 
     findNextCommand_ = make("findNextCommand", QKeySequence(Qt::Key_F3), false);
     findNextCommand_->setUpdate([this]() -> std::optional<bool> {
         const TextCommandTarget *t = focusedTextView();
         if (!t)
             return std::nullopt;
-        if (t->hasText() && hasSearchText())
+        if (t->hasText() && find_->hasSearchText())
             return true;
         return std::nullopt;
     });
-    findNextCommand_->setExecute([this] { findNext(focusedTextView()); });
+    findNextCommand_->setExecute([this] { find_->findNext(focusedTextView()); });
 }
 
 void MainWindow::buildMenu()
@@ -277,19 +278,19 @@ void MainWindow::buildMenu()
     bindItem(openAction_, openCommand_);
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("openSeparator"));
     saveAction_ = addItem(fileMenu_, "saveAction", QStringLiteral("&Save"), 2, QStringLiteral("Save|Save"), false);
-    connect(saveAction_, &QAction::triggered, this, guarded([this] { save(); }));
+    connect(saveAction_, &QAction::triggered, this, guarded([this] { files_->save(); }));
     saveAsAction_ = addItem(fileMenu_, "saveAsAction", QStringLiteral("Save &as..."), 3,
                              QStringLiteral("Save|Save logfile with a new filename"), false);
     bindItem(saveAsAction_, saveAsCommand_);
     saveAllAction_ = addItem(fileMenu_, "saveAllAction", QStringLiteral("Save &All"), 4, QStringLiteral("Save|Save everything"), false);
-    connect(saveAllAction_, &QAction::triggered, this, guarded([this] { saveAll(); }));
+    connect(saveAllAction_, &QAction::triggered, this, guarded([this] { files_->saveAll(); }));
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("saveSeparator"));
     closeAction_ = addItem(fileMenu_, "closeAction", QStringLiteral("&Close"), 13, QStringLiteral("Close|Close active window"), false);
     // Ctrl+C belongs to Copy here; Close takes the platform's key for closing a child window.
     setItemKey(closeAction_, QKeySequence(Qt::CTRL | Qt::Key_F4));
-    connect(closeAction_, &QAction::triggered, this, guarded([this] { closeActive(); }));
+    connect(closeAction_, &QAction::triggered, this, guarded([this] { files_->closeActive(); }));
     closeAllAction_ = addItem(fileMenu_, "closeAllAction", QStringLiteral("Close All"), 14, QStringLiteral("Close|Close all windows"), false);
-    connect(closeAllAction_, &QAction::triggered, this, guarded([this] { closeAll(); }));
+    connect(closeAllAction_, &QAction::triggered, this, guarded([this] { files_->closeAll(); }));
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("exitSeparator"));
     exitAction_ = addItem(fileMenu_, "exitAction", QStringLiteral("E&xit"), 23, QStringLiteral("Exit|Exit ZARV Logfile Viewer"), true);
     connect(exitAction_, &QAction::triggered, this, guarded([this] { exit(); }));
@@ -316,10 +317,10 @@ void MainWindow::buildMenu()
     setItemHint(extractAction_, QStringLiteral("Extraction options|Logfile analysis"));
     extractPlayersAction_ = addItem(extractMenu_, "extractPlayersAction", QStringLiteral("Players"), 37,
                                 QStringLiteral("Players|Extract connected players"), false);
-    connect(extractPlayersAction_, &QAction::triggered, this, guarded([this] { extractPlayers(); }));
+    connect(extractPlayersAction_, &QAction::triggered, this, guarded([this] { reports_->extractPlayers(); }));
     extractCheatersAction_ = addItem(extractMenu_, "extractCheatersAction", QStringLiteral("Cheaters"), 47,
                         QStringLiteral("Cheaters|Extract detected cheaters"), false);
-    connect(extractCheatersAction_, &QAction::triggered, this, guarded([this] { extractCheaters(); }));
+    connect(extractCheatersAction_, &QAction::triggered, this, guarded([this] { reports_->extractCheaters(); }));
     extrasMenu_->addSeparator()->setObjectName(QStringLiteral("followSeparator"));
     followAction_ = addItem(extrasMenu_, "followAction", QStringLiteral("&Follow"), 48,
                       QStringLiteral("Follow|Show new lines as the log grows"), false);
@@ -392,7 +393,7 @@ void MainWindow::buildToolBar()
     openButton_ = addButton("openButton", 1, QStringLiteral("Open|Open a file"), true);
     connect(openButton_, &QAction::triggered, openAction_, &QAction::trigger);
     saveButton_ = addButton("saveButton", 2, QStringLiteral("Save|Save current file"), false);
-    connect(saveButton_, &QAction::triggered, this, guarded([this] { save(); }));
+    connect(saveButton_, &QAction::triggered, this, guarded([this] { files_->save(); }));
     addSeparator("saveSeparator");
     copyButton_ = addButton("copyButton", 6, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
     copyCommand_->bind(copyButton_);
@@ -401,9 +402,9 @@ void MainWindow::buildToolBar()
     selectAllCommand_->bind(selectAllButton_);
     addSeparator("selectAllSeparator");
     extractPlayersButton_ = addButton("extractPlayersButton", 37, QStringLiteral("Extract players|Extract players"), false);
-    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { extractPlayers(); }));
+    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extractPlayers(); }));
     extractCheatersButton_ = addButton("extractCheatersButton", 47, QStringLiteral("Extract cheaters|Extract cheaters"), false);
-    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { extractCheaters(); }));
+    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { reports_->extractCheaters(); }));
     addSeparator("followSeparator");
     followButton_ = addButton("followButton", 48, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
     followButton_->setCheckable(true);
@@ -413,26 +414,6 @@ void MainWindow::buildToolBar()
 QToolButton *MainWindow::button(QAction *action) const
 {
     return qobject_cast<QToolButton *>(toolBar_->widgetForAction(action));
-}
-
-// --- placeholders -----------------------------------------------------------------------
-
-void MainWindow::setFileListBox(QWidget *list)
-{
-    delete bottomPanel_->setFileList(list);
-    fileList_ = list;
-}
-
-void MainWindow::setFileTabs(QTabBar *tabs)
-{
-    delete bottomPanel_->setTabs(tabs);
-    FileTabs = tabs;
-}
-
-void MainWindow::setShellTreeView(QWidget *tree)
-{
-    delete frameClient_->setTree(tree);
-    folderTree_ = tree;
 }
 
 // --- command state ----------------------------------------------------------------------
@@ -465,7 +446,7 @@ void MainWindow::showFollowing()
 
 void MainWindow::toggleFollow()
 {
-    LogViewer *viewer = selectedViewer();
+    LogViewer *viewer = files_->selectedViewer();
     viewer->setFollowing(!viewer->following());
     showFollowing();
 }
@@ -575,12 +556,12 @@ LogViewer *MainWindow::newViewer()
 {
     auto *viewer = new LogViewer;
     connect(viewer, &MdiChild::activated, this, guarded([this, viewer] {
-        selectViewerTab(viewer);
+        fileTabs_->selectViewerTab(viewer);
         logViewerActivated();
     }));
     connect(viewer, &LogViewer::followingChanged, this, guarded([this] { showFollowing(); }));
     connect(viewer, &MdiChild::closing, this, guarded([this, viewer] {
-        removeWindowTab(viewer);
+        fileTabs_->removeWindowTab(viewer);
         childWindowClosed();
     }));
     return viewer;
@@ -595,9 +576,7 @@ ReportWindow *MainWindow::newReportWindow()
     return result;
 }
 
-// --- handlers ---------------------------------------------------------------------------
-// Open / save / close live in _MainFiles.cpp, the reports in _MainReports.cpp, find in
-// _MainFind.cpp and the folder browser in _MainBrowser.cpp.
+// --- the frame's own commands ---------------------------------------------------------------
 
 void MainWindow::exit()
 {
@@ -606,7 +585,7 @@ void MainWindow::exit()
     close();
 }
 
-void MainWindow::setAboutDialog(AboutDialog *info) { aboutDialog_ = info; }
+void MainWindow::setAboutDialog(AboutDialog *dialog) { aboutDialog_ = dialog; }
 
 AboutDialog *MainWindow::aboutDialog() const { return aboutDialog_; }
 

@@ -1,28 +1,23 @@
 #pragma once
-// MainWindow: the main frame. Its menu, tool bar, action list, folder tree, bottom panel and
-// child-window area, the document-command state, and the command handlers.
-//
-// Hooks for the parts built on top of the frame:
-//  - childWindows(): the child-window contract (count, child i, active child, show / close,
-//    activation and close events). Child windows derive from MdiChild.
-//  - logViewerActivated() / resultWindowActivated() / childWindowClosed(): the three
-//    notifications that switch the document commands; call them from notifyActivated /
-//    notifyClosing of LogViewer and ReportWindow.
-//  - FileTabs, fileList_, folderTree_, statusLine_: the bottom panel and the tree;
-//    setFileTabs / setFileListBox / setShellTreeView put a real widget in place of the
-//    placeholder.
-//  - The command handlers below are virtual and do nothing yet where their work belongs
-//    to the open / save / close, report and find code; fill them in (or override them).
+// MainWindow: the main frame (TMain in earlier versions). Its menu, tool bar and command table,
+// the folder tree, the bottom panel (file list, tab strip, status line) and the child-window
+// area, and which commands are on. The work of the commands is done by its controllers: files,
+// reports, find and the folder browser.
 
 #include <QMainWindow>
 #include <QPointer>
 
-class ChildWindows;
-class FileTabStrip;
-class QFileDialog;
-class FrameClient;
-class KeyDispatch;
 class BottomPanel;
+class ChildWindows;
+class FileCommands;
+class FileList;
+class FileTabStrip;
+class FindCommands;
+class FolderBrowser;
+class FolderTree;
+class FrameClient;
+class ReportCommands;
+class KeyDispatch;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -48,9 +43,11 @@ public:
     ChildWindows *childWindows() const { return children_; }
     QMdiArea *mdiArea() const { return mdiArea_; }
 
-    void logViewerActivated();     // rule 2: the document commands on
-    void resultWindowActivated();  // rule 3: off
-    void childWindowClosed();      // rule 4: off
+    // A viewer's activation turns the document commands on; a result window's activation and
+    // the closing of any child turn them off.
+    void logViewerActivated();
+    void resultWindowActivated();
+    void childWindowClosed();
     bool documentCommandsEnabled() const { return documentState_; }
 
     // The text view that holds the focus (the focus widget or an ancestor of it that is a
@@ -63,29 +60,25 @@ public:
     // commands. Runs whenever the event loop is about to wait.
     void idleUpdate();
 
-    // --- the bottom panel and the tree ---------------------------------------------------
-    QTabBar *FileTabs;
-    // Replace a placeholder; the placeholder is deleted.
-    void setFileListBox(QWidget *list);
-    void setFileTabs(QTabBar *tabs);
-    void setShellTreeView(QWidget *tree);
+    // --- the controllers ------------------------------------------------------------------
+    FileCommands *files() const { return files_; }
+    ReportCommands *reports() const { return reports_; }
+    FindCommands *findCommands() const { return find_; }
+    FolderBrowser *folderBrowser() const { return browser_; }
 
-    void setAboutDialog(AboutDialog *info);
+    void setAboutDialog(AboutDialog *dialog);
     AboutDialog *aboutDialog() const;
 
-
     QToolButton *button(QAction *action) const;
-
-
     // The eleven controls that share the document state.
     QList<QAction *> documentActions() const;
     KeyDispatch *keyDispatch() const { return keys_; }
 
-
     // --- widgets, menu, tool bar and commands ---------------------------------------------
-    QWidget *fileList() const { return fileList_; }
+    FileList *fileList() const { return fileList_; }
+    FileTabStrip *fileTabs() const { return fileTabs_; }
     QStatusBar *statusLine() const { return statusLine_; }
-    QWidget *folderTree() const { return folderTree_; }
+    FolderTree *folderTree() const { return folderTree_; }
     BottomPanel *bottomPanel() const { return bottomPanel_; }
     FrameClient *frameClient() const { return frameClient_; }
     QMenu *fileMenu() const { return fileMenu_; }
@@ -141,63 +134,18 @@ public:
     StandardCommand *findCommand() const { return findCommand_; }
     StandardCommand *findNextCommand() const { return findNextCommand_; }
 
-public slots:
-    // --- command handlers ----------------------------------------------------------------
-    // Open dialog (openCommand_): shows the dialog and calls FileOpen1Accept with the chosen file.
-    virtual void openWithDialog();
-    // Save As dialog (saveAsCommand_): shows the dialog and calls saveAs.
-    virtual void saveAsWithDialog();
-    virtual void saveAs(const QString &fileName);
-    virtual void save();
-    virtual void saveAll();
-    virtual void closeActive();
-    virtual void closeAll();
-    virtual void exit();       // closes the active child, then the frame
-    virtual void extractPlayers();
-    virtual void extractCheaters();
-    // Follow on or off for the selected viewer; the item and the button show its state.
-    void toggleFollow();
-    void showFollowing();
-    virtual void showAbout();      // the About box, modal
-    // Find (findCommand_) and Find next (findNextCommand_) on the focused text view; Find next
-    // may run with none (target null) and then does nothing.
-    virtual void find(TextCommandTarget *target);
-    virtual void findNext(TextCommandTarget *target);
-    // The folder tree's selection changed: the file list follows it (_MainBrowser.cpp).
-    void onFolderChanged();
-    // A double-click in the file list opens its selected entry.
-    void openSelectedListFile();
-
-public:
-    // Find next becomes enabled once Find is enabled and a search text exists.
-    virtual bool hasSearchText() const;
-
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
     LogViewer *newViewer();
     ReportWindow *newReportWindow();
 
-    // --- documents (_MainFiles.cpp) ------------------------------------------------------
-    // The open sequence for a full path.
-    void openFile(const QString &path);
-    // The open sequence for each path in turn; a failure shows its error box and the rest
-    // still open (files from the command line, files dropped on the frame).
-    void openFiles(const QStringList &paths);
-    // The files named on the command line (Qt's own options already taken out), absolute.
-    static QStringList commandLineFiles(const QStringList &arguments);
-    // The viewer of the selected tab; throws TabIndexError(-1) when no tab is selected.
-    LogViewer *selectedViewer() const;
-    // Selects the viewer's tab (not a user selection: onTabClicked does not run).
-    void selectViewerTab(LogViewer *viewer);
-    // Removes the first tab whose object is the window (a window without a tab: nothing).
-    void removeWindowTab(QWidget *window);
-    // Sets the text of the viewer's tab.
-    void setViewerTabText(LogViewer *viewer, const QString &text);
-    // FileTabs as its own class (the tab menu, menuTabIndex_, the selected index).
-    FileTabStrip *fileTabs() const;
-    // The Open and Save As dialogs, set up with what they offer (not shown yet).
-    QFileDialog *makeOpenDialog();
-    QFileDialog *makeSaveAsDialog();
+    // Follow on or off for the selected viewer; the item and the button show its state.
+    void toggleFollow();
+    void showFollowing();
+    // The About box, modal.
+    void showAbout();
+    // Closes the active child, then the frame.
+    void exit();
 
 protected:
     bool event(QEvent *event) override;
@@ -222,22 +170,16 @@ private:
     bool documentState_ = false;
     bool resultWasActive_ = false;  // the last child activated was a result window
 
-    // State of the features built on the frame, each owned by its own source file;
-    // each set-up runs once at the end of the constructor and parents what it makes to this.
-    void setUpFiles();    // _MainFiles.cpp: tab strip, dialogs
-    void setUpFind();     // _MainFind.cpp: search state, find dialog
-    void setUpBrowser();  // _MainBrowser.cpp: folder tree and file list
-    struct FileState;
-    struct FindState;
-    struct BrowserState;
-    FileState *files_ = nullptr;
-    FindState *find_ = nullptr;
-    BrowserState *browser_ = nullptr;
+    FileCommands *files_;
+    ReportCommands *reports_;
+    FindCommands *find_;
+    FolderBrowser *browser_ = nullptr;
     bool placed_ = false;
 
-    QWidget *fileList_;
+    FileList *fileList_;
+    FileTabStrip *fileTabs_;
     QStatusBar *statusLine_;
-    QWidget *folderTree_;
+    FolderTree *folderTree_;
     BottomPanel *bottomPanel_;
     FrameClient *frameClient_;
     QMenu *fileMenu_;

@@ -1,5 +1,4 @@
-// Extras > Extract: the player and cheater reports into a result window.
-#include "ui/frame/MainWindow.h"
+#include "ui/frame/ReportCommands.h"
 
 #include "analysis/CheaterReport.h"
 #include "analysis/LiveReport.h"
@@ -161,38 +160,44 @@ ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
 
 // The viewer's caption is already the bare file name of its log; on this system "\" and
 // ":" may stand in a file name, so the caption is taken whole.
-void MainWindow::extractPlayers()
+ReportCommands::ReportCommands(ChildWindows *children, SelectedViewer selectedViewer, WindowFactory newWindow,
+                               QObject *parent)
+    : QObject(parent), children_(children), selectedViewer_(std::move(selectedViewer)), newWindow_(std::move(newWindow))
 {
-    LogViewer *viewer = selectedViewer();
+}
+
+void ReportCommands::extractPlayers()
+{
+    LogViewer *viewer = selectedViewer_();
     std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newWindow_() : nullptr);
     ResultTable players = live ? livePlayerRows(viewer, live.get()) : playerRows(viewer->textView()->lines());
     if (players.rows() == 0 && !live) {
         busy.reset();
         showInformation(QStringLiteral("No players have been connected to this game ..."));
         return;
     }
-    auto *result = live ? live.release() : newReportWindow();
-    childWindows()->add(result);
+    auto *result = live ? live.release() : newWindow_();
+    children_->add(result);
     result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
-    childWindows()->show(result);
+    children_->show(result);
     result->grid()->setRows(std::move(players));
 }
 
-void MainWindow::extractCheaters()
+void ReportCommands::extractCheaters()
 {
-    LogViewer *viewer = selectedViewer();
+    LogViewer *viewer = selectedViewer_();
     std::optional<WaitCursor> busy(std::in_place);
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newWindow_() : nullptr);
     ResultTable cheaters = live ? liveCheaterRows(viewer, live.get()) : cheaterRows(viewer->textView()->lines());
     if (cheaters.rows() == 0 && !live) {
         busy.reset();
         showInformation(QStringLiteral("No cheaters have been found ..."));
         return;
     }
-    auto *result = live ? live.release() : newReportWindow();
-    childWindows()->add(result);
+    auto *result = live ? live.release() : newWindow_();
+    children_->add(result);
     result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
     ResultGrid *grid = result->grid();
     for (int k = 1; k < ResultGrid::ColCount; ++k)
@@ -201,5 +206,5 @@ void MainWindow::extractCheaters()
     grid->setNumericColumn(2);
     grid->setNumericColumn(3);
     grid->setRows(std::move(cheaters));
-    childWindows()->show(result);
+    children_->show(result);
 }

@@ -1,6 +1,7 @@
 // The child-window contract: order, active child, activation and close events.
 
 #include "tests/support/FakeChildren.h"
+#include "ui/frame/FileList.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

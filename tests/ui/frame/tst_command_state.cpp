@@ -4,6 +4,7 @@
 
 #include "ui/reports/ResultGrid.h"
 #include "ui/frame/Commands.h"
+#include "ui/frame/FileList.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>

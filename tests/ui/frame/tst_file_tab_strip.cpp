@@ -4,6 +4,7 @@
 #include "tests/support/FileFixtures.h"
 
 #include "text/Errors.h"
+#include "ui/frame/FileCommands.h"
 
 #include <QContextMenuEvent>
 #include <QMdiSubWindow>
@@ -33,7 +34,7 @@ private slots:
     void stripSettings()
     {
         FileTabStrip *tabs = f.tabs();
-        QCOMPARE(static_cast<QTabBar *>(tabs), f.main->FileTabs);
+        QCOMPARE(static_cast<QTabBar *>(tabs), f.main->fileTabs());
         QCOMPARE(tabs->height(), 20);
         QCOMPARE(tabs->minimumHeight(), 20);
         QCOMPARE(tabs->maximumHeight(), 20);
@@ -163,11 +164,11 @@ private slots:
         // The selected one: none until the next viewer is activated.
         f.main->childWindows()->close(c);
         QCOMPARE(tabs->selectedIndex(), -1);
-        QVERIFY_THROWS_EXCEPTION(zarv::TabIndexError, f.main->selectedViewer());
+        QVERIFY_THROWS_EXCEPTION(zarv::TabIndexError, f.main->files()->selectedViewer());
         f.idle();
         QCOMPARE(f.activeViewer(), b);
         QCOMPARE(tabs->selectedIndex(), 0);
-        QCOMPARE(f.main->selectedViewer(), b);
+        QCOMPARE(f.main->files()->selectedViewer(), b);
     }
 
     void closingAResultWindowLeavesTheTabs()

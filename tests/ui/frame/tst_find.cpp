@@ -9,6 +9,8 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/common/ViewerStyle.h"
 #include "text/FileImage.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/FindCommands.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -163,7 +165,7 @@ LogTextView *TestFind::openViewer(const QByteArray &text)
     const QString path = files.filePath(QStringLiteral("find.log"));
     if (!writeBytes(path, text))
         return nullptr;
-    main->openFile(path);
+    main->files()->openFile(path);
     settle();
     auto *viewer = qobject_cast<LogViewer *>(main->childWindows()->active());
     return viewer ? viewer->textView() : nullptr;
@@ -192,7 +194,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     focus(view1);
     main->findNextCommand()->reevaluate();
     QVERIFY(!main->findNextCommand()->isEnabled());
-    QVERIFY(!main->hasSearchText());
+    QVERIFY(!main->findCommands()->hasSearchText());
 
     openFind(view1);
     QCOMPARE(dialog()->findText(), QString());
@@ -206,7 +208,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     findNext("error");
     QCOMPARE(view1->selStart(), 0u);
     QCOMPARE(view1->selLength(), 5u);
-    QVERIFY(main->hasSearchText());
+    QVERIFY(main->findCommands()->hasSearchText());
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(view1->selStart(), 11u);
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
@@ -332,7 +334,7 @@ void TestFind::dialogIsReusedAndReappearsWhereClosed()
     QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
     settle();
     QVERIFY(!dialog());
-    QVERIFY(main->hasSearchText());
+    QVERIFY(main->findCommands()->hasSearchText());
 
     openFind(view1);
     QVERIFY(dialog() != nullptr);

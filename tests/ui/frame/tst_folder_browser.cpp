@@ -4,6 +4,7 @@
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/frame/FolderBrowser.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,7 +343,7 @@ void TestFolderBrowser::frameListFollowsTree()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     list->setItemIndex(-1);
-    main.openSelectedListFile();
+    main.folderBrowser()->openSelectedListFile();
     QCOMPARE(main.childWindows()->count(), 0);
 
     // A double-click on the entry opens that file in a log viewer.

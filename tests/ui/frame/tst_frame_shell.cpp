@@ -2,6 +2,7 @@
 
 #include "ui/frame/Application.h"
 #include "ui/frame/ChildWindows.h"
+#include "ui/frame/FileCommands.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/AboutDialog.h"
@@ -10,6 +11,7 @@
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogViewer.h"
 #include "text/Errors.h"
+#include "ui/frame/FolderTree.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QFileDialog>
 #include <QtTest>
 
 #include <stdexcept>
@@ -38,16 +41,18 @@ public:
         throw zarv::FileOpenError("/tmp/missing.log");
     }
 };
-// A frame whose Open command fails when told to, as a command of ours would.
-class FailingOpenMain : public MainWindow {
-public:
+// A frame whose Open dialog fails when told to, as a command of ours would.
+struct FailingOpenMain : MainWindow {
     int opens = 0;
     bool fail = false;
-    void openWithDialog() override
+    FailingOpenMain()
     {
-        ++opens;
-        if (std::exchange(fail, false))
-            throw zarv::FileOpenError("/tmp/first.log");
+        files()->setChooser([this](QFileDialog *) -> std::optional<QString> {
+            ++opens;
+            if (std::exchange(fail, false))
+                throw zarv::FileOpenError("/tmp/first.log");
+            return std::nullopt;
+        });
     }
 };
 } // namespace
@@ -172,7 +177,7 @@ private slots:
         QString expected;
 
         if (where == "menu") {
-            main.openFile(log.fileName());
+            main.files()->openFile(log.fileName());
             QTRY_VERIFY(main.saveAction()->isEnabled());
             auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
@@ -234,7 +239,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.windowTitle(), QStringLiteral("ZARV Logfile Viewer"));
         QCOMPARE(main.statusLine()->height(), 19);
-        QCOMPARE(main.FileTabs->height(), 20);
+        QCOMPARE(main.fileTabs()->height(), 20);
         QCOMPARE(main.folderTree()->width(), 185);
         QVERIFY(main.mdiArea()->width() > 400);
         QVERIFY(main.mdiArea()->height() > 200);

@@ -4,7 +4,10 @@
 #include "tests/support/FakeChildren.h"
 
 #include "ui/frame/Commands.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/FindCommands.h"
 #include "ui/frame/KeyDispatch.h"
+#include "ui/frame/FileList.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -13,16 +16,22 @@
 #include <QTimer>
 #include <QtTest>
 
-// Records which handler ran.
-class RecordingMain : public MainWindow {
-public:
+// A frame that records which command ran, through the seams a test may use: the command
+// table, the Open dialog, the Close item, the search text.
+struct RecordingMain : MainWindow {
     QStringList ran;
-    bool searchText = false;
-    void openWithDialog() override { ran << "open"; }
-    void closeActive() override { ran << "close"; }
-    void find(TextCommandTarget *t) override { ran << (t ? "find" : "find without view"); }
-    void findNext(TextCommandTarget *t) override { ran << (t ? "find next" : "find next without view"); }
-    bool hasSearchText() const override { return searchText; }
+    RecordingMain()
+    {
+        files()->setChooser([this](QFileDialog *) -> std::optional<QString> {
+            ran << "open";
+            return std::nullopt;
+        });
+        connect(closeAction(), &QAction::triggered, this, [this] { ran << "close"; });
+        findCommand()->setExecute([this] { ran << (focusedTextView() ? "find" : "find without view"); });
+        findNextCommand()->setExecute(
+            [this] { ran << (focusedTextView() ? "find next" : "find next without view"); });
+    }
+    void setSearchText() { findCommands()->setSearchText(QStringLiteral("needle")); }
 };
 
 class TestKeyDispatch : public QObject {
@@ -114,7 +123,7 @@ private slots:
         QTest::newRow("Del runs delete") << int(Qt::Key_Delete) << 0 << true << true << "delete" << false;
         QTest::newRow("Del disabled goes to the view") << int(Qt::Key_Delete) << 0 << false << true << "" << true;
         QTest::newRow("Ctrl+Z never enabled goes to the view") << int(Qt::Key_Z) << ctrl << true << true << "" << true;
-        QTest::newRow("Ctrl+F4 closes") << int(Qt::Key_F4) << ctrl << false << true << "close" << false;
+        QTest::newRow("Ctrl+F4 closes") << int(Qt::Key_F4) << ctrl << false << true << "close,window closed" << false;
         QTest::newRow("Ctrl+F4 disabled closes the window") << int(Qt::Key_F4) << ctrl << false << false << "window closed" << false;
         QTest::newRow("Ctrl+O opens") << int(Qt::Key_O) << ctrl << false << false << "open" << false;
         QTest::newRow("Ctrl+F finds") << int(Qt::Key_F) << ctrl << false << true << "find" << false;
@@ -201,7 +210,7 @@ private slots:
     {
         QTest::keyClick(viewer->view, Qt::Key_F3);
         QCOMPARE(main->ran, QStringList());
-        main->searchText = true;
+        main->setSearchText();
         QTest::keyClick(viewer->view, Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next"}));
         // Without a focused text view Find next keeps its state and runs with no target.
@@ -214,7 +223,7 @@ private slots:
     void keysWorkInAModelessDialog()
     {
         // A first search from the viewer turns Find next on; it keeps that state in the dialog.
-        main->searchText = true;
+        main->setSearchText();
         QTest::keyClick(viewer->view, Qt::Key_F3);
         QDialog dialog(main);
         auto *edit = new QLineEdit(&dialog);

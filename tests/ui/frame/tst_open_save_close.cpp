@@ -9,6 +9,7 @@
 #include "ui/viewer/DocumentFiles.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
+#include "ui/frame/FileCommands.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -105,7 +106,7 @@ private slots:
         QCOMPARE(viewer->windowTitle(), QStringLiteral("server.log"));
         QCOMPARE(f.tabTexts(), QStringList({"server.log"}));
         QCOMPARE(f.tabs()->selectedViewer(), viewer);
-        QCOMPARE(f.main->selectedViewer(), viewer);
+        QCOMPARE(f.main->files()->selectedViewer(), viewer);
         QCOMPARE(viewer->textView()->lines().count(), 3);
         QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:   0"));
         QVERIFY(f.main->documentCommandsEnabled());
@@ -130,7 +131,7 @@ private slots:
         LogViewer *other = f.open("other.log");
         QVERIFY(first && other);
         QVERIFY(writeBytes(f.path("sub/server.log"), "second\r\n"));
-        f.main->openFile(f.path("sub/server.log"));
+        f.main->files()->openFile(f.path("sub/server.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 3);
         LogViewer *second = f.activeViewer();
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(first->filePath(), f.path("server.log"));
 
         // Each name still finds its own viewer.
-        f.main->openFile(f.path("server.log"));
+        f.main->files()->openFile(f.path("server.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 3);
         QCOMPARE(f.activeViewer(), first);
@@ -164,7 +165,7 @@ private slots:
         QVERIFY(first && f.open("other.log"));
         QVERIFY(QFile::link(f.path("logs/server.log"), f.path("link.log")));
         QVERIFY(QFile::link(f.path("logs"), f.path("linked")));
-        f.main->openFile(f.path(name));
+        f.main->files()->openFile(f.path(name));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 2);
         QCOMPARE(f.activeViewer(), first);
@@ -186,7 +187,7 @@ private slots:
         StandInResult *result = f.addResult("Players - a.log");
         QVERIFY(f.open("b.log"));
         QVERIFY(writeBytes(f.path("Players - a.log"), ThreeLines));
-        f.main->openFile(f.path("Players - a.log"));
+        f.main->files()->openFile(f.path("Players - a.log"));
         f.idle();
         QVERIFY(f.main->childWindows()->active() != result);
         QCOMPARE(f.main->childWindows()->count(), 4);
@@ -201,7 +202,7 @@ private slots:
         auto seen = connect(f.main->childWindows(), &ChildWindows::activated, this, [&waiting] {
             waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        f.main->openFile(f.path("a.log"));
+        f.main->files()->openFile(f.path("a.log"));
         disconnect(seen);
         QVERIFY(waiting);
         QVERIFY(!QApplication::overrideCursor());
@@ -215,12 +216,12 @@ private slots:
         QVERIFY(writeBytes(f.path("-b.zlg"), ThreeLines));
         const QString current = QDir::currentPath();
         QVERIFY(QDir::setCurrent(f.dir->path()));
-        const QStringList files = MainWindow::commandLineFiles({"zarv-viewer", "a.log", "missing.log", "-b.zlg"});
+        const QStringList files = FileCommands::commandLineFiles({"zarv-viewer", "a.log", "missing.log", "-b.zlg"});
         QDir::setCurrent(current);
         QCOMPARE(files, QStringList({f.path("a.log"), f.path("missing.log"), f.path("-b.zlg")}));
 
         ErrorBoxRecorder boxes;
-        f.main->openFiles(files);
+        f.main->files()->openFiles(files);
         f.idle();
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
@@ -267,7 +268,7 @@ private slots:
         QString shown;
         QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         QTimer::singleShot(0, [&] { shown = f.main->statusLine()->currentMessage(); });
-        const QString message = messageOf([&] { f.main->openFile(f.path("big.log")); });
+        const QString message = messageOf([&] { f.main->files()->openFile(f.path("big.log")); });
         OpenProgress::setQuietTime(500);
         QCOMPARE(message, QString());
         QVERIFY(shown.startsWith(QStringLiteral("Opening big.log: ")));
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
         QCOMPARE(f.main->statusLine()->currentMessage(), QString());
         // Without Esc the same file opens.
-        f.main->openFile(f.path("big.log"));
+        f.main->files()->openFile(f.path("big.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 2);
     }
@@ -285,7 +286,7 @@ private slots:
     {
         QVERIFY(f.open("a.log"));
         const QString missing = f.path("missing.log");
-        QCOMPARE(messageOf([&] { f.main->openFile(missing); }),
+        QCOMPARE(messageOf([&] { f.main->files()->openFile(missing); }),
                  openError(missing));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
@@ -302,7 +303,7 @@ private slots:
             if (auto *viewer = qobject_cast<LogViewer *>(form))
                 viewer->textView()->setCapacity(4);
         });
-        const QString message = messageOf([&] { f.main->openFile(f.path("big.log")); });
+        const QString message = messageOf([&] { f.main->files()->openFile(f.path("big.log")); });
         disconnect(shrink);
         QCOMPARE(message, QStringLiteral("Text überschreitet Memo-Kapazität"));
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -318,7 +319,7 @@ private slots:
     {
         LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(f.path("wide.log")), QByteArray("A\r\nB"));
         QCOMPARE(viewer->filePath(), f.path("wide.log"));
         QCOMPARE(viewer->windowTitle(), QStringLiteral("wide.log"));
@@ -327,7 +328,7 @@ private slots:
     void saveWritesLineBreaksAsCrLf()
     {
         QVERIFY(f.open("lf.log", "a\nb\rc\r\n"));
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(f.path("lf.log")), QByteArray("a\r\nb\r\nc\r\n"));
     }
 
@@ -336,7 +337,7 @@ private slots:
         LogViewer *a = f.open("a.log", Wide);
         QVERIFY(a);
         f.main->childWindows()->close(a);
-        QCOMPARE(messageOf([&] { f.main->save(); }),
+        QCOMPARE(messageOf([&] { f.main->files()->save(); }),
                  QStringLiteral("Objekt mit Index -1 konnte nicht gelesen werden"));
         QCOMPARE(readBytes(f.path("a.log")), Wide);
     }
@@ -347,7 +348,7 @@ private slots:
         LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
         const QString renamed = f.path("new.zlg");
-        f.main->saveAs(renamed);
+        f.main->files()->saveAs(renamed);
         QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("wide.log")), Wide);
         QCOMPARE(viewer->filePath(), renamed);
@@ -356,18 +357,18 @@ private slots:
 
         // Save now writes to the new name.
         QVERIFY(QFile::remove(renamed));
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(renamed), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("wide.log")), Wide);
 
         // The new name brings the viewer forward; the old one opens a second viewer.
         f.main->childWindows()->show(f.tabs()->viewer(0));
         f.idle();
-        f.main->openFile(renamed);
+        f.main->files()->openFile(renamed);
         f.idle();
         QCOMPARE(f.activeViewer(), viewer);
         QCOMPARE(f.main->childWindows()->count(), 2);
-        f.main->openFile(f.path("wide.log"));
+        f.main->files()->openFile(f.path("wide.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 3);
         QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("wide.log"));
@@ -416,13 +417,13 @@ private slots:
 
         const QString message = messageOf([&] {
             if (command == "Save")
-                f.main->save();
+                f.main->files()->save();
             else if (command == "Save All")
-                f.main->saveAll();
+                f.main->files()->saveAll();
             else if (command == "Save As")
-                f.main->saveAs(file);
+                f.main->files()->saveAs(file);
             else
-                f.main->saveAs(f.path("logs/../logs/server.log"));
+                f.main->files()->saveAs(f.path("logs/../logs/server.log"));
         });
         if (refused) {
             QCOMPARE(message, changedError(command == "Save As, other name" ? f.path("logs/../logs/server.log") : file));
@@ -460,10 +461,10 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
         if (command == "Save") {
             QVERIFY(f.open("logs/server.log"));
-            f.main->save();
+            f.main->files()->save();
         } else {
             QVERIFY(f.open("x.log", "x\ny\n"));
-            f.main->saveAs(file);
+            f.main->files()->saveAs(file);
         }
         QCOMPARE(readBytes(file), saved);
         QCOMPARE(readBytes(other), saved);
@@ -474,7 +475,7 @@ private slots:
         QCOMPARE(QDir(f.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList({"server.log"}));
         // The viewer's text is read from the file as it now is.
         QCOMPARE(QByteArray::fromStdString(textOf(f.activeViewer()->textView()->lines())), saved);
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(other), saved);
     }
 
@@ -484,19 +485,19 @@ private slots:
     {
         LogViewer *viewer = f.open("a.log", "a\nb\n");
         QVERIFY(viewer);
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\n"));
-        f.main->save();
+        f.main->files()->save();
         QVERIFY(appendBytes(f.path("a.log"), "c\r\n"));
-        QCOMPARE(messageOf([&] { f.main->save(); }), changedError(f.path("a.log")));
+        QCOMPARE(messageOf([&] { f.main->files()->save(); }), changedError(f.path("a.log")));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("a\r\nb\r\nc\r\n"));
 
         QVERIFY(writeBytes(f.path("new.zlg"), "someone else's\r\n"));
-        f.main->saveAs(f.path("new.zlg"));
+        f.main->files()->saveAs(f.path("new.zlg"));
         QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\n"));
-        f.main->save();
+        f.main->files()->save();
         QVERIFY(appendBytes(f.path("new.zlg"), "c\r\n"));
-        QCOMPARE(messageOf([&] { f.main->save(); }), changedError(f.path("new.zlg")));
+        QCOMPARE(messageOf([&] { f.main->files()->save(); }), changedError(f.path("new.zlg")));
         QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("a\r\nb\r\nc\r\n"));
     }
 
@@ -506,7 +507,7 @@ private slots:
         QVERIFY(f.open("b.log", Wide));
         QVERIFY(f.open("c.log", Wide));
         QVERIFY(appendBytes(f.path("b.log"), Wide));
-        QCOMPARE(messageOf([&] { f.main->saveAll(); }), changedError(f.path("b.log")));
+        QCOMPARE(messageOf([&] { f.main->files()->saveAll(); }), changedError(f.path("b.log")));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("b.log")), Wide + Wide);
         QCOMPARE(readBytes(f.path("c.log")), Wide);
@@ -517,7 +518,7 @@ private slots:
         QVERIFY(f.open("a.log"));
         QVERIFY(appendBytes(f.path("a.log"), "four\r\n"));
         ErrorBoxRecorder boxes;
-        QVERIFY(!guard([&] { f.main->save(); }));
+        QVERIFY(!guard([&] { f.main->files()->save(); }));
         QCOMPARE(boxes.texts, QStringList({changedError(f.path("a.log")) + "."}));
         QVERIFY(!boxes.waitCursorDuringBox);
         QVERIFY(!QApplication::overrideCursor());
@@ -529,13 +530,13 @@ private slots:
         QVERIFY(f.open("gone/b.log", Wide));
         QVERIFY(f.open("c.log", Wide));
         QVERIFY(QDir(f.path("gone")).removeRecursively());
-        QCOMPARE(messageOf([&] { f.main->saveAll(); }),
+        QCOMPARE(messageOf([&] { f.main->files()->saveAll(); }),
                  QStringLiteral("Datei %1 kann nicht erstellt werden").arg(f.path("gone/b.log")));
         QCOMPARE(readBytes(f.path("a.log")), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("c.log")), Wide);
 
         QVERIFY(QDir().mkpath(f.path("gone")));
-        f.main->saveAll();
+        f.main->files()->saveAll();
         QCOMPARE(readBytes(f.path("gone/b.log")), QByteArray("A\r\nB"));
         QCOMPARE(readBytes(f.path("c.log")), QByteArray("A\r\nB"));
     }
@@ -545,7 +546,7 @@ private slots:
         LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
         const QString target = f.path("missing/new.zlg");
-        QCOMPARE(messageOf([&] { f.main->saveAs(target); }),
+        QCOMPARE(messageOf([&] { f.main->files()->saveAs(target); }),
                  QStringLiteral("Datei %1 kann nicht erstellt werden").arg(target));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(viewer->filePath(), f.path("wide.log"));
@@ -573,7 +574,7 @@ private slots:
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         else
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
-        const QString message = messageOf([&] { f.main->save(); });
+        const QString message = messageOf([&] { f.main->files()->save(); });
         QFile::setPermissions(folder, folderPermissions);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(message, QStringLiteral("Datei %1 kann nicht erstellt werden").arg(file));
@@ -609,7 +610,7 @@ private slots:
         for (int i = 0; bytes.size() < 9 * 1024 * 1024; ++i)
             bytes += "12:00:01 line " + QByteArray::number(i) + '\n';
         QVERIFY(f.open("big.log", bytes));
-        f.main->save();
+        f.main->files()->save();
         QVERIFY(readBytes(f.path("big.log")) == crLfText(bytes));
     }
 
@@ -682,7 +683,7 @@ private slots:
     {
         const QByteArray bytes("a\0b\r\n", 5);
         QVERIFY(f.open("nul.log", bytes));
-        f.main->save();
+        f.main->files()->save();
         QCOMPARE(readBytes(f.path("nul.log")), bytes);
     }
 
@@ -692,17 +693,17 @@ private slots:
     {
         LogViewer *a = f.open("a.log");
         StandInResult *result = f.addResult("Players - a.log");
-        f.main->closeActive();
+        f.main->files()->closeActive();
         QVERIFY(result->isClosed());
         QVERIFY(!a->isClosed());
         f.idle();
         QCOMPARE(f.activeViewer(), a);
-        f.main->closeActive();
+        f.main->files()->closeActive();
         QVERIFY(a->isClosed());
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 0);
         QCOMPARE(f.tabs()->count(), 0);
-        f.main->closeActive();   // no window: nothing
+        f.main->files()->closeActive();   // no window: nothing
     }
 
     void closeAllClosesViewersAndResultWindows()
@@ -710,21 +711,21 @@ private slots:
         QPointer<LogViewer> a = f.open("a.log");
         QPointer<StandInResult> result = f.addResult("Players - a.log");
         QPointer<LogViewer> b = f.open("b.log");
-        f.main->closeAll();
+        f.main->files()->closeAll();
         QVERIFY(a->isClosed() && b->isClosed() && result->isClosed());
         QCOMPARE(f.tabs()->count(), 0);
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 0);
         QVERIFY(!a && !b && !result);
         QVERIFY(!f.main->documentCommandsEnabled());
-        f.main->closeAll();   // no window: nothing
+        f.main->files()->closeAll();   // no window: nothing
     }
 
     // --- the dialogs --------------------------------------------------------------------
 
     void openDialog()
     {
-        std::unique_ptr<QFileDialog> dialog(f.main->makeOpenDialog());
+        std::unique_ptr<QFileDialog> dialog(f.main->files()->makeOpenDialog());
         QCOMPARE(dialog->nameFilters(), QStringList({"ZARV Logfiles (*.zlg)", "Logfiles (*.log)",
                                                      "Textfiles (*.txt)", "All files (*.*)"}));
         QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("ZARV Logfiles (*.zlg)"));
@@ -735,7 +736,7 @@ private slots:
 
     void saveAsDialog()
     {
-        std::unique_ptr<QFileDialog> dialog(f.main->makeSaveAsDialog());
+        std::unique_ptr<QFileDialog> dialog(f.main->files()->makeSaveAsDialog());
         QCOMPARE(dialog->nameFilters(), QStringList({"ZARV Logfile (*.zlg)", "Textfile (*.txt)"}));
         QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("ZARV Logfile (*.zlg)"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -747,12 +748,12 @@ private slots:
     {
         QVERIFY(writeBytes(f.path("logs/server.log"), ThreeLines));
         answerDialog(f.path("logs/server.log"), "Logfiles (*.log)");
-        f.main->openWithDialog();
+        f.main->files()->openWithDialog();
         f.idle();
         QVERIFY(f.activeViewer());
         QCOMPARE(f.activeViewer()->filePath(), f.path("logs/server.log"));
 
-        std::unique_ptr<QFileDialog> again(f.main->makeOpenDialog());
+        std::unique_ptr<QFileDialog> again(f.main->files()->makeOpenDialog());
         QCOMPARE(again->selectedNameFilter(), QStringLiteral("Logfiles (*.log)"));
         QCOMPARE(again->directory().absolutePath(), f.path("logs"));
         QCOMPARE(again->selectedFiles(), QStringList({f.path("logs/server.log")}));
@@ -761,7 +762,7 @@ private slots:
     void openDialogAcceptsAMissingName()
     {
         answerDialog(f.path("nothing.log"));
-        QCOMPARE(messageOf([&] { f.main->openWithDialog(); }),
+        QCOMPARE(messageOf([&] { f.main->files()->openWithDialog(); }),
                  openError(f.path("nothing.log")));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 0);
@@ -772,12 +773,12 @@ private slots:
         LogViewer *viewer = f.open("wide.log", Wide);
         QVERIFY(viewer);
         answerDialog(f.path("new"));
-        f.main->saveAsWithDialog();
+        f.main->files()->saveAsWithDialog();
         QCOMPARE(viewer->filePath(), f.path("new.zlg"));
         QCOMPARE(viewer->windowTitle(), QStringLiteral("new.zlg"));
         QCOMPARE(readBytes(f.path("new.zlg")), QByteArray("A\r\nB"));
 
-        std::unique_ptr<QFileDialog> again(f.main->makeSaveAsDialog());
+        std::unique_ptr<QFileDialog> again(f.main->files()->makeSaveAsDialog());
         QCOMPARE(again->selectedFiles(), QStringList({f.path("new.zlg")}));
     }
 };

@@ -8,6 +8,8 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "text/AnsiCodePage.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/ReportCommands.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -103,9 +105,9 @@ class ResultWindowTest : public QObject {
         std::string text = "Server log opened\r\n";
         for (const QString &r : rows)
             text += cheaterBlock(r.split(u'|'));
-        main->openFile(writeLog(QStringLiteral("cheaters.log"), text));
+        main->files()->openFile(writeLog(QStringLiteral("cheaters.log"), text));
         idle();
-        main->extractCheaters();
+        main->reports()->extractCheaters();
         idle();
         ReportWindow *result = activeResult();
         return result ? result->grid() : nullptr;
@@ -257,11 +259,11 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QString, caption);
         QFETCH(QStringList, rows);
-        main->openFile(writeLog(file, joinLines(log)));
+        main->files()->openFile(writeLog(file, joinLines(log)));
         idle();
         QVERIFY(main->documentCommandsEnabled());
         const int before = main->childWindows()->count();
-        players ? main->extractPlayers() : main->extractCheaters();
+        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
         idle();
         QCOMPARE(main->childWindows()->count(), before + 1);
         ReportWindow *result = activeResult();
@@ -295,10 +297,10 @@ private slots:
         QFETCH(bool, players);
         QFETCH(QStringList, log);
         QFETCH(QString, message);
-        main->openFile(writeLog(QStringLiteral("empty.log"), joinLines(log)));
+        main->files()->openFile(writeLog(QStringLiteral("empty.log"), joinLines(log)));
         idle();
         const int before = main->childWindows()->count();
-        players ? main->extractPlayers() : main->extractCheaters();
+        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
         idle();
         QCOMPARE(messages, QStringList({message}));
         QCOMPARE(main->childWindows()->count(), before);
@@ -307,16 +309,16 @@ private slots:
 
     void twoRunsTwoWindows()
     {
-        main->openFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
+        main->files()->openFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
         idle();
-        LogViewer *viewer = main->selectedViewer();
-        main->extractPlayers();
+        LogViewer *viewer = main->files()->selectedViewer();
+        main->reports()->extractPlayers();
         idle();
         ReportWindow *first = activeResult();
         main->childWindows()->show(viewer);
         idle();
         QVERIFY(main->documentCommandsEnabled());
-        main->extractPlayers();
+        main->reports()->extractPlayers();
         idle();
         ReportWindow *second = activeResult();
         QVERIFY(first && second && first != second);
@@ -341,9 +343,9 @@ private slots:
     {
         QFETCH(bool, players);
         QFETCH(int, entries);
-        main->openFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
+        main->files()->openFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
         idle();
-        players ? main->extractPlayers() : main->extractCheaters();
+        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
         idle();
         ReportWindow *result = activeResult();
         QVERIFY(result);
@@ -369,9 +371,9 @@ private slots:
 
     void nothingIsEditable()
     {
-        main->openFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
+        main->files()->openFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
         idle();
-        main->extractPlayers();
+        main->reports()->extractPlayers();
         idle();
         ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
@@ -387,9 +389,9 @@ private slots:
 
     void selectionAndWheel()
     {
-        main->openFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
+        main->files()->openFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
         idle();
-        main->extractPlayers();
+        main->reports()->extractPlayers();
         idle();
         ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
@@ -407,9 +409,9 @@ private slots:
 
     void columnsResizeInTheHeaderOnly()
     {
-        main->openFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
+        main->files()->openFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
         idle();
-        main->extractPlayers();
+        main->reports()->extractPlayers();
         idle();
         ResultGrid *grid = activeResult()->grid();
         QWidget *header = grid->horizontalHeader()->viewport();
@@ -486,11 +488,11 @@ private slots:
         const std::string next = players ? "y\r\n[Eve] Spawning ZARV\r\nEve @ 5\r\n"
                                          : "y\r\n" + cheaterBlock(QStringList{"New"} + cells);
         const QString path = writeLog(QStringLiteral("live.log"), old);
-        main->openFile(path);
+        main->files()->openFile(path);
         idle();
-        LogViewer *viewer = main->selectedViewer();
+        LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(true);
-        players ? main->extractPlayers() : main->extractCheaters();
+        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
         idle();
         ReportWindow *result = activeResult();
         QVERIFY(result);
@@ -592,9 +594,9 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QList<int>, cells);
         QFETCH(QString, text);
-        main->openFile(writeLog(QStringLiteral("copy.log"), joinLines(log)));
+        main->files()->openFile(writeLog(QStringLiteral("copy.log"), joinLines(log)));
         idle();
-        players ? main->extractPlayers() : main->extractCheaters();
+        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
         idle();
         ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
@@ -672,16 +674,16 @@ private slots:
     void copyStateFollowsFocus()
     {
         QFETCH(bool, viewerSelection);
-        main->openFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
+        main->files()->openFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
         idle();
-        LogViewer *viewer = main->selectedViewer();
+        LogViewer *viewer = main->files()->selectedViewer();
         viewer->textView()->setFocus();
         if (viewerSelection)
             viewer->textView()->selectAll();
         idle();
         QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
 
-        main->extractCheaters();
+        main->reports()->extractCheaters();
         idle();
         ResultGrid *grid = activeResult()->grid();
         QCOMPARE(QApplication::focusWidget(), grid);
@@ -761,9 +763,9 @@ private slots:
         QCOMPARE(report.exitCode(), 0);
         const QByteArray expected = report.readAllStandardOutput();
 
-        main->openFile(log);
+        main->files()->openFile(log);
         idle();
-        players ? main->extractPlayers() : main->extractCheaters();
+        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
         idle();
         ResultGrid *grid = activeResult()->grid();
         const QString out = dir.filePath(QStringLiteral("export.csv"));

@@ -5,6 +5,7 @@
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
 #include "ui/reports/ResultGrid.h"
+#include "ui/frame/ReportCommands.h"
 
 #include <QKeyEvent>
 
@@ -241,11 +242,11 @@ private slots:
     {
         LogViewer *viewer = f.open(QStringLiteral("match.log"), "Server log opened\r\n[Alpha] Spawning ZARV now\r\n");
         viewer->setFollowing(true);
-        f.main->extractPlayers();
+        f.main->reports()->extractPlayers();
         auto *players = qobject_cast<ReportWindow *>(f.main->childWindows()->active());
         QVERIFY(players);
-        f.main->selectViewerTab(viewer);
-        f.main->extractCheaters();  // none yet: a live window opens all the same
+        f.main->fileTabs()->selectViewerTab(viewer);
+        f.main->reports()->extractCheaters();  // none yet: a live window opens all the same
         auto *cheaters = qobject_cast<ReportWindow *>(f.main->childWindows()->active());
         QVERIFY(cheaters && cheaters != players);
         QCOMPARE(cheaters->windowTitle(), QStringLiteral("Cheaters - match.log"));

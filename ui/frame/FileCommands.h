@@ -1,0 +1,76 @@
+#pragma once
+// File > Open, Save, Save As, Save All, Close, Close All: the open sequence (also for files from
+// the command line and files dropped on the frame), saving a viewer's log, and the file dialogs.
+
+#include "text/FileImage.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ChildWindows;
+class FileTabStrip;
+class LogViewer;
+class QFileDialog;
+class QStatusBar;
+class QWidget;
+
+class FileCommands : public QObject {
+    Q_OBJECT
+public:
+    // Makes a viewer whose activation and closing the frame has connected.
+    using ViewerFactory = std::function<LogViewer *()>;
+    // Shows a file dialog and gives the chosen file, or nothing when cancelled. Tests replace
+    // it so that no dialog blocks them.
+    using Chooser = std::function<std::optional<QString>(QFileDialog *dialog)>;
+
+    // The frame is the parent of the dialogs and takes the dropped files.
+    FileCommands(ChildWindows *children, FileTabStrip *tabs, QStatusBar *statusLine, ViewerFactory newViewer,
+                 QWidget *frame);
+
+    // The open sequence for a full path.
+    void openFile(const QString &path);
+    // The open sequence for each path in turn; a failure shows its error box and the rest
+    // still open (files from the command line, files dropped on the frame).
+    void openFiles(const QStringList &paths);
+    // The files named on the command line (Qt's own options already taken out), absolute.
+    static QStringList commandLineFiles(const QStringList &arguments);
+
+    void openWithDialog();
+    void saveAsWithDialog();
+    void save();
+    void saveAs(const QString &path);
+    void saveAll();
+    void closeActive();
+    void closeAll();
+
+    // The viewer of the selected tab; throws TabIndexError(-1) when no tab is selected.
+    LogViewer *selectedViewer() const;
+
+    // The Open and Save As dialogs, set up with what they offer (not shown yet).
+    QFileDialog *makeOpenDialog();
+    QFileDialog *makeSaveAsDialog();
+    // An empty function restores the real dialogs.
+    void setChooser(Chooser chooser);
+
+private:
+    std::optional<QString> choose(QFileDialog *dialog, QString &file, QString &filter);
+    void remember(LogViewer *viewer, const zarv::FileIdentity &identity);
+    void saveViewer(LogViewer *viewer, const QString &path);
+
+    ChildWindows *children_;
+    FileTabStrip *tabs_;
+    QStatusBar *statusLine_;
+    ViewerFactory newViewer_;
+    QWidget *frame_;
+    Chooser chooser_;
+    // What each dialog offers again: the last accepted file and file type.
+    QString openFile_, openFilter_;
+    QString saveFile_, saveFilter_;
+    // Each viewer's file as it was read or last written: Save must not drop what it gained since.
+    QHash<const QObject *, zarv::FileIdentity> opened_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Extras > Extract: the player and cheater reports of the selected log into a result window,
+// a live one while its viewer follows the log.
+
+#include <QObject>
+
+#include <functional>
+
+class ChildWindows;
+class LogViewer;
+class ReportWindow;
+
+class ReportCommands : public QObject {
+    Q_OBJECT
+public:
+    // The viewer of the selected tab (throws when there is none).
+    using SelectedViewer = std::function<LogViewer *()>;
+    // Makes a result window whose activation and closing the frame has connected.
+    using WindowFactory = std::function<ReportWindow *()>;
+
+    ReportCommands(ChildWindows *children, SelectedViewer selectedViewer, WindowFactory newWindow,
+                   QObject *parent = nullptr);
+
+    void extractPlayers();
+    void extractCheaters();
+
+private:
+    ChildWindows *children_;
+    SelectedViewer selectedViewer_;
+    WindowFactory newWindow_;
+};
