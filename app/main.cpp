@@ -6,12 +6,13 @@
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/common/ErrorBox.h"
 
 int main(int argc, char *argv[])
 {
     ZarvApplication::raiseFileLimit();
     ZarvApplication app(argc, argv);
-    ZarvApplication::setTitle(QStringLiteral("ZARV Logfile Viewer"));
+    ErrorBox::setTitle(QStringLiteral("ZARV Logfile Viewer"));
     // The window titles are the program's own; no application name appended to them.
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("zarv-viewer"));

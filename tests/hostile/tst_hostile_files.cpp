@@ -13,6 +13,7 @@
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/FolderBrowser.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -137,12 +138,12 @@ private slots:
     void initTestCase()
     {
         setInformationBox([this](const QString &text) { information << text; });
-        ZarvApplication::setErrorBox([this](const QString &, const QString &text) { errorBoxes << text; });
+        ErrorBox::setShow([this](const QString &, const QString &text) { errorBoxes << text; });
     }
     void cleanupTestCase()
     {
         setInformationBox({});
-        ZarvApplication::setErrorBox({});
+        ErrorBox::setShow({});
     }
     void init()
     {

@@ -11,6 +11,7 @@
 #include "ui/frame/Application.h"
 #include "text/Errors.h"
 #include "ui/frame/FileCommands.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QProcess>
 
@@ -56,7 +57,7 @@ int runChild(int argc, char **argv)
     try {
         main.files()->openFile(big);
     } catch (const std::exception &error) {
-        message = ZarvApplication::errorText(error);
+        message = ErrorBox::text(error);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -67,7 +68,7 @@ int runChild(int argc, char **argv)
     try {
         main.files()->openFile(small);
     } catch (const std::exception &error) {
-        second = ZarvApplication::errorText(error);
+        second = ErrorBox::text(error);
     }
     QCoreApplication::processEvents();
     auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());

@@ -19,16 +19,6 @@ void ZarvApplication::raiseFileLimit()
     }
 }
 
-QString ZarvApplication::title() { return ::ErrorBox::title(); }
-
-void ZarvApplication::setTitle(const QString &title) { ::ErrorBox::setTitle(title); }
-
-void ZarvApplication::setErrorBox(ErrorBox box) { ::ErrorBox::setShow(std::move(box)); }
-
-QString ZarvApplication::errorText(const std::exception &error) { return ::ErrorBox::text(error); }
-
-void ZarvApplication::showError(const QString &text) { ::ErrorBox::showText(text); }
-
 int ZarvApplication::lastNetCatches() { return lastNet; }
 
 bool ZarvApplication::notify(QObject *receiver, QEvent *event)

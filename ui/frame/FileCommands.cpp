@@ -1,4 +1,5 @@
 #include "ui/frame/FileCommands.h"
+#include "ui/common/LocalPath.h"
 
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/OpenProgress.h"
@@ -172,7 +173,7 @@ void FileCommands::saveViewer(LogViewer *viewer, const QString &path)
     } catch (const InPlaceWriteError &) {
         // Part of the file the text is read from was overwritten: its index no longer fits it.
         zarv::FileIdentity now;
-        if (zarv::identityOfPath(QFile::encodeName(path).toStdString(), now) && now.device == reading.device
+        if (zarv::identityOfPath(localPath(path), now) && now.device == reading.device
             && now.inode == reading.inode)
             view->markChangedOnDisk();
         throw;
@@ -182,7 +183,7 @@ void FileCommands::saveViewer(LogViewer *viewer, const QString &path)
         // Written in place: the file the text is read from now holds the text itself, in
         // other places than the index says. The same text, indexed anew.
         zarv::LogLines again;
-        again.loadFromFile(QFile::encodeName(path).toStdString());
+        again.loadFromFile(localPath(path));
         lines.take(again, true);
     }
 }
@@ -288,7 +289,7 @@ void FileCommands::openFile(const QString &path)
     {
         OpenProgress progress(statusLine_, QFileInfo(path).fileName());
         try {
-            loaded.loadFromFile(QFile::encodeName(path).toStdString(), zarv::LogLines::Unlimited,
+            loaded.loadFromFile(localPath(path), zarv::LogLines::Unlimited,
                                 progress.callback());
         } catch (const zarv::OpenCancelled &) {
             return;

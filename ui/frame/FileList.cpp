@@ -1,4 +1,5 @@
 #include "ui/frame/FileList.h"
+#include "ui/common/LocalPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,9 +132,9 @@ QStringList FileList::readFileNames(const QString &dir, const QString &mask)
     // pipes, sockets, devices and broken links are left out.
     std::vector<std::string> patterns;
     for (const QString &pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns.push_back(QFile::encodeName(pattern).toStdString());
+        patterns.push_back(localPath(pattern));
     QStringList names;
-    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    DIR *d = ::opendir(localPath(dir).c_str());
     if (!d)
         return names;
     const int fd = ::dirfd(d);

@@ -1,6 +1,5 @@
 #include "ui/frame/FindCommands.h"
 
-#include "ui/frame/Application.h"
 #include "ui/frame/FindDialog.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
@@ -24,7 +23,7 @@ LogTextView *asLogTextView(TextCommandTarget *target)
 void showNotFound(const QString &text)
 {
     // The platform's plain message: no icon, centred on the screen (no parent).
-    QMessageBox box(QMessageBox::NoIcon, ZarvApplication::title(),
+    QMessageBox box(QMessageBox::NoIcon, ErrorBox::title(),
                     QStringLiteral("Text nicht gefunden: \"%1\"").arg(text), QMessageBox::Ok);
     ErrorBox::fitCaption(box);
     box.exec();

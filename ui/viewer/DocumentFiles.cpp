@@ -1,4 +1,5 @@
 #include "ui/viewer/DocumentFiles.h"
+#include "ui/common/LocalPath.h"
 
 #include "text/LogLines.h"
 
@@ -47,7 +48,7 @@ std::string messagePath(const QString &path) { return path.toStdString(); }
 void keepOwner(QSaveFile &file, const QString &path)
 {
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+    if (::stat(localPath(path).c_str(), &old) != 0 || !S_ISREG(old.st_mode))
         return;
     if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
         (void)::fchown(file.handle(), static_cast<uid_t>(-1), old.st_gid);
@@ -58,7 +59,7 @@ void keepOwner(QSaveFile &file, const QString &path)
 bool folderRefusesNewFiles(const QString &path)
 {
     const QString folder = QFileInfo(fileKey(path)).absolutePath();
-    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0
+    return ::faccessat(AT_FDCWD, localPath(folder).c_str(), W_OK | X_OK, AT_EACCESS) != 0
            && errno == EACCES;
 }
 
@@ -180,7 +181,7 @@ void makeRoom(int fd, const QString &path, const zarv::FileIdentity &old, std::s
 zarv::FileIdentity writeInPlace(const QString &path, std::uint64_t size, const DocumentSource &source,
                                 const zarv::FileIdentity *opened)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(localPath(path).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
@@ -222,7 +223,7 @@ zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, co
     // A new file put in the place of one with more names would part it from them: the other
     // names would keep the old bytes.
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink > 1)
+    if (::stat(localPath(path).c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink > 1)
         return writeInPlace(path, size, source, opened);
 
     QSaveFile file(path);
@@ -243,7 +244,7 @@ zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, co
     // Checked last, just before the new file takes the old one's place, so that lines the
     // old file gained while the new one was written are noticed too.
     zarv::FileIdentity now;
-    if (opened && zarv::identityOfPath(QFile::encodeName(path).toStdString(), now) && now != *opened) {
+    if (opened && zarv::identityOfPath(localPath(path), now) && now != *opened) {
         file.cancelWriting();
         throw FileChangedError(path);
     }

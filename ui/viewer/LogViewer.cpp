@@ -1,4 +1,5 @@
 #include "ui/viewer/LogViewer.h"
+#include "ui/common/LocalPath.h"
 
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
@@ -181,7 +182,7 @@ void LogViewer::reload()
     const bool tail = textView_->caretPos() == old.size() && textView_->selLength() == 0;
     zarv::LogLines fresh;
     try {
-        fresh.loadFromFile(filePath_.toStdString(), textView_->capacity());
+        fresh.loadFromFile(localPath(filePath_), textView_->capacity());
         textView_->takeLines(fresh);
     } catch (...) {
         setFollowing(false);

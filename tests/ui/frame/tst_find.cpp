@@ -11,6 +11,7 @@
 #include "text/FileImage.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FindCommands.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -219,7 +220,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("Text nicht gefunden: \"error\""));
-    QCOMPARE(boxes.seen[0].title, ZarvApplication::title());
+    QCOMPARE(boxes.seen[0].title, ErrorBox::title());
     QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen[0].button, QStringLiteral("OK"));
     QVERIFY(boxes.seen[0].parentless);
@@ -227,7 +228,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     // Wide enough for the whole caption in a title bar's bold font, beside its buttons.
     QFont captionFont = QApplication::font();
     captionFont.setBold(true);
-    QVERIFY(boxes.seen[0].width > QFontMetrics(captionFont).horizontalAdvance(ZarvApplication::title()) + 100);
+    QVERIFY(boxes.seen[0].width > QFontMetrics(captionFont).horizontalAdvance(ErrorBox::title()) + 100);
     QCOMPARE(view1->selStart(), 22u);
     QCOMPARE(view1->selLength(), 5u);
 

@@ -66,11 +66,11 @@ private slots:
     void init()
     {
         shown.clear();
-        ZarvApplication::setErrorBox([this](const QString &caption, const QString &text) {
+        ErrorBox::setShow([this](const QString &caption, const QString &text) {
             shown << caption + "|" + text;
         });
     }
-    void cleanup() { ZarvApplication::setErrorBox({}); }
+    void cleanup() { ErrorBox::setShow({}); }
 
     void fullStopRule_data()
     {
@@ -93,12 +93,12 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, text);
         const std::runtime_error error(message.toStdString());
-        QCOMPARE(ZarvApplication::errorText(error), text);
+        QCOMPARE(ErrorBox::text(error), text);
     }
 
     void outOfMemoryUsesThePlatformText()
     {
-        QCOMPARE(ZarvApplication::errorText(std::bad_alloc()), QStringLiteral("Zu wenig Arbeitsspeicher."));
+        QCOMPARE(ErrorBox::text(std::bad_alloc()), QStringLiteral("Zu wenig Arbeitsspeicher."));
     }
 
     void anEscapedExceptionShowsTheBoxAndTheProgramGoesOn()
@@ -222,7 +222,7 @@ private slots:
     // Qt sizes a message box by its text; a short text must not cut the caption.
     void messageBoxIsWideEnoughForItsCaption()
     {
-        QMessageBox box(QMessageBox::Critical, ZarvApplication::title(), QStringLiteral("Stream-Lesefehler."),
+        QMessageBox box(QMessageBox::Critical, ErrorBox::title(), QStringLiteral("Stream-Lesefehler."),
                         QMessageBox::Ok);
         ErrorBox::fitCaption(box);
         box.show();
