@@ -1,4 +1,5 @@
 #pragma once
+// ErrorBox: the application error box and the guard.
 // Errors are exceptions, but they never unwind through Qt's frames: Debian's Qt is built
 // without exception support, so its clean-up in those frames would be skipped. Every place
 // where Qt calls the program's code (a slot, an event handler, a queued call) runs it through

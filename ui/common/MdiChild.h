@@ -1,8 +1,8 @@
 #pragma once
-// Base of every child window of the main frame (log viewer, result window). It lives in a
-// QMdiSubWindow that is deleted once the event that closed it has been handled. The frame's
-// child-window list (app/ChildWindows) drives its two events; the window announces them
-// through its signals, which the frame connects.
+// MdiChild: the base of every child window of the main frame, log viewer and result window
+// (ChildForm in earlier versions). It lives in a QMdiSubWindow that is deleted once the event
+// that closed it has been handled. The frame's child-window list (ChildWindows) drives its two
+// events; the window announces them through its signals, which the frame connects.
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-// fileList_: the bare names of one folder's files matching a fixed mask, sorted ignoring
+// FileList (FileListBox in earlier versions): the bare names of one folder's files matching a fixed mask, sorted ignoring
 // case, one row of 14 pixels each, at most one selected. It never refreshes by itself:
 // it is read when its folder changes, or when a change of folder fails.
 

@@ -18,6 +18,7 @@ class FolderTree;
 class FrameClient;
 class ReportCommands;
 class KeyDispatch;
+enum class Picture;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -158,9 +159,9 @@ private:
     void setDocumentCommands(bool enabled);
     void showHelp(const QString &text);
     void applyStartGeometry();
-    QAction *addItem(QMenu *menu, const char *name, const QString &caption, int picture,
+    QAction *addItem(QMenu *menu, const char *name, const QString &caption, Picture picture,
                      const QString &hint, bool enabled);
-    QAction *addButton(const char *name, int picture, const QString &hint, bool enabled);
+    QAction *addButton(const char *name, Picture picture, const QString &hint, bool enabled);
     void addSeparator(const char *name);
 
     QMdiArea *mdiArea_;

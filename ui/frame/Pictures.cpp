@@ -87,10 +87,10 @@ void person(QPainter &p, QPointF at, qreal scale, const QColor &colour)
     p.drawPath(body.translated(-0.0, 0));
 }
 
-void draw(QPainter &p, int index)
+void draw(QPainter &p, Picture picture)
 {
-    switch (index) {
-    case 1: { // open: a folder, opened
+    switch (picture) {
+    case Picture::Open: { // open: a folder, opened
         p.setPen(QPen(FolderYellow.darker(160), 1));
         p.setBrush(FolderYellow.darker(115));
         p.drawPolygon(QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {13.5, 5}, {13.5, 13.5}, {1.5, 13.5}}));
@@ -98,45 +98,45 @@ void draw(QPainter &p, int index)
         p.drawPolygon(QPolygonF({{3.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {1.5, 13.5}}));
         break;
     }
-    case 2: // save
+    case Picture::Save: // save
         disk(p, QRectF(1.5, 1.5, 13, 13));
         break;
-    case 3: { // save as: a disk and a pencil
+    case Picture::SaveAs: { // save as: a disk and a pencil
         disk(p, QRectF(0.5, 0.5, 11, 11));
         p.setPen(QPen(QColor(120, 70, 20), 1));
         p.setBrush(QColor(250, 190, 60));
         p.drawPolygon(QPolygonF({{8, 14}, {9, 11}, {14, 6}, {16, 8}, {11, 13}}));
         break;
     }
-    case 4: // save all: two disks
+    case Picture::SaveAll: // save all: two disks
         disk(p, QRectF(0.5, 0.5, 10, 10), DiskBlue.lighter(130));
         disk(p, QRectF(5.5, 5.5, 10, 10));
         break;
-    case 6: // copy: two pages
+    case Picture::Copy: // copy: two pages
         page(p, QRectF(1.5, 1.5, 8, 10));
         page(p, QRectF(6.5, 4.5, 8, 10.5));
         break;
-    case 8: // find
+    case Picture::Find: // find
         page(p, QRectF(1.5, 0.5, 9, 12));
         magnifier(p, QPointF(9, 8.5), 3.6);
         break;
-    case 10: { // extract: a funnel over a page
+    case Picture::Extract: { // extract: a funnel over a page
         page(p, QRectF(1.5, 7.5, 13, 8));
         p.setPen(QPen(QColor(20, 100, 40), 1));
         p.setBrush(QColor(90, 190, 110));
         p.drawPolygon(QPolygonF({{2.5, 0.5}, {13.5, 0.5}, {9.5, 6}, {9.5, 10}, {6.5, 11.5}, {6.5, 6}}));
         break;
     }
-    case 13: // close
+    case Picture::Close: // close
         page(p, QRectF(1.5, 1.5, 10, 13));
         redCross(p, QPointF(11.5, 11.5), 3.2);
         break;
-    case 14: // close all
+    case Picture::CloseAll: // close all
         page(p, QRectF(0.5, 0.5, 8, 10));
         page(p, QRectF(4.5, 3.5, 8, 11.5));
         redCross(p, QPointF(12, 12), 3.2);
         break;
-    case 15: { // select all: text under a dashed frame
+    case Picture::SelectAll: { // select all: text under a dashed frame
         p.setPen(QPen(Ink, 1));
         p.setBrush(QColor(170, 200, 255));
         p.drawRect(QRectF(2.5, 3.5, 11, 9));
@@ -148,27 +148,27 @@ void draw(QPainter &p, int index)
         p.drawRect(QRectF(0.5, 1.5, 15, 13));
         break;
     }
-    case 16: { // find next: magnifier and arrow
+    case Picture::FindNext: { // find next: magnifier and arrow
         magnifier(p, QPointF(5.5, 5.5), 3.8);
         p.setPen(QPen(Green, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawLine(QPointF(9, 13), QPointF(15, 13));
         p.drawPolyline(QPolygonF({{12.5, 10.5}, {15, 13}, {12.5, 15.5}}));
         break;
     }
-    case 18: // cascade
+    case Picture::Cascade: // cascade
         miniWindow(p, QRectF(0.5, 0.5, 9, 7));
         miniWindow(p, QRectF(3.5, 4.5, 9, 7));
         miniWindow(p, QRectF(6.5, 8.5, 9, 7));
         break;
-    case 19: // tile vertically: side by side
+    case Picture::TileVertically: // tile vertically: side by side
         miniWindow(p, QRectF(0.5, 1.5, 7, 13));
         miniWindow(p, QRectF(8.5, 1.5, 7, 13));
         break;
-    case 20: // tile horizontally: one above the other
+    case Picture::TileHorizontally: // tile horizontally: one above the other
         miniWindow(p, QRectF(0.5, 0.5, 15, 7));
         miniWindow(p, QRectF(0.5, 8.5, 15, 7));
         break;
-    case 23: { // exit: a door and an arrow out of it
+    case Picture::Exit: { // exit: a door and an arrow out of it
         p.setPen(QPen(QColor(90, 55, 25), 1));
         p.setBrush(QColor(170, 110, 60));
         p.drawRect(QRectF(1.5, 1.5, 8, 13));
@@ -179,11 +179,11 @@ void draw(QPainter &p, int index)
         p.drawPolyline(QPolygonF({{12.5, 5.5}, {15, 8}, {12.5, 10.5}}));
         break;
     }
-    case 37: // players: two people
+    case Picture::Players: // players: two people
         person(p, QPointF(8.5, 1.5), 0.75, QColor(120, 170, 235));
         person(p, QPointF(12.5, 4.0), 0.95, QColor(60, 130, 220));
         break;
-    case 47: { // cheaters: a person and a warning sign
+    case Picture::Cheaters: { // cheaters: a person and a warning sign
         person(p, QPointF(9.5, 1.0), 0.95, QColor(150, 150, 150));
         p.setPen(QPen(QColor(120, 20, 20), 1));
         p.setBrush(QColor(240, 200, 30));
@@ -193,7 +193,7 @@ void draw(QPainter &p, int index)
         p.drawPoint(QPointF(10.5, 14.3));
         break;
     }
-    case 48: { // follow: a page with an arrow down to its last line
+    case Picture::Follow: { // follow: a page with an arrow down to its last line
         page(p, QRectF(1.5, 0.5, 10, 14));
         p.setPen(QPen(Green, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawLine(QPointF(12.5, 2), QPointF(12.5, 13));
@@ -207,26 +207,16 @@ void draw(QPainter &p, int index)
     }
 }
 
-bool hasPicture(int index)
-{
-    switch (index) {
-    case 1: case 2: case 3: case 4: case 6: case 8: case 10: case 13: case 14: case 15:
-    case 16: case 18: case 19: case 20: case 23: case 37: case 47: case 48:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 namespace Pictures {
 
-QPixmap pixmap(int index)
+QPixmap pixmap(Picture picture)
 {
-    if (index < 0 || index >= Count || !hasPicture(index))
+    if (picture == Picture::None)
         return QPixmap();
     static QHash<int, QPixmap> cache;
+    const int index = int(picture);
     if (auto it = cache.constFind(index); it != cache.constEnd())
         return *it;
     QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
@@ -234,17 +224,17 @@ QPixmap pixmap(int index)
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        draw(p, index);
+        draw(p, picture);
     }
     const QPixmap result = QPixmap::fromImage(image);
     cache.insert(index, result);
     return result;
 }
 
-QIcon icon(int index)
+QIcon icon(Picture picture)
 {
-    const QPixmap picture = pixmap(index);
-    return picture.isNull() ? QIcon() : QIcon(picture);
+    const QPixmap drawn = pixmap(picture);
+    return drawn.isNull() ? QIcon() : QIcon(drawn);
 }
 
 QIcon programIcon()

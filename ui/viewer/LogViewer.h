@@ -1,5 +1,5 @@
 #pragma once
-// LogViewer: the log viewer, one opened log in a child window of the main frame.
+// LogViewer: one opened log in a child window of the main frame (TEditor in earlier versions).
 #include "ui/common/MdiChild.h"
 
 #include <QSize>

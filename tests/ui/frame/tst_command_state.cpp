@@ -89,14 +89,14 @@ private slots:
                                      "extractPlayersButton", "extractCheatersButton"}));
     }
 
-    void rule1_disabledAtStart()
+    void documentCommandsOffAtStart()
     {
         verifyDocumentState(false);
         idle();
         verifyDocumentState(false);
     }
 
-    void rule2_viewerActivationEnables()
+    void viewerActivationEnablesDocumentCommands()
     {
         addViewer("a");
         verifyDocumentState(true);
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(main->saveAsCommand()->isEnabled());
     }
 
-    void rule3_resultActivationDisablesAndViewerComesBack()
+    void resultActivationDisablesDocumentCommandsUntilAViewerComesBack()
     {
         FakeViewer *a = addViewer("a");
         addResult("players");
@@ -114,7 +114,7 @@ private slots:
         verifyDocumentState(true);
     }
 
-    void rule2_focusBackFromTheFileListActivates()
+    void focusBackFromTheFileListEnablesDocumentCommands()
     {
         FakeViewer *a = addViewer("a");
         const int before = a->activations;
@@ -153,7 +153,7 @@ private slots:
         verifyDocumentState(expected);
     }
 
-    void rule4_closingTheActiveFollowsTheSuccessor_data()
+    void closingTheActiveChildFollowsItsSuccessor_data()
     {
         QTest::addColumn<QString>("kinds");     // created in this order; the last is active
         QTest::addColumn<bool>("expected");     // after closing the active one
@@ -163,7 +163,7 @@ private slots:
         QTest::newRow("nothing behind") << "v" << false;
         QTest::newRow("result alone") << "r" << false;
     }
-    void rule4_closingTheActiveFollowsTheSuccessor()
+    void closingTheActiveChildFollowsItsSuccessor()
     {
         QFETCH(QString, kinds);
         QFETCH(bool, expected);
@@ -182,7 +182,7 @@ private slots:
         verifyDocumentState(expected);
     }
 
-    void rule4_closingEverythingLeavesThemOff()
+    void closingEveryChildLeavesDocumentCommandsOff()
     {
         for (const char *name : {"a", "b", "c"})
             addViewer(name);

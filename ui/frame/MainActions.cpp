@@ -1,0 +1,328 @@
+// The frame's command table, menu and tool bar: what each item and button is called, shows and
+// runs, and which command it follows.
+#include "ui/frame/MainWindow.h"
+
+#include "ui/frame/ChildWindows.h"
+#include "ui/frame/Commands.h"
+#include "ui/frame/FileCommands.h"
+#include "ui/frame/FindCommands.h"
+#include "ui/frame/Pictures.h"
+#include "ui/frame/ReportCommands.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/common/TextCommandTarget.h"
+#include "ui/reports/ResultGrid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOption>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr QSize ButtonSize(25, 22);
+constexpr int SeparatorWidth = 8;
+
+// A tool bar separator 8 pixels wide, whatever the style's own width is.
+class ToolGap : public QWidget {
+public:
+    explicit ToolGap(QWidget *parent) : QWidget(parent) { setFixedSize(SeparatorWidth, ButtonSize.height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOption option;
+        option.initFrom(this);
+        option.state |= QStyle::State_Horizontal;
+        style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &option, &p, this);
+    }
+};
+
+} // namespace
+
+// --- building ---------------------------------------------------------------------------
+
+QAction *MainWindow::addItem(QMenu *menu, const char *name, const QString &caption, Picture picture,
+                        const QString &hint, bool enabled)
+{
+    auto *item = new QAction(caption, this);
+    item->setObjectName(QLatin1String(name));
+    if (picture != Picture::None)
+        item->setIcon(Pictures::icon(picture));
+    setItemHint(item, hint);
+    item->setEnabled(enabled);
+    menu->addAction(item);
+    return item;
+}
+
+void MainWindow::buildActionList()
+{
+    auto make = [this](const char *name, const QKeySequence &key, bool enabled) {
+        auto *command = new StandardCommand(QLatin1String(name), key, enabled, this);
+        commands_.append(command);
+        return command;
+    };
+    auto onSelection = [] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->hasSelectedText()); };
+    auto onText = [] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->hasText()); };
+    auto onChildren = [this] { return std::optional<bool>(children_->count() > 0); };
+    auto onTarget = [](void (TextCommandTarget::*what)()) {
+        return [what] {
+            if (TextCommandTarget *t = focusedTextView())
+                (t->*what)();
+        };
+    };
+
+    cutCommand_ = make("cutCommand", QKeySequence(Qt::CTRL | Qt::Key_X), false);
+    cutCommand_->setUpdate(onSelection);
+    cutCommand_->setExecute(onTarget(&TextCommandTarget::cut));
+
+    // Copy also serves a result grid: the focused text view with a selection, or else the
+    // focused grid with selected cells.
+    copyCommand_ = make("copyCommand", QKeySequence(Qt::CTRL | Qt::Key_C), false);
+    copyCommand_->setUpdate([] {
+        if (const TextCommandTarget *t = focusedTextView())
+            return std::optional<bool>(t->hasSelectedText());
+        const ResultGrid *grid = focusedResultGrid();
+        return std::optional<bool>(grid && grid->hasSelectedCells());
+    });
+    copyCommand_->setExecute([] {
+        if (TextCommandTarget *t = focusedTextView())
+            t->copy();
+        else if (ResultGrid *grid = focusedResultGrid())
+            grid->copy();
+    });
+
+    pasteCommand_ = make("pasteCommand", QKeySequence(Qt::CTRL | Qt::Key_V), false);
+    pasteCommand_->setUpdate([] {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        return std::optional<bool>(focusedTextView() && data && data->hasText());
+    });
+    pasteCommand_->setExecute(onTarget(&TextCommandTarget::paste));
+
+    // Select All serves a result grid too, as Copy does: Select All and Copy give its whole report.
+    selectAllCommand_ = make("selectAllCommand", QKeySequence(Qt::CTRL | Qt::Key_A), false);
+    selectAllCommand_->setUpdate([] {
+        if (const TextCommandTarget *t = focusedTextView())
+            return std::optional<bool>(t->hasText());
+        return std::optional<bool>(focusedResultGrid() != nullptr);
+    });
+    selectAllCommand_->setExecute([] {
+        if (TextCommandTarget *t = focusedTextView())
+            t->selectAll();
+        else if (ResultGrid *grid = focusedResultGrid())
+            grid->selectAll();
+    });
+
+    undoCommand_ = make("undoCommand", QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+    undoCommand_->setUpdate([] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->canUndo()); });
+    undoCommand_->setExecute(onTarget(&TextCommandTarget::undo));
+
+    deleteCommand_ = make("deleteCommand", QKeySequence(Qt::Key_Delete), false);
+    deleteCommand_->setUpdate(onSelection);
+    deleteCommand_->setExecute(onTarget(&TextCommandTarget::deleteSelection));
+
+    openCommand_ = make("openCommand", QKeySequence(Qt::CTRL | Qt::Key_O), true);
+    openCommand_->setUpdate([] { return std::optional<bool>(true); });
+    openCommand_->setExecute([this] { files_->openWithDialog(); });
+
+    saveAsCommand_ = make("saveAsCommand", QKeySequence(), true);
+    saveAsCommand_->setUpdate([] { return std::optional<bool>(true); });
+    saveAsCommand_->setExecute([this] { files_->saveAsWithDialog(); });
+
+    cascadeCommand_ = make("cascadeCommand", QKeySequence(), false);
+    cascadeCommand_->setUpdate(onChildren);
+    cascadeCommand_->setExecute([this] { children_->cascade(); });
+    tileHorizontallyCommand_ = make("tileHorizontallyCommand", QKeySequence(), false);
+    tileHorizontallyCommand_->setUpdate(onChildren);
+    tileHorizontallyCommand_->setExecute([this] { children_->tileHorizontally(); });
+    tileVerticallyCommand_ = make("tileVerticallyCommand", QKeySequence(), false);
+    tileVerticallyCommand_->setUpdate(onChildren);
+    tileVerticallyCommand_->setExecute([this] { children_->tileVertically(); });
+    minimizeAllCommand_ = make("minimizeAllCommand", QKeySequence(), false);
+    minimizeAllCommand_->setUpdate(onChildren);
+    minimizeAllCommand_->setExecute([this] { children_->minimizeAll(); });
+    arrangeCommand_ = make("arrangeCommand", QKeySequence(), false);
+    arrangeCommand_->setUpdate(onChildren);
+    arrangeCommand_->setExecute([this] { children_->arrangeIcons(); });
+
+    findCommand_ = make("findCommand", QKeySequence(Qt::CTRL | Qt::Key_F), false);
+    findCommand_->setUpdate(onText);
+    findCommand_->setExecute([this] { find_->find(focusedTextView()); });
+
+    findNextCommand_ = make("findNextCommand", QKeySequence(Qt::Key_F3), false);
+    findNextCommand_->setUpdate([this]() -> std::optional<bool> {
+        const TextCommandTarget *t = focusedTextView();
+        if (!t)
+            return std::nullopt;
+        if (t->hasText() && find_->hasSearchText())
+            return true;
+        return std::nullopt;
+    });
+    findNextCommand_->setExecute([this] { find_->findNext(focusedTextView()); });
+}
+
+void MainWindow::buildMenu()
+{
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    menuBar()->setFont(QApplication::font("QMenuBar"));
+
+    auto topMenu = [this](const char *name, const QString &caption, const QString &hint) {
+        QMenu *menu = menuBar()->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        menu->setFont(QApplication::font("QMenu"));
+        setItemHint(menu->menuAction(), hint);
+        return menu;
+    };
+    auto bindItem = [](QAction *item, StandardCommand *command) {
+        command->bind(item);
+        setItemKey(item, command->key());
+    };
+
+    fileMenu_ = topMenu("fileMenu", QStringLiteral("&File"), QStringLiteral("File related commands"));
+    openAction_ = addItem(fileMenu_, "openAction", QStringLiteral("&Open..."), Picture::Open, QStringLiteral("Open|Open file"), true);
+    bindItem(openAction_, openCommand_);
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("openSeparator"));
+    saveAction_ = addItem(fileMenu_, "saveAction", QStringLiteral("&Save"), Picture::Save, QStringLiteral("Save|Save"), false);
+    connect(saveAction_, &QAction::triggered, this, guarded([this] { files_->save(); }));
+    saveAsAction_ = addItem(fileMenu_, "saveAsAction", QStringLiteral("Save &as..."), Picture::SaveAs,
+                             QStringLiteral("Save|Save logfile with a new filename"), false);
+    bindItem(saveAsAction_, saveAsCommand_);
+    saveAllAction_ = addItem(fileMenu_, "saveAllAction", QStringLiteral("Save &All"), Picture::SaveAll, QStringLiteral("Save|Save everything"), false);
+    connect(saveAllAction_, &QAction::triggered, this, guarded([this] { files_->saveAll(); }));
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("saveSeparator"));
+    closeAction_ = addItem(fileMenu_, "closeAction", QStringLiteral("&Close"), Picture::Close, QStringLiteral("Close|Close active window"), false);
+    // Ctrl+C belongs to Copy here; Close takes the platform's key for closing a child window.
+    setItemKey(closeAction_, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    connect(closeAction_, &QAction::triggered, this, guarded([this] { files_->closeActive(); }));
+    closeAllAction_ = addItem(fileMenu_, "closeAllAction", QStringLiteral("Close All"), Picture::CloseAll, QStringLiteral("Close|Close all windows"), false);
+    connect(closeAllAction_, &QAction::triggered, this, guarded([this] { files_->closeAll(); }));
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("exitSeparator"));
+    exitAction_ = addItem(fileMenu_, "exitAction", QStringLiteral("E&xit"), Picture::Exit, QStringLiteral("Exit|Exit ZARV Logfile Viewer"), true);
+    connect(exitAction_, &QAction::triggered, this, guarded([this] { exit(); }));
+
+    editMenu_ = topMenu("editMenu", QStringLiteral("&Edit"), QStringLiteral("Edit commands"));
+    editMenu_->addSeparator()->setObjectName(QStringLiteral("editSeparator"));  // first in the menu: not shown
+    copyAction_ = addItem(editMenu_, "copyAction", QStringLiteral("&Copy"), Picture::Copy, QStringLiteral("Copy|Copy to clipboard"), false);
+    bindItem(copyAction_, copyCommand_);
+    editMenu_->addSeparator()->setObjectName(QStringLiteral("copySeparator"));
+    selectAllAction_ = addItem(editMenu_, "selectAllAction", QStringLiteral("&Select all"), Picture::SelectAll, QStringLiteral("Select everything"), false);
+    bindItem(selectAllAction_, selectAllCommand_);
+
+    searchMenu_ = topMenu("searchMenu", QStringLiteral("&Search"), QString());
+    findAction_ = addItem(searchMenu_, "findAction", QStringLiteral("&Find..."), Picture::Find, QStringLiteral("Find|Search the current document"), false);
+    bindItem(findAction_, findCommand_);
+    findNextAction_ = addItem(searchMenu_, "findNextAction", QStringLiteral("Find &next"), Picture::FindNext, QStringLiteral("Find next|Find the next occurance"), false);
+    bindItem(findNextAction_, findNextCommand_);
+
+    extrasMenu_ = topMenu("extrasMenu", QStringLiteral("E&xtras"), QString());
+    extractMenu_ = extrasMenu_->addMenu(Pictures::icon(Picture::Extract), QStringLiteral("Extract"));
+    extractMenu_->setObjectName(QStringLiteral("extractMenu"));
+    extractAction_ = extractMenu_->menuAction();
+    extractAction_->setObjectName(QStringLiteral("extractAction"));
+    setItemHint(extractAction_, QStringLiteral("Extraction options|Logfile analysis"));
+    extractPlayersAction_ = addItem(extractMenu_, "extractPlayersAction", QStringLiteral("Players"), Picture::Players,
+                                QStringLiteral("Players|Extract connected players"), false);
+    connect(extractPlayersAction_, &QAction::triggered, this, guarded([this] { reports_->extractPlayers(); }));
+    extractCheatersAction_ = addItem(extractMenu_, "extractCheatersAction", QStringLiteral("Cheaters"), Picture::Cheaters,
+                        QStringLiteral("Cheaters|Extract detected cheaters"), false);
+    connect(extractCheatersAction_, &QAction::triggered, this, guarded([this] { reports_->extractCheaters(); }));
+    extrasMenu_->addSeparator()->setObjectName(QStringLiteral("followSeparator"));
+    followAction_ = addItem(extrasMenu_, "followAction", QStringLiteral("&Follow"), Picture::Follow,
+                      QStringLiteral("Follow|Show new lines as the log grows"), false);
+    followAction_->setCheckable(true);
+    setItemKey(followAction_, QKeySequence(Qt::Key_F5));
+    connect(followAction_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
+
+    windowMenu_ = topMenu("windowMenu", QStringLiteral("&Window"), QString());
+    cascadeAction_ = addItem(windowMenu_, "cascadeAction", QStringLiteral("&Cascade"), Picture::Cascade, QStringLiteral("Cascade"), false);
+    bindItem(cascadeAction_, cascadeCommand_);
+    tileVerticallyAction_ = addItem(windowMenu_, "tileVerticallyAction", QStringLiteral("Tile &Vertically"), Picture::TileVertically, QStringLiteral("Tile Vertically"), false);
+    bindItem(tileVerticallyAction_, tileVerticallyCommand_);
+    tileHorizontallyAction_ = addItem(windowMenu_, "tileHorizontallyAction", QStringLiteral("Tile &Horizontally"), Picture::TileHorizontally,
+                               QStringLiteral("Tile Horizontally"), false);
+    bindItem(tileHorizontallyAction_, tileHorizontallyCommand_);
+    minimizeAllAction_ = addItem(windowMenu_, "minimizeAllAction", QStringLiteral("&Minimize All"), Picture::None, QStringLiteral("Minimize All"), false);
+    bindItem(minimizeAllAction_, minimizeAllCommand_);
+    arrangeAction_ = addItem(windowMenu_, "arrangeAction", QStringLiteral("&Arrange All"), Picture::None, QStringLiteral("Arrange All"), false);
+    bindItem(arrangeAction_, arrangeCommand_);
+
+    helpMenu_ = topMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
+    aboutAction_ = addItem(helpMenu_, "aboutAction", QStringLiteral("&About"), Picture::None,
+                            QStringLiteral("About|Displays program information, version number, and copyright"), true);
+    connect(aboutAction_, &QAction::triggered, this, guarded([this] { showAbout(); }));
+
+    // A menu that opens shows the current state of the commands bound to its items.
+    for (QMenu *menu : {fileMenu_, editMenu_, searchMenu_, extrasMenu_, extractMenu_, windowMenu_, helpMenu_})
+        connect(menu, &QMenu::aboutToShow, this, guarded([menu] {
+            for (QAction *item : menu->actions())
+                if (StandardCommand *command = itemCommand(item))
+                    command->reevaluate();
+        }));
+    // Highlighting a menu on the bar shows its hint.
+    connect(menuBar(), &QMenuBar::hovered, this, [this](QAction *menu) { showHelp(menu->statusTip()); });
+}
+
+QAction *MainWindow::addButton(const char *name, Picture picture, const QString &hint, bool enabled)
+{
+    auto *action = new QAction(Pictures::icon(picture), hintShort(hint), this);
+    action->setObjectName(QLatin1String(name));
+    setItemHint(action, hint);
+    action->setEnabled(enabled);
+    toolBar_->addAction(action);
+    if (QWidget *widget = toolBar_->widgetForAction(action)) {
+        widget->setObjectName(QLatin1String(name));
+        widget->setFixedSize(ButtonSize);
+    }
+    return action;
+}
+
+void MainWindow::addSeparator(const char *name)
+{
+    auto *gap = new ToolGap(toolBar_);
+    gap->setObjectName(QLatin1String(name));
+    toolBar_->addWidget(gap);
+}
+
+void MainWindow::buildToolBar()
+{
+    toolBar_ = new QToolBar(QStringLiteral("General"), this);
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(true);
+    toolBar_->setAllowedAreas(Qt::TopToolBarArea);
+    toolBar_->setIconSize(QSize(Pictures::Size, Pictures::Size));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+
+    openButton_ = addButton("openButton", Picture::Open, QStringLiteral("Open|Open a file"), true);
+    connect(openButton_, &QAction::triggered, openAction_, &QAction::trigger);
+    saveButton_ = addButton("saveButton", Picture::Save, QStringLiteral("Save|Save current file"), false);
+    connect(saveButton_, &QAction::triggered, this, guarded([this] { files_->save(); }));
+    addSeparator("saveSeparator");
+    copyButton_ = addButton("copyButton", Picture::Copy, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
+    copyCommand_->bind(copyButton_);
+    addSeparator("copySeparator");
+    selectAllButton_ = addButton("selectAllButton", Picture::SelectAll, QStringLiteral("Select All|Select All"), false);
+    selectAllCommand_->bind(selectAllButton_);
+    addSeparator("selectAllSeparator");
+    extractPlayersButton_ = addButton("extractPlayersButton", Picture::Players, QStringLiteral("Extract players|Extract players"), false);
+    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extractPlayers(); }));
+    extractCheatersButton_ = addButton("extractCheatersButton", Picture::Cheaters, QStringLiteral("Extract cheaters|Extract cheaters"), false);
+    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { reports_->extractCheaters(); }));
+    addSeparator("followSeparator");
+    followButton_ = addButton("followButton", Picture::Follow, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
+    followButton_->setCheckable(true);
+    connect(followButton_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
+}
+
+QToolButton *MainWindow::button(QAction *action) const
+{
+    return qobject_cast<QToolButton *>(toolBar_->widgetForAction(action));
+}
+
