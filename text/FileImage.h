@@ -152,7 +152,12 @@ std::unique_ptr<FileImage> readFileImage(const std::string &path);
 // The low bytes of n 16-bit units: dst[k] = src[2k]; dst may be src.
 void narrowBytes(char *dst, const char *src, std::size_t n);
 
-// The 16-bit sniff: a zero fourth byte means 16-bit little-endian text, narrowed to its low bytes.
+// The 16-bit sniff, the one rule for every loader: a zero fourth byte means 16-bit
+// little-endian text. head holds the file's first n bytes; a file shorter than SniffBytes is 8-bit.
+inline constexpr std::size_t SniffBytes = 4;
+bool isSixteenBit(const char *head, std::size_t n);
+
+// The image as text: 16-bit text (by the sniff) narrowed to its low bytes, in place.
 std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image);
 
 } // namespace zarv
