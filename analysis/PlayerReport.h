@@ -54,15 +54,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Entries of the name matcher's table per round; more names take more rounds.
-inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
-
-// The connect texts alone, all names matched at once in rounds of tableLimit (the table
-// from the spawn lines, as a check on ForEachPlayer): for the entries before the first one
-// without a name, each entry's name and spawnLine are read, its connect text written.
-void findConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
-                      std::size_t tableLimit = MatcherTableLimit, std::size_t chunk = ReportChunk);
-
 // The cells of the "Verified" column.
 inline const char *verifiedText(std::string_view connect)
 {

@@ -51,10 +51,4 @@ std::optional<std::uint64_t> searchText(const LogLines &lines, std::uint64_t sel
 // when a character has no byte there (such a text cannot occur in a log).
 std::optional<std::string> toAnsiBytes(std::u16string_view text);
 
-// Reference implementation: tries every candidate in order, literally as the rules above
-// describe the scan. For tests; slow.
-std::optional<std::uint64_t> searchTextSlow(std::string_view text, std::uint64_t selStart,
-                                            std::uint64_t selLength, std::string_view pattern,
-                                            const SearchOptions &options);
-
 } // namespace zarv
