@@ -88,7 +88,6 @@ public:
     void extendTo(std::size_t n) { size_ = n > size_ && n <= capacity_ ? n : size_; }
     // Drops the elements from n on (the memory stays held).
     void shrink(std::size_t n) { size_ = n < size_ ? n : size_; }
-    std::size_t bytesHeld() const { return capacity_ * sizeof(T); }
 
 private:
     ByteBuffer bytes_;

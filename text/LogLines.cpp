@@ -1096,9 +1096,4 @@ const FileIdentity &LogLines::identity() const
     return d->m.identity;
 }
 
-std::size_t LogLines::indexBytes() const
-{
-    return d->m.index.bytesHeld();
-}
-
 } // namespace zarv

@@ -111,8 +111,6 @@ public:
     bool truncated() const;
     // The file as it was when loaded (empty for text from an image).
     const FileIdentity &identity() const;
-    // Memory the index holds, in bytes.
-    std::size_t indexBytes() const;
 
     void setChangeHandler(std::function<void()> handler);
 
