@@ -1,6 +1,7 @@
 #pragma once
 // The cheater report: one entry per cheat warning block.
 #include "analysis/LineWalker.h"
+#include "analysis/LiveReport.h"
 #include "text/LogLines.h"
 
 #include <array>
@@ -46,6 +47,28 @@ public:
 
     void Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
     std::size_t finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The cheater report of a log that grows (the contract is in LiveReport.h).
+class LiveCheaters {
+public:
+    explicit LiveCheaters(std::size_t chunk = ReportChunk);
+    ~LiveCheaters();
+    LiveCheaters(const LiveCheaters &) = delete;
+    LiveCheaters &operator=(const LiveCheaters &) = delete;
+
+    LiveChange Update(const LogLines &lines);
+    void reset();
+
+    std::size_t rows() const;
+    // A row is final once all lines of its block are complete; the rows after it (blocks
+    // still being written) may change or go.
+    std::size_t finalRows() const;
+    CheaterRow row(std::size_t n) const;
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #pragma once
 // The player report: the spawn lines of a log and each player's connect text.
 #include "analysis/LineWalker.h"
+#include "analysis/LiveReport.h"
 #include "text/LogLines.h"
 
 #include <cstdint>
@@ -48,6 +49,32 @@ public:
 
     void Update(const LogLines &sofar);
     std::size_t finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The player report of a log that grows (the contract is in LiveReport.h).
+class LivePlayers {
+public:
+    explicit LivePlayers(std::size_t chunk = ReportChunk);
+    ~LivePlayers();
+    LivePlayers(const LivePlayers &) = delete;
+    LivePlayers &operator=(const LivePlayers &) = delete;
+
+    LiveChange Update(const LogLines &lines);
+    void reset();
+
+    std::size_t rows() const;
+    // A row is final once its connect text is read from a complete line.
+    std::size_t finalRows() const;
+    PlayerRow row(std::size_t n) const;
+    // The rows as the complete lines give them, without what the unfinished last line
+    // suggests (a spawn there, a connect text there): a later append never takes these back,
+    // it only gives a settled row without a connect text its connect text.
+    std::size_t settledRows() const;
+    PlayerRow settledRow(std::size_t n) const;
 
 private:
     struct Impl;
