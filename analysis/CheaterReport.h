@@ -34,10 +34,10 @@ std::size_t forEachCheater(const LogLines &lines, const std::function<void(const
                            std::size_t chunk = ReportChunk);
 std::vector<CheaterEntry> extractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
 
-// The cheater report taken while a log is indexed (LoadFromFile's indexed hook): Update with
-// the text so far, each time the text of the call before with more at its end, then Finish with
-// the whole text. Together they hand row the rows of ForEachCheater on it, in order, each as
-// soon as the text settles it; Finish returns how many there were in all.
+// The cheater report taken while a log is indexed (loadFromFile's indexed hook): update with
+// the text so far, each time the text of the call before with more at its end, then finish with
+// the whole text. Together they hand row the rows of forEachCheater on it, in order, each as
+// soon as the text settles it; finish returns how many there were in all.
 class CheaterPass {
 public:
     explicit CheaterPass(std::size_t chunk = ReportChunk);
@@ -45,7 +45,7 @@ public:
     CheaterPass(const CheaterPass &) = delete;
     CheaterPass &operator=(const CheaterPass &) = delete;
 
-    void Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
+    void update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
     std::size_t finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row);
 
 private:
@@ -61,7 +61,7 @@ public:
     LiveCheaters(const LiveCheaters &) = delete;
     LiveCheaters &operator=(const LiveCheaters &) = delete;
 
-    LiveChange Update(const LogLines &lines);
+    LiveChange update(const LogLines &lines);
     void reset();
 
     std::size_t rows() const;

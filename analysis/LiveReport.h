@@ -2,7 +2,7 @@
 // The player and cheater reports of a log that grows. An update reads what the text gained
 // and, once more, the little that a later append could still change (the unfinished last
 // line, the last warning blocks), never the whole log. After every update the rows are
-// exactly those of ForEachPlayer / ForEachCheater on the same text: those are these scans
+// exactly those of forEachPlayer / forEachCheater on the same text: those are these scans
 // run over a text taken as finished.
 #include "text/LogLines.h"
 
@@ -25,11 +25,11 @@ std::int64_t completeLines(const LogLines &lines);
 
 // Both live reports (LivePlayers in PlayerReport.h, LiveCheaters in CheaterReport.h) follow
 // the same contract:
-// Update(lines): lines hold the text of the last update with more bytes at its end (the same
+// update(lines): lines hold the text of the last update with more bytes at its end (the same
 // object or another that loaded the longer text); the rows are brought up to it. The work is
 // the new bytes plus a re-read tail of a few lines; it throws what reading the text throws,
-// and the report is then empty, as after Reset. reset() forgets everything (the log was
+// and the report is then empty, as after reset(). reset() forgets everything (the log was
 // rotated: the next update reads its text from the start). Row views hold until the next
-// Update or Reset.
+// update() or reset().
 
 } // namespace zarv

@@ -478,7 +478,7 @@ struct PlayerPass::Impl {
 PlayerPass::PlayerPass(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
 PlayerPass::~PlayerPass() = default;
 
-void PlayerPass::Update(const LogLines &sofar)
+void PlayerPass::update(const LogLines &sofar)
 {
     const std::int64_t complete = completeLines(sofar);
     d->scan.run(sofar, complete, sofar.lineStart(complete));
@@ -527,7 +527,7 @@ void LivePlayers::reset()
     d = std::make_unique<Impl>(d->chunk);
 }
 
-LiveChange LivePlayers::Update(const LogLines &lines)
+LiveChange LivePlayers::update(const LogLines &lines)
 {
     try {
         return Impl::update(*this, lines);

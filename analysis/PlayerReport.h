@@ -37,9 +37,9 @@ std::size_t forEachPlayer(const LogLines &lines, const std::function<void(const 
                           std::size_t chunk = ReportChunk);
 std::vector<PlayerEntry> extractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
 
-// The player report taken while a log is indexed (LoadFromFile's indexed hook): Update with the
-// text so far, each time the text of the call before with more at its end, then Finish with
-// the whole text, which hands row the rows of ForEachPlayer on it and returns how many.
+// The player report taken while a log is indexed (loadFromFile's indexed hook): update with the
+// text so far, each time the text of the call before with more at its end, then finish with
+// the whole text, which hands row the rows of forEachPlayer on it and returns how many.
 class PlayerPass {
 public:
     explicit PlayerPass(std::size_t chunk = ReportChunk);
@@ -47,7 +47,7 @@ public:
     PlayerPass(const PlayerPass &) = delete;
     PlayerPass &operator=(const PlayerPass &) = delete;
 
-    void Update(const LogLines &sofar);
+    void update(const LogLines &sofar);
     std::size_t finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row);
 
 private:
@@ -63,7 +63,7 @@ public:
     LivePlayers(const LivePlayers &) = delete;
     LivePlayers &operator=(const LivePlayers &) = delete;
 
-    LiveChange Update(const LogLines &lines);
+    LiveChange update(const LogLines &lines);
     void reset();
 
     std::size_t rows() const;

@@ -312,7 +312,7 @@ std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image)
     const std::size_t n = image->size() / 2;
     narrowBytes(image->data(), image->data(), n);
     image->bytes().truncate(n);
-    image->bytes().discardTail(); // the upper half goes back; its address space stays for LoadFromImage
+    image->bytes().discardTail(); // the upper half goes back; its address space stays for loadFromImage
     image->setPosition(0);
     return image;
 }

@@ -110,7 +110,7 @@ public:
     // The file the bytes were read from, as it was when read (empty for bytes made in memory).
     const FileIdentity &identity() const { return identity_; }
     void setIdentity(const FileIdentity &identity) { identity_ = identity; }
-    // Hands the bytes on (LoadFromImage adopts them instead of copying); the image is then empty.
+    // Hands the bytes on (loadFromImage adopts them instead of copying); the image is then empty.
     ByteBuffer takeBytes();
 
 private:

@@ -25,7 +25,7 @@
 namespace zarv {
 
 #ifdef ZARV_SMALL_LOAD_PIECES
-bool FuzzThreads = true;
+bool fuzzThreads = true;
 #endif
 
 namespace {
@@ -34,7 +34,7 @@ namespace {
 // The fuzz build: tiny pieces, so that short inputs cross many of them on both threads.
 constexpr std::size_t LoadPiece = 256;
 constexpr std::size_t MarkPiece = 256;
-bool useThreads() { return FuzzThreads; }
+bool useThreads() { return fuzzThreads; }
 #else
 constexpr bool useThreads() { return true; }
 // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.

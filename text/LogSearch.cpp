@@ -286,7 +286,7 @@ private:
 inline bool wordAt(const unsigned char *t, Pos i) { return isWordChar(t[i]); }
 
 // The search rules, over a text that scan hands out in pieces: scan(from, to, overlap,
-// backward, piece) calls piece(offset, bytes) as LogLines::Scan does. Every candidate is
+// backward, piece) calls piece(offset, bytes) as LogLines::scan does. Every candidate is
 // tried in the one piece where it first lies whole with its word context, in search order.
 template <class ScanText>
 std::optional<std::uint64_t> searchPieces(std::uint64_t size, std::uint64_t selStart, std::uint64_t selLength,

@@ -4,7 +4,7 @@
 // upper-case table) and optionally for whole words only.
 //
 // The text is never copied: candidates are found by a vector scan for two bytes of the
-// pattern and then compared in place, in the pieces that LogLines::Scan hands out.
+// pattern and then compared in place, in the pieces that LogLines::scan hands out.
 
 #include <cstddef>
 #include <cstdint>

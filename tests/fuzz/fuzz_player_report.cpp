@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         zarv::PlayerPass pass(zarv::MinReportChunk);
         zarv::LogLines fromFile;
-        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.update(sofar); });
         std::vector<zarv::PlayerEntry> rows;
         pass.finish(fromFile, [&](const zarv::PlayerRow &r) {
             rows.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             live.reset();
             final.clear();
         }
-        const zarv::LiveChange change = live.Update(grown);
+        const zarv::LiveChange change = live.update(grown);
         std::vector<zarv::PlayerEntry> rows;
         for (std::size_t n = 0; n < live.rows(); ++n) {
             const zarv::PlayerRow r = live.row(n);
