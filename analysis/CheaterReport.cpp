@@ -135,7 +135,7 @@ struct CheaterPass::Impl {
 CheaterPass::CheaterPass(std::size_t chunk) : d(std::make_unique<Impl>(Impl{chunk, {}, 0})) {}
 CheaterPass::~CheaterPass() = default;
 
-void CheaterPass::Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row)
+void CheaterPass::update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row)
 {
     const std::int64_t complete = completeLines(sofar);
     d->rows += readCheaters(sofar, d->scan, complete, sofar.lineStart(complete), false, d->chunk, row);
@@ -185,7 +185,7 @@ void LiveCheaters::reset()
     d = std::make_unique<Impl>(d->chunk);
 }
 
-LiveChange LiveCheaters::Update(const LogLines &lines)
+LiveChange LiveCheaters::update(const LogLines &lines)
 {
     try {
         return Impl::update(*this, lines);

@@ -1,6 +1,7 @@
 #pragma once
 // The cheater report: one entry per cheat warning block.
 #include "analysis/LineWalker.h"
+#include "analysis/LiveReport.h"
 #include "text/LogLines.h"
 
 #include <array>
@@ -33,10 +34,10 @@ std::size_t forEachCheater(const LogLines &lines, const std::function<void(const
                            std::size_t chunk = ReportChunk);
 std::vector<CheaterEntry> extractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);
 
-// The cheater report taken while a log is indexed (LoadFromFile's indexed hook): Update with
-// the text so far, each time the text of the call before with more at its end, then Finish with
-// the whole text. Together they hand row the rows of ForEachCheater on it, in order, each as
-// soon as the text settles it; Finish returns how many there were in all.
+// The cheater report taken while a log is indexed (loadFromFile's indexed hook): update with
+// the text so far, each time the text of the call before with more at its end, then finish with
+// the whole text. Together they hand row the rows of forEachCheater on it, in order, each as
+// soon as the text settles it; finish returns how many there were in all.
 class CheaterPass {
 public:
     explicit CheaterPass(std::size_t chunk = ReportChunk);
@@ -44,8 +45,30 @@ public:
     CheaterPass(const CheaterPass &) = delete;
     CheaterPass &operator=(const CheaterPass &) = delete;
 
-    void Update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
+    void update(const LogLines &sofar, const std::function<void(const CheaterRow &)> &row);
     std::size_t finish(const LogLines &lines, const std::function<void(const CheaterRow &)> &row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The cheater report of a log that grows (the contract is in LiveReport.h).
+class LiveCheaters {
+public:
+    explicit LiveCheaters(std::size_t chunk = ReportChunk);
+    ~LiveCheaters();
+    LiveCheaters(const LiveCheaters &) = delete;
+    LiveCheaters &operator=(const LiveCheaters &) = delete;
+
+    LiveChange update(const LogLines &lines);
+    void reset();
+
+    std::size_t rows() const;
+    // A row is final once all lines of its block are complete; the rows after it (blocks
+    // still being written) may change or go.
+    std::size_t finalRows() const;
+    CheaterRow row(std::size_t n) const;
 
 private:
     struct Impl;

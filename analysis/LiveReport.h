@@ -2,15 +2,12 @@
 // The player and cheater reports of a log that grows. An update reads what the text gained
 // and, once more, the little that a later append could still change (the unfinished last
 // line, the last warning blocks), never the whole log. After every update the rows are
-// exactly those of ForEachPlayer / ForEachCheater on the same text: those are these scans
+// exactly those of forEachPlayer / forEachCheater on the same text: those are these scans
 // run over a text taken as finished.
-#include "analysis/CheaterReport.h"
-#include "analysis/PlayerReport.h"
 #include "text/LogLines.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace zarv {
@@ -26,57 +23,13 @@ struct LiveChange {
 // The lines of the text that end in a break; a line after them is still being written.
 std::int64_t completeLines(const LogLines &lines);
 
-// Both reports follow the same contract:
-// Update(lines): lines hold the text of the last update with more bytes at its end (the same
+// Both live reports (LivePlayers in PlayerReport.h, LiveCheaters in CheaterReport.h) follow
+// the same contract:
+// update(lines): lines hold the text of the last update with more bytes at its end (the same
 // object or another that loaded the longer text); the rows are brought up to it. The work is
 // the new bytes plus a re-read tail of a few lines; it throws what reading the text throws,
-// and the report is then empty, as after Reset. reset() forgets everything (the log was
+// and the report is then empty, as after reset(). reset() forgets everything (the log was
 // rotated: the next update reads its text from the start). Row views hold until the next
-// Update or Reset.
-class LivePlayers {
-public:
-    explicit LivePlayers(std::size_t chunk = ReportChunk);
-    ~LivePlayers();
-    LivePlayers(const LivePlayers &) = delete;
-    LivePlayers &operator=(const LivePlayers &) = delete;
-
-    LiveChange Update(const LogLines &lines);
-    void reset();
-
-    std::size_t rows() const;
-    // A row is final once its connect text is read from a complete line.
-    std::size_t finalRows() const;
-    PlayerRow row(std::size_t n) const;
-    // The rows as the complete lines give them, without what the unfinished last line
-    // suggests (a spawn there, a connect text there): a later append never takes these back,
-    // it only gives a settled row without a connect text its connect text.
-    std::size_t settledRows() const;
-    PlayerRow settledRow(std::size_t n) const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
-
-class LiveCheaters {
-public:
-    explicit LiveCheaters(std::size_t chunk = ReportChunk);
-    ~LiveCheaters();
-    LiveCheaters(const LiveCheaters &) = delete;
-    LiveCheaters &operator=(const LiveCheaters &) = delete;
-
-    LiveChange Update(const LogLines &lines);
-    void reset();
-
-    std::size_t rows() const;
-    // A row is final once all lines of its block are complete; the rows after it (blocks
-    // still being written) may change or go.
-    std::size_t finalRows() const;
-    CheaterRow row(std::size_t n) const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
+// update() or reset().
 
 } // namespace zarv

@@ -141,7 +141,7 @@ bool detectAvx2()
     return __builtin_cpu_supports("avx2") && !std::getenv("ZARV_NO_AVX2");
 }
 
-bool HaveAvx2 = detectAvx2();
+bool haveAvx2 = detectAvx2();
 #endif
 
 } // namespace
@@ -149,8 +149,8 @@ bool HaveAvx2 = detectAvx2();
 bool MarkerSearch::setWideVectors(bool on)
 {
 #ifdef ZARV_X86
-    HaveAvx2 = on && detectAvx2();
-    return HaveAvx2;
+    haveAvx2 = on && detectAvx2();
+    return haveAvx2;
 #else
     (void)on;
     return false;
@@ -167,10 +167,10 @@ const char *MarkerSearch::findAll(const char *from, const char *to, char also,
         return to;
 #ifdef ZARV_X86
     if (n >= 2) {
-        const std::size_t width = HaveAvx2 ? 32 : 16;
+        const std::size_t width = haveAvx2 ? 32 : 16;
         if (std::size_t(to - from) >= second_ + width) {
             const char *last = to - second_ - width;
-            s = HaveAvx2 ? findAllAvx2(s, last, to, marker_, first_, second_, also, markers, alsos, limit)
+            s = haveAvx2 ? findAllAvx2(s, last, to, marker_, first_, second_, also, markers, alsos, limit)
                          : findAllSse2(s, last, to, marker_, first_, second_, also, markers, alsos, limit);
         }
     }
@@ -218,11 +218,11 @@ const char *MarkerSearch::find(const char *from, const char *to) const
     const char *s = from;
 #ifdef ZARV_X86
     if (n >= 2) {
-        const std::size_t width = HaveAvx2 ? 32 : 16;
+        const std::size_t width = haveAvx2 ? 32 : 16;
         // Both loads of a step must stay inside [from, to).
         if (std::size_t(to - from) >= second_ + width) {
             const char *last = to - second_ - width;
-            const char *hit = HaveAvx2 ? findAvx2(s, last, to, marker_, first_, second_)
+            const char *hit = haveAvx2 ? findAvx2(s, last, to, marker_, first_, second_)
                                        : findSse2(s, last, to, marker_, first_, second_);
             if (hit)
                 return hit;

@@ -3,6 +3,7 @@
 #include "analysis/LineWalker.h"
 #include "analysis/LiveReport.h"
 #include "analysis/MarkerSearch.h"
+#include "analysis/ConnectLines.h"
 #include "analysis/ReportText.h"
 #include "text/FileImage.h"
 
@@ -11,146 +12,8 @@
 #include <memory>
 #include <cstring>
 #include <string.h>
-#include <unordered_map>
 
 namespace zarv {
-
-namespace {
-
-const MarkerSearch &spawnSearch()
-{
-    static const MarkerSearch search(SpawnMarker);
-    return search;
-}
-
-const char *findSpawnMarker(const char *from, std::size_t size)
-{
-    return spawnSearch().find(from, from + size);
-}
-
-// The connect line candidates of a piece (offset, bytes) in order: each line with an "@"
-// within the cut and no spawn marker there, cut, handed to take(lineOffset, line). Lines are
-// found by their breaks (always CR LF in the text). nextAt(from) gives the piece's first "@"
-// at or after from. Returns false when take did.
-template <typename NextAt, typename Take>
-bool forEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt, Take &&take)
-{
-    const char *data = bytes.data();
-    std::size_t cursor = 0;  // a line start, or the piece start
-    for (;;) {
-        const std::size_t hit = nextAt(cursor);
-        if (hit == std::string_view::npos)
-            return true;
-        const char *before = static_cast<const char *>(memrchr(data + cursor, '\n', hit - cursor));
-        const std::size_t lineStart = before ? std::size_t(before - data) + 1 : cursor;
-        const std::size_t after = bytes.find('\n', hit);
-        std::size_t lineEnd = after == std::string_view::npos ? bytes.size() : after;
-        cursor = after == std::string_view::npos ? bytes.size() : after + 1;
-        // A line that began in an earlier piece is longer than a chunk: its "@" here is past the cut.
-        if ((lineStart == 0 && !startsLine) || hit - lineStart >= LogLines::LineCut)
-            continue;
-        if (lineEnd > lineStart && data[lineEnd - 1] == '\r')
-            --lineEnd;
-        const std::string_view line = bytes.substr(lineStart, std::min(lineEnd - lineStart, LogLines::LineCut));
-        if (findSpawnMarker(line.data(), line.size()))
-            continue;
-        if (!take(offset + lineStart, line))
-            return false;
-    }
-}
-
-// Every player whose name occurs in a line, all names at once (Aho-Corasick over a
-// dense transition table; bytes that occur in no name share one class).
-class NameMatcher {
-public:
-    NameMatcher(const std::vector<std::string_view> &names, const std::uint16_t *classes,
-                int classCount)
-        : classes_(classes), classCount_(classCount)
-    {
-        addState();
-        for (std::size_t id = 0; id < names.size(); ++id) {
-            std::int32_t s = 0;
-            for (unsigned char b : names[id]) {
-                const std::size_t at = std::size_t(s) * classCount_ + classes_[b];
-                if (delta_[at] < 0) {
-                    const std::int32_t fresh = addState();  // may move delta_
-                    delta_[at] = fresh;
-                }
-                s = delta_[at];
-            }
-            out_[s] = static_cast<std::int32_t>(id);
-        }
-        link();
-    }
-
-    // Calls found(id) once for every distinct name that occurs in text.
-    template <typename Found>
-    void scan(std::string_view text, std::int64_t stamp, std::vector<std::int64_t> &seen,
-              Found &&found) const
-    {
-        std::int32_t s = 0;
-        for (unsigned char b : text) {
-            s = delta_[std::size_t(s) * classCount_ + classes_[b]];
-            for (std::int32_t t = out_[s] >= 0 ? s : dict_[s]; t >= 0; t = dict_[t]) {
-                const std::int32_t id = out_[t];
-                // The chain below a name already seen in this line was walked with it.
-                if (seen[id] == stamp)
-                    break;
-                seen[id] = stamp;
-                found(id);
-            }
-        }
-    }
-
-private:
-    std::int32_t addState()
-    {
-        const auto id = static_cast<std::int32_t>(out_.size());
-        delta_.resize(delta_.size() + classCount_, -1);
-        out_.push_back(-1);
-        dict_.push_back(-1);
-        return id;
-    }
-
-    void link()
-    {
-        std::vector<std::int32_t> fail(out_.size(), 0);
-        std::vector<std::int32_t> queue;
-        queue.reserve(out_.size());
-        for (int c = 0; c < classCount_; ++c) {
-            std::int32_t &v = delta_[c];
-            if (v < 0) {
-                v = 0;
-            } else {
-                fail[v] = 0;
-                queue.push_back(v);
-            }
-        }
-        for (std::size_t head = 0; head < queue.size(); ++head) {
-            const std::int32_t u = queue[head];
-            const std::int32_t f = fail[u];
-            dict_[u] = out_[f] >= 0 ? f : dict_[f];
-            for (int c = 0; c < classCount_; ++c) {
-                std::int32_t &v = delta_[std::size_t(u) * classCount_ + c];
-                const std::int32_t viaFail = delta_[std::size_t(f) * classCount_ + c];
-                if (v < 0) {
-                    v = viaFail;
-                } else {
-                    fail[v] = viaFail;
-                    queue.push_back(v);
-                }
-            }
-        }
-    }
-
-    const std::uint16_t *classes_;
-    int classCount_;
-    std::vector<std::int32_t> delta_;
-    std::vector<std::int32_t> out_;   // name id ending in this state, or -1
-    std::vector<std::int32_t> dict_;  // nearest proper suffix state that ends a name, or -1
-};
-
-} // namespace
 
 namespace {
 
@@ -615,7 +478,7 @@ struct PlayerPass::Impl {
 PlayerPass::PlayerPass(std::size_t chunk) : d(std::make_unique<Impl>(chunk)) {}
 PlayerPass::~PlayerPass() = default;
 
-void PlayerPass::Update(const LogLines &sofar)
+void PlayerPass::update(const LogLines &sofar)
 {
     const std::int64_t complete = completeLines(sofar);
     d->scan.run(sofar, complete, sofar.lineStart(complete));
@@ -664,7 +527,7 @@ void LivePlayers::reset()
     d = std::make_unique<Impl>(d->chunk);
 }
 
-LiveChange LivePlayers::Update(const LogLines &lines)
+LiveChange LivePlayers::update(const LogLines &lines)
 {
     try {
         return Impl::update(*this, lines);
@@ -756,92 +619,6 @@ std::vector<PlayerEntry> extractPlayers(const LogLines &lines, std::size_t chunk
         [&](const PlayerRow &r) { players.push_back(PlayerEntry{std::string(r.name), std::string(r.connect), r.spawnLine}); },
         chunk);
     return players;
-}
-void findConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
-                      std::size_t tableLimit, std::size_t chunk)
-{
-    std::size_t used = 0;
-    while (used < players.size() && !players[used].name.empty())
-        ++used;
-    if (used == 0)
-        return;
-
-    // Distinct names, each with its players in spawn-line order.
-    std::unordered_map<std::string_view, std::int32_t> idOf;
-    std::vector<std::string_view> names;
-    std::vector<std::vector<std::int32_t>> playersOf;
-    for (std::size_t n = 0; n < used; ++n) {
-        const auto [it, fresh] =
-            idOf.emplace(players[n].name, static_cast<std::int32_t>(names.size()));
-        if (fresh) {
-            names.push_back(players[n].name);
-            playersOf.emplace_back();
-        }
-        playersOf[it->second].push_back(static_cast<std::int32_t>(n));
-    }
-    for (auto &list : playersOf)
-        std::stable_sort(list.begin(), list.end(), [&](std::int32_t a, std::int32_t b) {
-            return players[a].spawnLine < players[b].spawnLine;
-        });
-
-    std::uint16_t classes[256] = {};
-    int classCount = 1;
-    for (std::string_view name : names)
-        for (unsigned char b : name)
-            if (classes[b] == 0)
-                classes[b] = static_cast<std::uint16_t>(classCount++);
-
-    std::vector<std::uint64_t> spawnStart(used);
-    for (std::size_t n = 0; n < used; ++n)
-        spawnStart[n] = lines.lineStart(players[n].spawnLine);
-    std::size_t first = 0;
-    while (first < names.size()) {
-        // One round: as many names as one table holds.
-        std::size_t last = first;
-        std::size_t states = 1;
-        while (last < names.size()
-               && (last == first
-                   || (states + names[last].size()) * std::size_t(classCount) <= tableLimit)) {
-            states += names[last].size();
-            ++last;
-        }
-        const std::vector<std::string_view> round(names.begin() + first, names.begin() + last);
-        const NameMatcher matcher(round, classes, classCount);
-
-        std::size_t pending = 0;
-        std::int64_t start = lines.count();
-        for (std::size_t id = first; id < last; ++id) {
-            pending += playersOf[id].size();
-            start = std::min(start, players[playersOf[id].front()].spawnLine);
-        }
-        std::vector<std::size_t> resolved(round.size(), 0);  // players of each name done
-        std::vector<std::int64_t> seen(round.size(), -1);
-
-        // Candidate lines after the earliest spawn line, compared with the spawn lines by
-        // start offset, which orders them as their numbers do. The spawn lines themselves
-        // hold the marker, so no candidate is a spawn line.
-        const auto take = [&](std::uint64_t lineOffset, std::string_view line) {
-            const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
-            const std::string_view connect = slice(line, lastAt - line.data() + 1, 19);
-            matcher.scan(line, std::int64_t(lineOffset), seen, [&](std::int32_t local) {
-                const auto &list = playersOf[first + local];
-                std::size_t &done = resolved[local];
-                while (done < list.size() && spawnStart[list[done]] < lineOffset) {
-                    players[list[done]].connect.assign(connect);
-                    ++done;
-                    --pending;
-                }
-            });
-            return pending > 0;
-        };
-        const std::uint64_t from = lines.lineStart(start + 1);
-        if (pending > 0)
-            scanLines(lines, from, lines.size(), chunk, [&](std::uint64_t offset, std::string_view bytes, bool startsLine) {
-                const auto nextAt = [&](std::size_t at) { return bytes.find('@', at); };
-                return forEachCandidate(offset, bytes, startsLine, nextAt, take);
-            });
-        first = last;
-    }
 }
 
 } // namespace zarv

@@ -1,6 +1,7 @@
 #pragma once
 // The player report: the spawn lines of a log and each player's connect text.
 #include "analysis/LineWalker.h"
+#include "analysis/LiveReport.h"
 #include "text/LogLines.h"
 
 #include <cstdint>
@@ -36,9 +37,9 @@ std::size_t forEachPlayer(const LogLines &lines, const std::function<void(const 
                           std::size_t chunk = ReportChunk);
 std::vector<PlayerEntry> extractPlayers(const LogLines &lines, std::size_t chunk = ReportChunk);
 
-// The player report taken while a log is indexed (LoadFromFile's indexed hook): Update with the
-// text so far, each time the text of the call before with more at its end, then Finish with
-// the whole text, which hands row the rows of ForEachPlayer on it and returns how many.
+// The player report taken while a log is indexed (loadFromFile's indexed hook): update with the
+// text so far, each time the text of the call before with more at its end, then finish with
+// the whole text, which hands row the rows of forEachPlayer on it and returns how many.
 class PlayerPass {
 public:
     explicit PlayerPass(std::size_t chunk = ReportChunk);
@@ -46,7 +47,7 @@ public:
     PlayerPass(const PlayerPass &) = delete;
     PlayerPass &operator=(const PlayerPass &) = delete;
 
-    void Update(const LogLines &sofar);
+    void update(const LogLines &sofar);
     std::size_t finish(const LogLines &lines, const std::function<void(const PlayerRow &)> &row);
 
 private:
@@ -54,14 +55,31 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Entries of the name matcher's table per round; more names take more rounds.
-inline constexpr std::size_t MatcherTableLimit = std::size_t(1) << 24;
+// The player report of a log that grows (the contract is in LiveReport.h).
+class LivePlayers {
+public:
+    explicit LivePlayers(std::size_t chunk = ReportChunk);
+    ~LivePlayers();
+    LivePlayers(const LivePlayers &) = delete;
+    LivePlayers &operator=(const LivePlayers &) = delete;
 
-// The connect texts alone, all names matched at once in rounds of tableLimit (the table
-// from the spawn lines, as a check on ForEachPlayer): for the entries before the first one
-// without a name, each entry's name and spawnLine are read, its connect text written.
-void findConnectTexts(const LogLines &lines, std::vector<PlayerEntry> &players,
-                      std::size_t tableLimit = MatcherTableLimit, std::size_t chunk = ReportChunk);
+    LiveChange update(const LogLines &lines);
+    void reset();
+
+    std::size_t rows() const;
+    // A row is final once its connect text is read from a complete line.
+    std::size_t finalRows() const;
+    PlayerRow row(std::size_t n) const;
+    // The rows as the complete lines give them, without what the unfinished last line
+    // suggests (a spawn there, a connect text there): a later append never takes these back,
+    // it only gives a settled row without a connect text its connect text.
+    std::size_t settledRows() const;
+    PlayerRow settledRow(std::size_t n) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // The cells of the "Verified" column.
 inline const char *verifiedText(std::string_view connect)

@@ -201,14 +201,14 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     const std::string failure = failureOf([&] {
         if (request.players) {
             zarv::PlayerPass pass;
-            lines.loadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+            lines.loadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.update(sofar); });
             if (request.many)
                 begin();
             pass.finish(lines, playerRow);
         } else {
             zarv::CheaterPass pass;
             lines.loadFromFile(path, zarv::LogLines::Unlimited, {},
-                               [&](const zarv::LogLines &sofar) { pass.Update(sofar, cheaterRow); });
+                               [&](const zarv::LogLines &sofar) { pass.update(sofar, cheaterRow); });
             if (request.many)
                 begin();
             pass.finish(lines, cheaterRow);
@@ -491,9 +491,9 @@ private:
         if (StopFollowing)  // came before the update could be cut short
             throw zarv::OpenCancelled();
         if (request_.players)
-            players_.Update(lines);
+            players_.update(lines);
         else
-            cheaters_.Update(lines);
+            cheaters_.update(lines);
     }
 
     // One poll: the rows the text settles printed, then the file asked whether it grew.

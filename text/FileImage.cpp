@@ -297,17 +297,22 @@ void narrowBytes(char *dst, const char *src, std::size_t n)
         dst[k] = src[2 * k];
 }
 
+bool isSixteenBit(const char *head, std::size_t n)
+{
+    return n >= SniffBytes && head[3] == 0;
+}
+
 std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image)
 {
-    if (!image || image->size() < 4)
-        return image;
+    if (!image || image->size() < SniffBytes)
+        return image;  // handed back as it is, read position included
     image->setPosition(0);
-    if (image->data()[3] != 0)
+    if (!isSixteenBit(image->data(), image->size()))
         return image; // 8-bit: the same bytes, handed on without a copy
     const std::size_t n = image->size() / 2;
     narrowBytes(image->data(), image->data(), n);
     image->bytes().truncate(n);
-    image->bytes().discardTail(); // the upper half goes back; its address space stays for LoadFromImage
+    image->bytes().discardTail(); // the upper half goes back; its address space stays for loadFromImage
     image->setPosition(0);
     return image;
 }

@@ -88,7 +88,6 @@ public:
     void extendTo(std::size_t n) { size_ = n > size_ && n <= capacity_ ? n : size_; }
     // Drops the elements from n on (the memory stays held).
     void shrink(std::size_t n) { size_ = n < size_ ? n : size_; }
-    std::size_t bytesHeld() const { return capacity_ * sizeof(T); }
 
 private:
     ByteBuffer bytes_;
@@ -111,7 +110,7 @@ public:
     // The file the bytes were read from, as it was when read (empty for bytes made in memory).
     const FileIdentity &identity() const { return identity_; }
     void setIdentity(const FileIdentity &identity) { identity_ = identity; }
-    // Hands the bytes on (LoadFromImage adopts them instead of copying); the image is then empty.
+    // Hands the bytes on (loadFromImage adopts them instead of copying); the image is then empty.
     ByteBuffer takeBytes();
 
 private:
@@ -152,7 +151,12 @@ std::unique_ptr<FileImage> readFileImage(const std::string &path);
 // The low bytes of n 16-bit units: dst[k] = src[2k]; dst may be src.
 void narrowBytes(char *dst, const char *src, std::size_t n);
 
-// The 16-bit sniff: a zero fourth byte means 16-bit little-endian text, narrowed to its low bytes.
+// The 16-bit sniff, the one rule for every loader: a zero fourth byte means 16-bit
+// little-endian text. head holds the file's first n bytes; a file shorter than SniffBytes is 8-bit.
+inline constexpr std::size_t SniffBytes = 4;
+bool isSixteenBit(const char *head, std::size_t n);
+
+// The image as text: 16-bit text (by the sniff) narrowed to its low bytes, in place.
 std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image);
 
 } // namespace zarv

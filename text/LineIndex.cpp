@@ -167,9 +167,4 @@ void LineIndex::shrinkTo(std::size_t entries)
     entries_ = entries;
 }
 
-std::size_t LineIndex::bytesHeld() const
-{
-    return groups_.bytesHeld() + narrow_.bytesHeld() + wide32_.bytesHeld() + wide64_.bytesHeld();
-}
-
 } // namespace zarv

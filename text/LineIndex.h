@@ -63,8 +63,6 @@ public:
     // that goes on from there records that break again.
     void shrinkTo(std::size_t entries);
 
-    std::size_t bytesHeld() const;
-
 private:
     struct Group {
         std::uint64_t base = 0;

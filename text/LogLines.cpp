@@ -25,7 +25,7 @@
 namespace zarv {
 
 #ifdef ZARV_SMALL_LOAD_PIECES
-bool FuzzThreads = true;
+bool fuzzThreads = true;
 #endif
 
 namespace {
@@ -34,7 +34,7 @@ namespace {
 // The fuzz build: tiny pieces, so that short inputs cross many of them on both threads.
 constexpr std::size_t LoadPiece = 256;
 constexpr std::size_t MarkPiece = 256;
-bool useThreads() { return FuzzThreads; }
+bool useThreads() { return fuzzThreads; }
 #else
 constexpr bool useThreads() { return true; }
 // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
@@ -664,10 +664,11 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
     identityOfDescriptor(fd, model.identity);
     // Bytes beyond the size the file has now (a growing log) are not taken.
     const auto fileSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-    char head[4] = {};
-    if (fileSize >= 4 && readAt(fd, head, 4, 0) < 4)
+    char head[SniffBytes] = {};
+    const std::size_t headSize = fileSize >= SniffBytes ? SniffBytes : 0;
+    if (headSize > 0 && readAt(fd, head, headSize, 0) < headSize)
         throw ReadError();
-    model.wide = fileSize >= 4 && head[3] == 0;
+    model.wide = isSixteenBit(head, headSize);
     const std::uint64_t sourceSize = model.wide ? fileSize / 2 : fileSize;
     model.sourceSize = sourceSize;
     if (sourceSize > capacity)
@@ -764,7 +765,7 @@ bool holdsAt(const TextModel &m, std::uint64_t at, const std::string &kept)
     if (readAt(m.fd.get(), raw, want, m.wide ? 2 * at : at) != want)
         return false;
     if (m.wide) {
-        if (at == 0 && n >= 2 && raw[3] != 0)
+        if (at == 0 && want >= SniffBytes && !isSixteenBit(raw, want))
             return false;
         narrowBytes(raw, raw, n);
     }
@@ -813,12 +814,12 @@ LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progre
 
     const auto fileSize = static_cast<std::uint64_t>(now.size);
     const bool wideBefore = m.wide;
-    if (m.identity.size < 4 && fileSize >= 4) {
+    if (m.identity.size < static_cast<std::int64_t>(SniffBytes) && fileSize >= SniffBytes) {
         // Whether the log is 16-bit is known now; a text that was taken as 8-bit cannot go on.
-        char head[4] = {};
-        if (readAt(m.fd.get(), head, 4, 0) < 4)
+        char head[SniffBytes] = {};
+        if (readAt(m.fd.get(), head, SniffBytes, 0) < SniffBytes)
             return atEnd;  // cut short meanwhile: the next look sees it
-        if (head[3] == 0) {
+        if (isSixteenBit(head, SniffBytes)) {
             if (m.sourceSize > 0) {
                 m.stale = true;
                 return notHeld;
@@ -1093,11 +1094,6 @@ bool LogLines::truncated() const
 const FileIdentity &LogLines::identity() const
 {
     return d->m.identity;
-}
-
-std::size_t LogLines::indexBytes() const
-{
-    return d->m.index.bytesHeld();
 }
 
 } // namespace zarv

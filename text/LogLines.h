@@ -31,7 +31,7 @@ public:
 
     // Progress of a long open: bytes indexed and the bytes there are; false cancels the open.
     using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-    // The same text as ReadFileImage, DecodeLogStream and LoadFromImage give, with their
+    // The same text as readFileImage, decodeLogStream and loadFromImage give, with their
     // errors, but the file stays open and on disk: one streaming pass builds the index.
     // Throws OpenCancelled when progress says so (nothing changes then).
     // indexed, when given, is called as the index grows with the text so far: whole lines, each
@@ -66,12 +66,12 @@ public:
     void take(LogLines &other, bool sameText = false);
 
     std::int64_t count() const;
-    // Line i cut to LineCut bytes; empty at or past Count.
+    // Line i cut to LineCut bytes; empty at or past count().
     std::string line(std::int64_t i) const;
     // Bytes in the text, breaks included.
     std::uint64_t size() const;
 
-    // Length of line i without its break; 0 at or past Count.
+    // Length of line i without its break; 0 at or past count().
     std::uint64_t lineLength(std::int64_t i) const;
     // Bytes [from, from + n) of line i (cut at its end), read into buffer; the view is into buffer.
     std::string_view readLine(std::int64_t i, std::uint64_t from, std::size_t n, std::string &buffer) const;
@@ -97,10 +97,10 @@ public:
     bool scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece, const ScanOptions &options) const;
     bool scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece) const { return scan(from, to, piece, ScanOptions()); }
 
-    // Byte offset of the first character of line i; size() for i >= Count.
+    // Byte offset of the first character of line i; size() for i >= count().
     std::uint64_t lineStart(std::int64_t i) const;
     // The line that holds byte offset pos (a position on a break belongs to the line before it;
-    // a position at the very end after a final CR LF belongs to line Count).
+    // a position at the very end after a final CR LF belongs to line count()).
     std::int64_t lineOfOffset(std::uint64_t pos) const;
     // Length in bytes of the longest line (without its break).
     std::uint64_t longestLine() const;
@@ -111,8 +111,6 @@ public:
     bool truncated() const;
     // The file as it was when loaded (empty for text from an image).
     const FileIdentity &identity() const;
-    // Memory the index holds, in bytes.
-    std::size_t indexBytes() const;
 
     void setChangeHandler(std::function<void()> handler);
 
@@ -125,7 +123,7 @@ private:
 #ifdef ZARV_SMALL_LOAD_PIECES
 // The fuzz build only: whether loads and long scans of a file use their second thread. A share
 // of the inputs does; for the rest, starting threads would cost more than all else they do.
-extern bool FuzzThreads;
+extern bool fuzzThreads;
 #endif
 
 } // namespace zarv

@@ -286,7 +286,7 @@ private:
 inline bool wordAt(const unsigned char *t, Pos i) { return isWordChar(t[i]); }
 
 // The search rules, over a text that scan hands out in pieces: scan(from, to, overlap,
-// backward, piece) calls piece(offset, bytes) as LogLines::Scan does. Every candidate is
+// backward, piece) calls piece(offset, bytes) as LogLines::scan does. Every candidate is
 // tried in the one piece where it first lies whole with its word context, in search order.
 template <class ScanText>
 std::optional<std::uint64_t> searchPieces(std::uint64_t size, std::uint64_t selStart, std::uint64_t selLength,
@@ -426,66 +426,6 @@ std::optional<std::string> toAnsiBytes(std::u16string_view text)
         bytes.push_back(static_cast<char>(byte));
     }
     return bytes;
-}
-
-std::optional<std::uint64_t> searchTextSlow(std::string_view text, std::uint64_t selStart,
-                                            std::uint64_t selLength, std::string_view pattern,
-                                            const SearchOptions &options)
-{
-    const Pos L = static_cast<Pos>(text.size());
-    const Pos m = static_cast<Pos>(pattern.size());
-    if (m == 0)
-        return std::nullopt;
-    const auto *t = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *f = reinterpret_cast<const unsigned char *>(pattern.data());
-    auto same = [&](unsigned char a, unsigned char b) {
-        return options.matchCase ? a == b : AnsiUpper[a] == AnsiUpper[b];
-    };
-    auto compare = [&](Pos q) {
-        for (Pos i = 0; i < m; ++i)
-            if (!same(t[q + i], f[i]))
-                return false;
-        return !options.wholeWord || q + m == L || !wordAt(t, q + m);
-    };
-
-    if (options.down) {
-        const Pos last = L - m;
-        if (static_cast<Pos>(selStart) > L || static_cast<Pos>(selStart + selLength) > last)
-            return std::nullopt;
-        Pos pos = static_cast<Pos>(selStart + selLength);
-        for (;;) {
-            if (options.wholeWord) {
-                while (pos <= last && wordAt(t, pos))  // rest of the word
-                    ++pos;
-                while (pos <= last && !wordAt(t, pos))  // separators
-                    ++pos;
-                if (pos > last)
-                    return std::nullopt;
-            }
-            if (compare(pos))
-                return pos;
-            if (++pos > last)
-                return std::nullopt;
-        }
-    }
-
-    Pos pos = std::min<Pos>(static_cast<Pos>(selStart), L) - m;
-    if (pos < 0)
-        return std::nullopt;
-    for (;;) {
-        if (options.wholeWord) {
-            while (pos >= 0 && !wordAt(t, pos))  // separators
-                --pos;
-            if (pos < 0)
-                return std::nullopt;
-            while (pos > 0 && wordAt(t, pos - 1))  // to the word's first character
-                --pos;
-        }
-        if (compare(pos))
-            return pos;
-        if (--pos < 0)
-            return std::nullopt;
-    }
 }
 
 } // namespace zarv

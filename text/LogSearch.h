@@ -4,7 +4,7 @@
 // upper-case table) and optionally for whole words only.
 //
 // The text is never copied: candidates are found by a vector scan for two bytes of the
-// pattern and then compared in place, in the pieces that LogLines::Scan hands out.
+// pattern and then compared in place, in the pieces that LogLines::scan hands out.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +50,5 @@ std::optional<std::uint64_t> searchText(const LogLines &lines, std::uint64_t sel
 // The search text as log bytes: every character through the Windows-1252 table. Nothing
 // when a character has no byte there (such a text cannot occur in a log).
 std::optional<std::string> toAnsiBytes(std::u16string_view text);
-
-// Reference implementation: tries every candidate in order, literally as the rules above
-// describe the scan. For tests; slow.
-std::optional<std::uint64_t> searchTextSlow(std::string_view text, std::uint64_t selStart,
-                                            std::uint64_t selLength, std::string_view pattern,
-                                            const SearchOptions &options);
 
 } // namespace zarv

@@ -44,7 +44,7 @@ void CheaterReportTest::edgeCases()
     LogLines lines;
     loadText(lines, caseText(log));
     QCOMPARE(cheaterRows(extractCheaters(lines)), rows);
-    QCOMPARE(cheaterRows(plainCheaters(lines)), rows);
+    QCOMPARE(cheaterRows(literalCheaters(lines)), rows);
 }
 
 void CheaterReportTest::markerBeyondTheCut_data()
@@ -91,7 +91,7 @@ void CheaterReportTest::matchesPlainRuleOnRandomLogs()
     }
     LogLines lines;
     loadText(lines, text);
-    QCOMPARE(cheaterRows(extractCheaters(lines)), cheaterRows(plainCheaters(lines)));
+    QCOMPARE(cheaterRows(extractCheaters(lines)), cheaterRows(literalCheaters(lines)));
 }
 
 QTEST_APPLESS_MAIN(CheaterReportTest)

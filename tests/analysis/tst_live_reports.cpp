@@ -180,8 +180,8 @@ void LiveReportsTest::followAppends()
         lines.loadFromFile(path.toStdString());
         const std::size_t playersFinal = players.finalRows();
         const std::size_t cheatersFinal = cheaters.finalRows();
-        const LiveChange playerChange = players.Update(lines);
-        const LiveChange cheaterChange = cheaters.Update(lines);
+        const LiveChange playerChange = players.update(lines);
+        const LiveChange cheaterChange = cheaters.update(lines);
 
         const QStringList nowPlayers = liveRows(players, playerCells);
         const QStringList nowCheaters = liveRows(cheaters, cheaterCells);
@@ -201,8 +201,8 @@ void LiveReportsTest::followAppends()
             QVERIFY(growth == LogLines::Growth::Grew || growth == LogLines::Growth::Same);
         }
         QCOMPARE(textOf(followed), textOf(lines));
-        followedPlayers.Update(followed);
-        followedCheaters.Update(followed);
+        followedPlayers.update(followed);
+        followedCheaters.update(followed);
         QCOMPARE(liveRows(followedPlayers, playerCells), nowPlayers);
         QCOMPARE(liveRows(followedCheaters, cheaterCells), nowCheaters);
 
@@ -233,8 +233,8 @@ void LiveReportsTest::resetStartsOver()
     loadText(first, playerExampleText() + cheaterExampleText());
     LivePlayers players;
     LiveCheaters cheaters;
-    players.Update(first);
-    cheaters.Update(first);
+    players.update(first);
+    cheaters.update(first);
     QVERIFY(players.rows() > 1);
     QVERIFY(cheaters.rows() > 1);
 
@@ -244,8 +244,8 @@ void LiveReportsTest::resetStartsOver()
     cheaters.reset();
     QCOMPARE(players.rows(), std::size_t(0));
     QCOMPARE(cheaters.rows(), std::size_t(0));
-    const LiveChange playerChange = players.Update(rotated);
-    const LiveChange cheaterChange = cheaters.Update(rotated);
+    const LiveChange playerChange = players.update(rotated);
+    const LiveChange cheaterChange = cheaters.update(rotated);
     QCOMPARE(playerChange.oldRows, std::size_t(0));
     QCOMPARE(cheaterChange.oldRows, std::size_t(0));
     QCOMPARE(liveRows(players, playerCells), freshPlayers(rotated));
@@ -314,8 +314,8 @@ void LiveReportsTest::reportWhileIndexing()
     int calls = 0;
     lines.loadFromFile(path.toStdString(), LogLines::Unlimited, {}, [&](const LogLines &sofar) {
         ++calls;
-        playerPass.Update(sofar);
-        cheaterPass.Update(sofar, [&](const CheaterRow &r) { cheaterRows << cheaterCells(r); });
+        playerPass.update(sofar);
+        cheaterPass.update(sofar, [&](const CheaterRow &r) { cheaterRows << cheaterCells(r); });
     });
     playerPass.finish(lines, [&](const PlayerRow &r) { playerRows << playerCells(r); });
     cheaterPass.finish(lines, [&](const CheaterRow &r) { cheaterRows << cheaterCells(r); });

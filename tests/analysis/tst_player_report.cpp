@@ -1,5 +1,6 @@
 // The player report's extraction: the worked example, the edge cases, and the fast
 // connect-line search against the plain rule on random logs.
+#include "tests/support/ConnectTexts.h"
 #include "tests/support/LogFixture.h"
 
 #include <QRandomGenerator>
@@ -48,7 +49,7 @@ void PlayerReportTest::edgeCases()
     LogLines lines;
     loadText(lines, caseText(log));
     QCOMPARE(playerRows(extractPlayers(lines)), rows);
-    QCOMPARE(playerRows(plainPlayers(lines)), rows);
+    QCOMPARE(playerRows(literalPlayers(lines)), rows);
 }
 
 void PlayerReportTest::longLinesAreCut_data()
@@ -72,7 +73,7 @@ void PlayerReportTest::longLinesAreCut()
     // Line 2 holds the marker within the cut only when seen: then it is a second spawn
     // line (name cut by position), and it can never be the connect line.
     const auto players = extractPlayers(lines);
-    QCOMPARE(playerRows(players), playerRows(plainPlayers(lines)));
+    QCOMPARE(playerRows(players), playerRows(literalPlayers(lines)));
     QCOMPARE(players.size(), std::size_t(seen ? 2 : 1));
     // The "@" at the same column of line 3 is seen exactly when it lies within the cut.
     const bool atSeen = std::size_t(pad) < LogLines::LineCut;
@@ -117,11 +118,11 @@ void PlayerReportTest::matchesPlainRuleOnRandomLogs()
     LogLines lines;
     loadText(lines, text);
     auto fast = extractPlayers(lines);
-    QCOMPARE(playerRows(fast), playerRows(plainPlayers(lines)));
+    QCOMPARE(playerRows(fast), playerRows(literalPlayers(lines)));
     for (auto &p : fast)
         p.connect.clear();
     findConnectTexts(lines, fast, std::size_t(tableLimit));
-    QCOMPARE(playerRows(fast), playerRows(plainPlayers(lines)));
+    QCOMPARE(playerRows(fast), playerRows(literalPlayers(lines)));
 }
 
 void PlayerReportTest::manyMarkersOrAts_data()
@@ -153,7 +154,7 @@ void PlayerReportTest::manyMarkersOrAts()
     QCOMPARE(players.size(), std::size_t(markers ? 3 : 2));
     QCOMPARE(players.front().connect, std::string("@10.0.0.1:2302"));
     QCOMPARE(players.back().connect, std::string("@10.0.0.2"));
-    QCOMPARE(playerRows(players), playerRows(plainPlayers(lines)));
+    QCOMPARE(playerRows(players), playerRows(literalPlayers(lines)));
 }
 
 QTEST_APPLESS_MAIN(PlayerReportTest)

@@ -1,6 +1,7 @@
 // The reports read the text in pieces. Cut into the smallest pieces that work, or into pieces
 // a little over the line cut, they must give what the plain line-by-line rules give: on the
 // reports' own fixtures, and around lines longer than a piece, whose tails begin pieces.
+#include "tests/support/ConnectTexts.h"
 #include "tests/support/LogFixture.h"
 
 #include <QRandomGenerator>
@@ -88,14 +89,14 @@ void ReportPiecesTest::compareInPieces(const std::string &text, std::size_t chun
 {
     LogLines lines;
     loadText(lines, text);
-    const QStringList players = spawnRows(plainPlayers(lines));
+    const QStringList players = spawnRows(literalPlayers(lines));
     auto fast = extractPlayers(lines, chunk);
     QCOMPARE(spawnRows(fast), players);
     for (auto &p : fast)
         p.connect.clear();
     findConnectTexts(lines, fast, 1, chunk);
     QCOMPARE(spawnRows(fast), players);
-    QCOMPARE(cheaterRows(extractCheaters(lines, chunk)), cheaterRows(plainCheaters(lines)));
+    QCOMPARE(cheaterRows(extractCheaters(lines, chunk)), cheaterRows(literalCheaters(lines)));
 }
 
 // The reports' own fixtures.
@@ -229,8 +230,8 @@ void ReportPiecesTest::rowsHandedOut()
     QFETCH(qulonglong, chunk);
     LogLines lines;
     loadText(lines, text.toStdString());
-    QCOMPARE(spawnRows(callbackPlayers(lines, chunk)), spawnRows(plainPlayers(lines)));
-    QCOMPARE(cheaterRows(callbackCheaters(lines, chunk)), cheaterRows(plainCheaters(lines)));
+    QCOMPARE(spawnRows(callbackPlayers(lines, chunk)), spawnRows(literalPlayers(lines)));
+    QCOMPARE(cheaterRows(callbackCheaters(lines, chunk)), cheaterRows(literalCheaters(lines)));
 }
 
 // The player report passes over most places in a line by the first bytes of the names and
@@ -265,7 +266,7 @@ void ReportPiecesTest::namesSharingFirstBytes()
     }
     LogLines lines;
     loadText(lines, text);
-    const QStringList plain = spawnRows(plainPlayers(lines));
+    const QStringList plain = spawnRows(literalPlayers(lines));
     QVERIFY(plain.size() > 3);
     QCOMPARE(spawnRows(callbackPlayers(lines, chunk)), plain);
 }

@@ -77,7 +77,7 @@ inline void loadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, st
     }
     const int fd = ::memfd_create("log", 0);
     FUZZ_CHECK(fd >= 0);
-    zarv::FuzzThreads = true;
+    zarv::fuzzThreads = true;
     FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
     lines.loadFromFile("/proc/self/fd/" + std::to_string(fd), zarv::LogLines::Unlimited, {}, indexed);
     ::close(fd);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 entry.fields[k].assign(row[k]);
         };
         zarv::LogLines fromFile;
-        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar, take); });
+        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.update(sofar, take); });
         FUZZ_CHECK(pass.finish(fromFile, take) == cheaters.size());
         FUZZ_CHECK(rows.size() == cheaters.size());
         for (std::size_t k = 0; k < rows.size(); ++k)
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             live.reset();
             final.clear();
         }
-        const zarv::LiveChange change = live.Update(grown);
+        const zarv::LiveChange change = live.update(grown);
         const auto fresh = zarv::extractCheaters(grown);
         FUZZ_CHECK(change.rows == fresh.size() && live.rows() == fresh.size());
         FUZZ_CHECK(change.finalRows == live.finalRows() && live.finalRows() >= final.size());

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string source(reinterpret_cast<const char *>(data + 1), fileBytes);
     Input steps{data + 1 + fileBytes, size - 1 - fileBytes};
 
-    zarv::FuzzThreads = slowShare(data, size);
+    zarv::fuzzThreads = slowShare(data, size);
     const int fd = ::memfd_create("log", 0);
     if (fd < 0)
         return 0;

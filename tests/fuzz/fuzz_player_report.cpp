@@ -5,66 +5,15 @@
 #include "FuzzGrowth.h"
 #include "FuzzSupport.h"
 
+#include "tests/support/ConnectTexts.h"
+#include "tests/support/LiteralReports.h"
 #include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
-#include "text/MyFunctions.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-// Position of t in l, 1-based; 0 when absent or either is empty.
-std::size_t Pos(std::string_view t, std::string_view l)
-{
-    if (t.empty() || l.empty())
-        return 0;
-    const std::size_t at = l.find(t);
-    return at == std::string_view::npos ? 0 : at + 1;
-}
-
-std::string slice(std::string_view l, std::int64_t s, std::int64_t n)
-{
-    if (s < 1)
-        s = 1;
-    if (l.empty() || s > std::int64_t(l.size()) || n <= 0)
-        return {};
-    return std::string(l.substr(std::size_t(s - 1), std::size_t(n)));
-}
-
-std::vector<zarv::PlayerEntry> literal(const zarv::LogLines &lines)
-{
-    std::vector<zarv::PlayerEntry> table;
-    const std::int64_t n = lines.count();
-    // Each line read once: the rule below asks for every line once per player.
-    std::vector<std::string> text(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-        text[std::size_t(i)] = lines.line(i);
-    for (std::int64_t i = 1; i < n; ++i) {
-        const std::size_t p = Pos(zarv::SpawnMarker, text[std::size_t(i)]);
-        if (p > 0) {
-            zarv::PlayerEntry e;
-            e.name = slice(text[std::size_t(i)], 2, std::int64_t(p) - 4);
-            e.spawnLine = i;
-            table.push_back(e);
-        }
-    }
-    std::size_t end = 0;
-    while (end < table.size() && !table[end].name.empty())
-        ++end;
-    table.resize(end);
-    for (auto &e : table) {
-        for (std::int64_t i = e.spawnLine; i < n; ++i) {
-            const std::string &line = text[std::size_t(i)];
-            if (Pos(e.name, line) > 0 && Pos(zarv::SpawnMarker, line) == 0
-                && zarv::lastCharPos('@', line) > 0) {
-                e.connect = slice(line, zarv::lastCharPos('@', line), 19);
-                break;
-            }
-        }
-    }
-    return table;
-}
 
 bool same(const std::vector<zarv::PlayerEntry> &a, const std::vector<zarv::PlayerEntry> &b)
 {
@@ -83,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     zarv::LogLines lines;
     loadBytes(lines, data, size);
-    const auto expected = literal(lines);
+    const auto expected = zarv::literalPlayers(lines);
     const auto players = zarv::extractPlayers(lines);
     FUZZ_CHECK(same(players, expected));
 
@@ -101,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         zarv::PlayerPass pass(zarv::MinReportChunk);
         zarv::LogLines fromFile;
-        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
+        loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.update(sofar); });
         std::vector<zarv::PlayerEntry> rows;
         pass.finish(fromFile, [&](const zarv::PlayerRow &r) {
             rows.push_back({std::string(r.name), std::string(r.connect), r.spawnLine});
@@ -116,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             live.reset();
             final.clear();
         }
-        const zarv::LiveChange change = live.Update(grown);
+        const zarv::LiveChange change = live.update(grown);
         std::vector<zarv::PlayerEntry> rows;
         for (std::size_t n = 0; n < live.rows(); ++n) {
             const zarv::PlayerRow r = live.row(n);

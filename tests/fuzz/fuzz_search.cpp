@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 
+#include "tests/support/SlowSearch.h"
 #include "text/AnsiCodePage.h"
 #include "text/LogSearch.h"
 

@@ -1,12 +1,11 @@
 #pragma once
-// Builds log document lines from bytes in memory, and the plain line-by-line reports
-// that the fast extraction must agree with.
+// Builds log document lines from bytes in memory, the reports' worked examples and edge
+// cases, and the literal reports that the fast extraction must agree with.
+#include "tests/support/LiteralReports.h"
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
-#include "analysis/ReportText.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
-#include "text/MyFunctions.h"
 
 #include <QStringList>
 
@@ -156,56 +155,6 @@ inline std::vector<ReportCase> cheaterEdgeCases()
          "x\n[12:00] >>> CLIENT CHEAT WARNING <<<\n-\nName: P",
          QStringList({"P|||||||"})},
     };
-}
-
-// The rules taken literally, one Line at a time.
-inline std::vector<zarv::PlayerEntry> plainPlayers(const zarv::LogLines &lines)
-{
-    using namespace zarv;
-    std::vector<PlayerEntry> table;
-    const std::int64_t n = lines.count();
-    for (std::int64_t i = 1; i < n; ++i) {
-        const std::int64_t p = position(SpawnMarker, lines.line(i));
-        if (p > 0)
-            table.push_back({std::string(slice(lines.line(i), 2, p - 4)), {}, i});
-    }
-    std::size_t used = 0;
-    while (used < table.size() && !table[used].name.empty())
-        ++used;
-    table.resize(used);
-    for (auto &entry : table) {
-        for (std::int64_t j = entry.spawnLine; j < n; ++j) {
-            const std::string line = lines.line(j);
-            if (position(entry.name, line) > 0 && position(SpawnMarker, line) == 0
-                && lastCharPos('@', line) > 0) {
-                entry.connect = slice(line, lastCharPos('@', line), 19);
-                break;
-            }
-        }
-    }
-    return table;
-}
-
-inline std::vector<zarv::CheaterEntry> plainCheaters(const zarv::LogLines &lines)
-{
-    using namespace zarv;
-    std::vector<CheaterEntry> table;
-    const std::int64_t n = lines.count();
-    for (std::int64_t a = 1; a < n; ++a) {
-        if (position(WarningMarker, lines.line(a)) == 0)
-            continue;
-        CheaterEntry entry;
-        for (int k = 0; k < 8; ++k) {
-            const std::string line = lines.line(a + 2 + k);
-            entry.fields[k] = slice(line, position(":", line) + 2, 50);
-        }
-        table.push_back(entry);
-    }
-    std::size_t used = 0;
-    while (used < table.size() && !table[used].fields[0].empty())
-        ++used;
-    table.resize(used);
-    return table;
 }
 
 inline QStringList playerRows(const std::vector<zarv::PlayerEntry> &players)

@@ -1,8 +1,11 @@
 // Reading a file into an image: only regular files, never blocking, with the platform's
-// German messages; and the sniff's hand-over of short images.
+// German messages; the 16-bit sniff, the same for every loader; and the sniff's hand-over
+// of short images.
 
+#include "tests/support/LinesText.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
+#include "text/LogLines.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +76,47 @@ private slots:
         } catch (const FileOpenError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
         }
+    }
+
+    void sixteenBitSniff_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sixteenBit");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("shorter than the sniff") << QByteArray("A\0\0", 3) << false;
+        QTest::newRow("16-bit text") << QByteArray("A\0B\0\r\0\n\0", 8) << true;
+        QTest::newRow("8-bit text") << QByteArray("ABCD\r\n") << false;
+        QTest::newRow("only the fourth byte zero") << QByteArray("ABC\0EF", 6) << true;
+        QTest::newRow("zeros but the fourth") << QByteArray("\0\0\0D", 4) << false;
+        QTest::newRow("little-endian byte order mark") << QByteArray("\xFF\xFE" "A\0", 4) << true;
+        QTest::newRow("big-endian byte order mark") << QByteArray("\xFE\xFF\0A", 4) << false;
+        QTest::newRow("odd length") << QByteArray("A\0B\0C", 5) << true;
+    }
+
+    // The rule, the image decoder and the file loader judge every file alike.
+    void sixteenBitSniff()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sixteenBit);
+        const auto n = static_cast<std::size_t>(bytes.size());
+        QCOMPARE(isSixteenBit(bytes.constData(), n), sixteenBit);
+
+        ByteBuffer buf(n);
+        if (n > 0)
+            std::memcpy(buf.data(), bytes.constData(), n);
+        auto decoded = decodeLogStream(std::make_unique<FileImage>(std::move(buf)));
+        QCOMPARE(decoded->size(), sixteenBit ? n / 2 : n);
+
+        const QString path = dir.filePath("sniff.log");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        LogLines fromImage;
+        fromImage.loadFromImage(*decoded);
+        LogLines fromFile;
+        fromFile.loadFromFile(path.toStdString());
+        QCOMPARE(textOf(fromFile), textOf(fromImage));
     }
 
     void shortImageIsHandedBackUnchanged()

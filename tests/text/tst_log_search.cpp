@@ -1,5 +1,6 @@
 // The byte search behind Find: directions, case, whole words, no wrap-around, long texts;
 // over a string and streamed in pieces over a log's lines.
+#include "tests/support/SlowSearch.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
 #include "text/LogSearch.h"

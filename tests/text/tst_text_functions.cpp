@@ -1,8 +1,8 @@
-// LastCharPos, the Windows-1252 tables and the error box's full-stop rule.
+// lastCharPos (of the literal reports), the Windows-1252 tables and the error box's full-stop rule.
 
+#include "tests/support/LiteralReports.h"
 #include "text/AnsiCodePage.h"
 #include "text/Errors.h"
-#include "text/MyFunctions.h"
 
 #include <QtTest>
 

@@ -79,7 +79,7 @@ template <class Live, class Cells>
 ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
 {
     auto live = std::make_shared<Live>();
-    live->Update(viewer->textView()->lines());
+    live->update(viewer->textView()->lines());
     ResultTable rows(columns);
     std::array<std::string_view, ResultGrid::ColCount> row;
     for (std::size_t n = 0; n < live->rows(); ++n) {
@@ -101,7 +101,7 @@ ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells
         }
         const std::size_t frozen = state->frozen;
         const std::size_t shown = grid->rows().rows() - frozen;
-        const zarv::LiveChange change = live->Update(state->viewer->textView()->lines());
+        const zarv::LiveChange change = live->update(state->viewer->textView()->lines());
         std::vector<std::size_t> changed = change.changed;
         for (std::size_t &n : changed)
             n += frozen;
