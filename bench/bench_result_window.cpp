@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     const double shown = painted.after;
 
     ResultGrid *grid = result->grid();
-    const ResultTable &rows = grid->rows();
+    const zarv::ResultTable &rows = grid->rows();
     const long long after = residentBytes();
     const double perRow = double(after - before - (long long)rows.bytes()) / double(std::max<std::size_t>(rows.rows(), 1));
 

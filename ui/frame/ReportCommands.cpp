@@ -29,9 +29,9 @@ void playerCells(const zarv::PlayerRow &p, std::string_view *cells)
 }
 
 // The tables as the window keeps them, each row written into the arena as it is found.
-ResultTable playerRows(const zarv::LogLines &lines)
+zarv::ResultTable playerRows(const zarv::LogLines &lines)
 {
-    ResultTable rows(3);
+    zarv::ResultTable rows(3);
     zarv::forEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
         std::string_view cells[3];
         playerCells(p, cells);
@@ -40,9 +40,9 @@ ResultTable playerRows(const zarv::LogLines &lines)
     return rows;
 }
 
-ResultTable cheaterRows(const zarv::LogLines &lines)
+zarv::ResultTable cheaterRows(const zarv::LogLines &lines)
 {
-    ResultTable rows(ResultGrid::ColCount);
+    zarv::ResultTable rows(ResultGrid::ColCount);
     zarv::forEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
     return rows;
 }
@@ -77,11 +77,11 @@ struct LiveWindow {
 };
 
 template <class Live, class Cells>
-ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
+zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
 {
     auto live = std::make_shared<Live>();
     live->Update(viewer->textView()->lines());
-    ResultTable rows(columns);
+    zarv::ResultTable rows(columns);
     std::array<std::string_view, ResultGrid::ColCount> row;
     for (std::size_t n = 0; n < live->rows(); ++n) {
         cells(*live, n, row.data());
@@ -141,14 +141,14 @@ ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells
     return rows;
 }
 
-ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result)
+zarv::ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result)
 {
     return liveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
         playerCells(live.row(n), out);
     });
 }
 
-ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
+zarv::ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
 {
     return liveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
                                         [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
@@ -167,7 +167,7 @@ void MainWindow::extractPlayers()
     std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
     std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
-    ResultTable players = live ? livePlayerRows(viewer, live.get()) : playerRows(viewer->textView()->lines());
+    zarv::ResultTable players = live ? livePlayerRows(viewer, live.get()) : playerRows(viewer->textView()->lines());
     if (players.rows() == 0 && !live) {
         busy.reset();
         showInformation(QStringLiteral("No players have been connected to this game ..."));
@@ -185,7 +185,7 @@ void MainWindow::extractCheaters()
     LogViewer *viewer = selectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
     std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
-    ResultTable cheaters = live ? liveCheaterRows(viewer, live.get()) : cheaterRows(viewer->textView()->lines());
+    zarv::ResultTable cheaters = live ? liveCheaterRows(viewer, live.get()) : cheaterRows(viewer->textView()->lines());
     if (cheaters.rows() == 0 && !live) {
         busy.reset();
         showInformation(QStringLiteral("No cheaters have been found ..."));

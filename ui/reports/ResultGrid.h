@@ -2,7 +2,7 @@
 // ReportWindow: the result window of the player and cheater reports, a read-only grid
 // of text cells in a child window of the main frame.
 #include "ui/common/MdiChild.h"
-#include "text/FileImage.h"
+#include "analysis/ResultTable.h"
 
 #include <QTableView>
 
@@ -16,44 +16,6 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class ResultModel;
-
-// The rows of a report, every cell a slice of one byte arena: per row a 64-bit start and,
-// per column, a 32-bit end relative to it. A row of eight cells costs 40 bytes beyond its
-// bytes, and a million rows need no allocation per cell. Plain C++, moves, never copies.
-class ResultTable {
-public:
-    explicit ResultTable(int columns = 8);
-
-    int columns() const { return columns_; }
-    std::size_t rows() const { return rows_; }
-    std::size_t bytes() const { return used_; }
-    // Empty for a row or column outside the table. Valid until the table changes.
-    std::string_view cell(std::size_t row, int col) const;
-
-    // Appends a row of n cells (n > columns(): the rest are dropped; fewer: empty cells).
-    void appendRow(const std::string_view *cells, int n);
-    // Writes one cell; rows up to it are added empty. The row is written anew at the
-    // arena's end, so this is for single cells, not for filling a table.
-    void setCell(std::size_t row, int col, std::string_view bytes);
-    // Writes a row anew at the arena's end (a live report's row that changed).
-    void setRow(std::size_t row, const std::string_view *cells, int n);
-    // Drops the rows from rows on.
-    void truncate(std::size_t rows);
-
-private:
-    const std::uint32_t *ends(std::size_t row) const
-    {
-        return reinterpret_cast<const std::uint32_t *>(ends_.data()) + row * std::size_t(columns_);
-    }
-    char *grow(zarv::ByteBuffer &buffer, std::size_t size);
-
-    int columns_;
-    std::size_t rows_ = 0;
-    std::size_t used_ = 0;
-    zarv::ByteBuffer arena_;
-    zarv::ByteBuffer starts_;  // std::uint64_t per row
-    zarv::ByteBuffer ends_;    // std::uint32_t per row and column
-};
 
 // grid_: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
 // shows at least 61 data rows and grows to show every row written.
@@ -73,12 +35,10 @@ public:
     QString cell(int col, int row) const;
     // Rows including the header row (at least 62).
     int rowCount() const;
-    // Makes room for rows 0 .. rows-1 at once (a report knows its size up front).
-    void reserveRows(int rows);
     // Takes a whole report's rows as data rows 1 .. in one step; the table is the grid's
     // only copy of them.
-    void setRows(ResultTable rows);
-    const ResultTable &rows() const;
+    void setRows(zarv::ResultTable rows);
+    const zarv::ResultTable &rows() const;
     // A live report's update: the table now has rows rows; the rows listed in changed and
     // those from oldRows on are read anew through cellsOf (n cells into cells). The order
     // shown, the selection and the current cell stay.

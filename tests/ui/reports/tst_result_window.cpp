@@ -440,7 +440,7 @@ private slots:
         QFETCH(int, oldRows);
         ResultGrid grid;
         grid.resize(700, 300);
-        ResultTable rows(3);
+        zarv::ResultTable rows(3);
         for (const char *name : {"a", "b", "c", "d", "e"}) {
             const std::string_view cells[] = {name, "@1", "yes"};
             rows.appendRow(cells, 3);
@@ -814,7 +814,7 @@ private slots:
         ResultGrid grid;
         grid.setCell(0, 0, "Playername");
         grid.setCell(1, 0, "Connected");
-        ResultTable rows(2);
+        zarv::ResultTable rows(2);
         const std::string_view cells[] = {std::string_view(cell.data(), std::size_t(cell.size())), "x"};
         rows.appendRow(cells, 2);
         grid.setRows(std::move(rows));

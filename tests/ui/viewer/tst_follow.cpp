@@ -49,7 +49,7 @@ std::string freshText(const QString &path)
 }
 
 // The rows of a report as cells joined by "|", one string per row.
-QStringList gridRows(const ResultTable &table)
+QStringList gridRows(const zarv::ResultTable &table)
 {
     QStringList rows;
     for (std::size_t r = 0; r < table.rows(); ++r) {
