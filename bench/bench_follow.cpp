@@ -17,7 +17,7 @@
 // The file grows: run it on a copy (bench/follow.sh does). LF or CR LF logs, 8-bit.
 // Output is "name value" lines, for follow.sh.
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/viewer/LogTextView.h"

@@ -8,7 +8,7 @@
 //   - a sort by the first column and by Ping (cheaters), and the export as csv.
 // Compare the first figure with `zarv-report` on the same file (bench/compare.sh, or time it).
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 

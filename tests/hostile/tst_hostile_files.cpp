@@ -5,7 +5,7 @@
 #include "tests/support/LinesText.h"
 #include "tests/support/FileFixtures.h"
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/Application.h"
 #include "ui/frame/FileList.h"
 #include "text/Errors.h"

@@ -6,7 +6,7 @@
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/Pictures.h"
 #include "ui/frame/AboutDialog.h"
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"

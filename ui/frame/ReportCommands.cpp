@@ -4,7 +4,7 @@
 #include "analysis/CheaterReport.h"
 #include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/common/WaitCursor.h"

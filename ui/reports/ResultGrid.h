@@ -1,7 +1,6 @@
 #pragma once
-// ReportWindow: the result window of the player and cheater reports, a read-only grid
-// of text cells in a child window of the main frame.
-#include "ui/common/MdiChild.h"
+// The grid of a result window: read-only text cells under a fixed header row, sorting by a
+// header click, copy and the export for spreadsheets.
 #include "analysis/ResultTable.h"
 
 #include <QTableView>
@@ -12,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-class QLabel;
 class QMenu;
-class QStatusBar;
 class ResultModel;
 
 // grid_: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
@@ -102,34 +99,6 @@ private:
     int sortColumn_ = -1;
     Order sortOrder_ = Order::Log;
 };
-
-class ReportWindow : public MdiChild {
-    Q_OBJECT
-public:
-    explicit ReportWindow(QWidget *parent = nullptr);
-
-    ResultGrid *grid() const { return grid_; }
-
-    void formCreate();
-
-    // The status line of a live window: whether it is live, since when it collects, or that
-    // it is frozen. Hidden while empty (a window of a finished report).
-    void setLiveNote(const QString &text);
-    QString liveNote() const;
-
-    QSize sizeHint() const override;
-
-private:
-    ResultGrid *grid_;
-    QStatusBar *statusBar_;
-    QLabel *note_;
-};
-
-// The modal "Information" box of the reports. Tests replace it so that no box blocks them;
-// an empty function restores the real box.
-using InformationBox = std::function<void(const QString &text)>;
-void setInformationBox(InformationBox box);
-void showInformation(const QString &text);
 
 // The Save dialog of "Export as CSV...": returns the chosen path, or an empty string when
 // cancelled. Tests replace it; an empty function restores the real dialog.

@@ -1,7 +1,7 @@
 // The result window and the two Extract commands, in a real main frame.
 #include "tests/support/LogFixture.h"
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/common/ErrorBox.h"

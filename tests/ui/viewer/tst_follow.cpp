@@ -4,7 +4,7 @@
 #include "tests/support/FileFixtures.h"
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 
 #include <QKeyEvent>
 
