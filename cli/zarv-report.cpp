@@ -3,6 +3,7 @@
 #include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
+#include "analysis/ReportKind.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +77,6 @@ const char Usage[] =
     "output has gone (noticed while waiting too), after the last whole line; 2 when FILE\n"
     "cannot be read at the start, a read fails or the output cannot be written.\n";
 
-const char NoPlayers[] = "No players have been connected to this game ...";
-const char NoCheaters[] = "No cheaters have been found ...";
-
 int badUsage(const std::string &why)
 {
     std::fprintf(stderr, "zarv-report: %s\n%s", why.c_str(), Usage);
@@ -107,7 +106,8 @@ std::string failureOf(Work &&work)
 }
 
 struct Request {
-    bool players = true;
+    const zarv::ReportKind *kind = &zarv::PlayersReport;
+    bool players() const { return kind == &zarv::PlayersReport; }
     bool json = false;
     bool many = false;  // several files: a File column, or one json object of many
     bool terminal = false;  // stdout is a terminal: csv cells shown visibly
@@ -135,16 +135,9 @@ void appendCsv(const Request &request, std::string &out, const std::string_view 
 
 constexpr std::size_t FlushBytes = std::size_t(256) << 10;
 
-std::vector<std::string_view> columnsOf(const Request &request)
-{
-    if (request.players)
-        return {"Playername", "Connected", "Verified"};
-    return {zarv::CheaterColumns.begin(), zarv::CheaterColumns.end()};
-}
-
 std::string captionOf(const Request &request, const std::string &path)
 {
-    return (request.players ? "Players - " : "Cheaters - ") + bareName(path);
+    return std::string(request.kind->captionPrefix) + bareName(path);
 }
 
 // One log's report into out, handed on through flush whenever it has grown; the message
@@ -152,7 +145,7 @@ std::string captionOf(const Request &request, const std::string &path)
 Outcome report(const Request &request, const std::string &path, std::string &out,
                const std::function<void()> &flush, std::string &message)
 {
-    const std::vector<std::string_view> columns = columnsOf(request);
+    const std::span<const std::string_view> columns = request.kind->columns;
     const std::string caption = captionOf(request, path);
     std::string fileField;
     if (request.json && request.many)
@@ -199,7 +192,7 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     // The report reads the text while it is indexed, from the bytes just read: the log is read once.
     zarv::LogLines lines;
     const std::string failure = failureOf([&] {
-        if (request.players) {
+        if (request.players()) {
             zarv::PlayerPass pass;
             lines.loadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.Update(sofar); });
             if (request.many)
@@ -232,8 +225,7 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     }
     if (rows > 0)
         return Outcome::Found;
-    message = request.players ? NoPlayers : NoCheaters;
-    message = (request.many ? path + ": " : std::string()) + message + '\n';
+    message = (request.many ? path + ": " : std::string()) + std::string(request.kind->nothingFound) + '\n';
     return Outcome::Nothing;
 }
 
@@ -271,8 +263,8 @@ public:
         if (request_.json) {
             writeOut("[");
         } else {
-            std::vector<std::string_view> header = columnsOf(request_);
-            header.insert(header.begin(), "File");
+            std::vector<std::string_view> header{"File"};
+            header.insert(header.end(), request_.kind->columns.begin(), request_.kind->columns.end());
             std::string line;
             zarv::appendCsvHeader(line, header.data(), header.size());
             writeOut(line);
@@ -459,7 +451,7 @@ public:
 private:
     std::string header() const
     {
-        const std::vector<std::string_view> columns = columnsOf(request_);
+        const std::span<const std::string_view> columns = request_.kind->columns;
         std::string out;
         if (!request_.json) {
             zarv::appendCsvHeader(out, columns.data(), columns.size());
@@ -490,7 +482,7 @@ private:
         Updating = true;
         if (StopFollowing)  // came before the update could be cut short
             throw zarv::OpenCancelled();
-        if (request_.players)
+        if (request_.players())
             players_.Update(lines);
         else
             cheaters_.Update(lines);
@@ -540,7 +532,7 @@ private:
     bool print(bool finished)
     {
         std::string out;
-        std::string_view cells[zarv::CheaterColumns.size()];
+        std::string_view cells[std::tuple_size_v<zarv::CheaterRow>];
         const auto emit = [&](std::size_t n) {
             if (request_.json) {
                 out += "{\"row\": ";
@@ -556,7 +548,7 @@ private:
             }
         };
         const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
-        if (request_.players) {
+        if (request_.players()) {
             const std::size_t rows = finished ? players_.rows() : players_.settledRows();
             while (more(rows)) {
                 const zarv::PlayerRow row = finished ? players_.row(printed_) : players_.settledRow(printed_);
@@ -634,7 +626,8 @@ int main(int argc, char **argv)
     }
     if (command.empty())
         return badUsage("no report named");
-    if (command != "players" && command != "cheaters")
+    const zarv::ReportKind *kind = zarv::reportKindNamed(command);
+    if (!kind)
         return badUsage("unknown report " + command);
     if (format != "csv" && format != "json")
         return badUsage("unknown format " + format);
@@ -644,7 +637,7 @@ int main(int argc, char **argv)
         return badUsage("--follow reads one log file");
 
     Request request;
-    request.players = command == "players";
+    request.kind = kind;
     request.json = format == "json";
     request.many = files.size() > 1;
     request.terminal = ::isatty(STDOUT_FILENO) == 1;

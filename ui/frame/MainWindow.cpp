@@ -586,9 +586,9 @@ LogViewer *MainWindow::newViewer()
     return viewer;
 }
 
-ReportWindow *MainWindow::newReportWindow()
+ReportWindow *MainWindow::newReportWindow(const zarv::ReportKind &kind)
 {
-    auto *result = new ReportWindow;
+    auto *result = new ReportWindow(kind);
     result->grid()->setHeaderColor(mdiArea_->background().color());
     connect(result, &MdiChild::activated, this, guarded([this] { resultWindowActivated(); }));
     connect(result, &MdiChild::closing, this, guarded([this] { childWindowClosed(); }));

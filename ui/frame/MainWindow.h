@@ -37,6 +37,9 @@ class TextCommandTarget;
 class LogViewer;
 class AboutDialog;
 class ReportWindow;
+namespace zarv {
+struct ReportKind;
+}
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -175,7 +178,7 @@ public:
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
     LogViewer *newViewer();
-    ReportWindow *newReportWindow();
+    ReportWindow *newReportWindow(const zarv::ReportKind &kind);
 
     // --- documents (_MainFiles.cpp) ------------------------------------------------------
     // The open sequence for a full path.

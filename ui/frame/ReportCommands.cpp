@@ -4,6 +4,7 @@
 #include "analysis/CheaterReport.h"
 #include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
+#include "analysis/ReportKind.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/viewer/LogTextView.h"
@@ -157,49 +158,47 @@ zarv::ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
                                         });
 }
 
+QString fromAscii(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
 } // namespace
 
 // The viewer's caption is already the bare file name of its log; on this system "\" and
 // ":" may stand in a file name, so the caption is taken whole.
 void MainWindow::extractPlayers()
 {
+    const zarv::ReportKind &kind = zarv::PlayersReport;
     LogViewer *viewer = selectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow(kind) : nullptr);
     zarv::ResultTable players = live ? livePlayerRows(viewer, live.get()) : playerRows(viewer->textView()->lines());
     if (players.rows() == 0 && !live) {
         busy.reset();
-        showInformation(QStringLiteral("No players have been connected to this game ..."));
+        showInformation(fromAscii(kind.nothingFound));
         return;
     }
-    auto *result = live ? live.release() : newReportWindow();
+    auto *result = live ? live.release() : newReportWindow(kind);
     childWindows()->add(result);
-    result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
+    result->setWindowTitle(fromAscii(kind.captionPrefix) + viewer->windowTitle());
     childWindows()->show(result);
     result->grid()->setRows(std::move(players));
 }
 
 void MainWindow::extractCheaters()
 {
+    const zarv::ReportKind &kind = zarv::CheatersReport;
     LogViewer *viewer = selectedViewer();
     std::optional<WaitCursor> busy(std::in_place);
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow() : nullptr);
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newReportWindow(kind) : nullptr);
     zarv::ResultTable cheaters = live ? liveCheaterRows(viewer, live.get()) : cheaterRows(viewer->textView()->lines());
     if (cheaters.rows() == 0 && !live) {
         busy.reset();
-        showInformation(QStringLiteral("No cheaters have been found ..."));
+        showInformation(fromAscii(kind.nothingFound));
         return;
     }
-    auto *result = live ? live.release() : newReportWindow();
+    auto *result = live ? live.release() : newReportWindow(kind);
     childWindows()->add(result);
-    result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
-    ResultGrid *grid = result->grid();
-    for (int k = 1; k < ResultGrid::ColCount; ++k)
-        grid->setCell(k, 0, zarv::CheaterColumns[std::size_t(k)]);
-    // Ping and Packetloss sort by value.
-    grid->setNumericColumn(2);
-    grid->setNumericColumn(3);
-    grid->setRows(std::move(cheaters));
+    result->setWindowTitle(fromAscii(kind.captionPrefix) + viewer->windowTitle());
+    result->grid()->setRows(std::move(cheaters));
     childWindows()->show(result);
 }

@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-ReportWindow::ReportWindow(QWidget *parent) : MdiChild(parent)
+ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiChild(parent)
 {
     setWindowTitle(QStringLiteral("PlayerData"));
     auto *layout = new QVBoxLayout(this);
@@ -25,7 +25,10 @@ ReportWindow::ReportWindow(QWidget *parent) : MdiChild(parent)
     statusBar_->hide();
     layout->addWidget(statusBar_);
     setFocusProxy(grid_);
-    formCreate();
+    for (std::size_t k = 0; k < kind.columns.size(); ++k)
+        grid_->setCell(int(k), 0, kind.columns[k]);
+    for (int col : kind.numericColumns)
+        grid_->setNumericColumn(col);
 }
 
 void ReportWindow::setLiveNote(const QString &text)
@@ -36,13 +39,6 @@ void ReportWindow::setLiveNote(const QString &text)
 }
 
 QString ReportWindow::liveNote() const { return note_->text(); }
-
-void ReportWindow::formCreate()
-{
-    grid_->setCell(0, 0, "Playername");
-    grid_->setCell(1, 0, "Connected");
-    grid_->setCell(2, 0, "Verified");
-}
 
 QSize ReportWindow::sizeHint() const { return QSize(640, 400); }
 

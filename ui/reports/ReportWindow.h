@@ -4,6 +4,7 @@
 // window says in its status line how it follows its log.
 #include "ui/common/MdiChild.h"
 #include "ui/reports/ResultGrid.h"
+#include "analysis/ReportKind.h"
 
 #include <functional>
 
@@ -13,11 +14,10 @@ class QStatusBar;
 class ReportWindow : public MdiChild {
     Q_OBJECT
 public:
-    explicit ReportWindow(QWidget *parent = nullptr);
+    // The grid's header row and the columns that sort by value are the kind's.
+    explicit ReportWindow(const zarv::ReportKind &kind, QWidget *parent = nullptr);
 
     ResultGrid *grid() const { return grid_; }
-
-    void formCreate();
 
     // The status line of a live window: whether it is live, since when it collects, or that
     // it is frozen. Hidden while empty (a window of a finished report).

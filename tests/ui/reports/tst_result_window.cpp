@@ -2,6 +2,7 @@
 #include "tests/support/LogFixture.h"
 
 #include "ui/reports/ReportWindow.h"
+#include "analysis/ReportKind.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/common/ErrorBox.h"
@@ -195,12 +196,24 @@ private slots:
         setInformationBox({});
     }
 
+    void newWindowLayout_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QStringList>("header");
+        QTest::newRow("players") << true << QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""});
+        QTest::newRow("cheaters") << false
+                                  << QStringList({"Playername", "IP", "Ping", "Packetloss", "Type", "Message",
+                                                  "TimeStamp", "Action"});
+    }
+
     void newWindowLayout()
     {
-        auto *form = main->newReportWindow();
+        QFETCH(bool, players);
+        QFETCH(QStringList, header);
+        auto *form = main->newReportWindow(players ? zarv::PlayersReport : zarv::CheatersReport);
         QCOMPARE(form->windowTitle(), QStringLiteral("PlayerData"));
         ResultGrid *grid = form->grid();
-        QCOMPARE(row(grid, 0), QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""}));
+        QCOMPARE(row(grid, 0), header);
         QCOMPARE(grid->rowCount(), 62);
         const int widths[] = {158, 120, 80, 80, 80, 160, 84, 80};
         for (int c = 0; c < 8; ++c)
