@@ -55,11 +55,6 @@ void appendJsonArray(std::string &out, const std::string_view *cells, std::size_
     out += ']';
 }
 
-std::vector<std::string_view> views(const std::vector<std::string> &cells)
-{
-    return std::vector<std::string_view>(cells.begin(), cells.end());
-}
-
 } // namespace
 
 void appendCsvField(std::string &out, std::string_view field)
@@ -231,31 +226,6 @@ std::string jsonString(std::string_view text, bool utf8)
     std::string out;
     out.reserve(text.size() + 2);
     appendJsonString(out, text, utf8);
-    return out;
-}
-
-std::string toCsv(const ReportTable &table)
-{
-    std::string out;
-    const auto columns = views(table.columns);
-    appendCsvHeader(out, columns.data(), columns.size());
-    for (const auto &row : table.rows) {
-        const auto cells = views(row);
-        appendCsvRow(out, cells.data(), cells.size());
-    }
-    return out;
-}
-
-std::string toJson(const ReportTable &table)
-{
-    std::string out;
-    const auto columns = views(table.columns);
-    appendJsonBegin(out, table.caption, columns.data(), columns.size());
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        const auto cells = views(table.rows[r]);
-        appendJsonRow(out, cells.data(), cells.size(), r);
-    }
-    appendJsonEnd(out);
     return out;
 }
 

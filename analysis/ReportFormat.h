@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zarv {
 
@@ -46,15 +45,5 @@ bool isValidUtf8(std::string_view bytes);
 void appendVisibleText(std::string &out, std::string_view bytes, bool utf8Terminal);
 // A csv row for a terminal: each cell as AppendVisibleText shows it, then quoted as csv.
 void appendCsvRowVisible(std::string &out, const std::string_view *cells, std::size_t n, bool utf8Terminal);
-
-// A whole table, for callers that have one.
-struct ReportTable {
-    std::string caption;                        // UTF-8
-    std::vector<std::string> columns;           // ASCII
-    std::vector<std::vector<std::string>> rows; // log bytes
-};
-
-std::string toCsv(const ReportTable &table);
-std::string toJson(const ReportTable &table);
 
 } // namespace zarv

@@ -17,13 +17,14 @@
 // The file grows: run it on a copy (bench/follow.sh does). LF or CR LF logs, 8-bit.
 // Output is "name value" lines, for follow.sh.
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/ReportCommands.h"
+#include "analysis/ReportKind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -425,8 +426,8 @@ int main(int argc, char **argv)
         fail("Follow did not turn on");
     if (o.reports) {
         try {
-            main.reports()->extractPlayers();
-            main.reports()->extractCheaters();
+            main.reports()->extract(zarv::PlayersReport);
+            main.reports()->extract(zarv::CheatersReport);
             if (o.tile)
                 main.childWindows()->tileVertically();
         } catch (const std::exception &error) {

@@ -8,11 +8,12 @@
 //   - a sort by the first column and by Ping (cheaters), and the export as csv.
 // Compare the first figure with `zarv-report` on the same file (bench/compare.sh, or time it).
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/ReportCommands.h"
+#include "analysis/ReportKind.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
     const long long before = residentBytes();
     painted.clock.start();
     try {
-        players ? main.reports()->extractPlayers() : main.reports()->extractCheaters();
+        players ? main.reports()->extract(zarv::PlayersReport) : main.reports()->extract(zarv::CheatersReport);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -140,7 +141,7 @@ int main(int argc, char **argv)
     const double shown = painted.after;
 
     ResultGrid *grid = result->grid();
-    const ResultTable &rows = grid->rows();
+    const zarv::ResultTable &rows = grid->rows();
     const long long after = residentBytes();
     const double perRow = double(after - before - (long long)rows.bytes()) / double(std::max<std::size_t>(rows.rows(), 1));
 

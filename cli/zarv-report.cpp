@@ -1,17 +1,18 @@
 // zarv-report: the player or cheater report of one log or many, as csv or json, for scripts.
+#include "cli/FollowReport.h"
+#include "cli/ReportRequest.h"
+
 #include "analysis/CheaterReport.h"
-#include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
+#include "analysis/ReportKind.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -19,20 +20,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <langinfo.h>
 #include <locale.h>
-#include <poll.h>
 #include <unistd.h>
 
+namespace cli {
 namespace {
-
-constexpr int ExitNothingFound = 1;
-constexpr int ExitLoadFailed = 2;
-constexpr int ExitUsage = 64;
 
 const char Usage[] =
     "Usage: zarv-report players  [--format csv|json] FILE\n"
@@ -75,44 +73,13 @@ const char Usage[] =
     "output has gone (noticed while waiting too), after the last whole line; 2 when FILE\n"
     "cannot be read at the start, a read fails or the output cannot be written.\n";
 
-const char NoPlayers[] = "No players have been connected to this game ...";
-const char NoCheaters[] = "No cheaters have been found ...";
-
 int badUsage(const std::string &why)
 {
     std::fprintf(stderr, "zarv-report: %s\n%s", why.c_str(), Usage);
     return ExitUsage;
 }
 
-std::string bareName(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 enum class Outcome { Found, Nothing, Failed };
-
-// Runs work; the system's message of its failure, or nothing.
-template <typename Work>
-std::string failureOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const std::bad_alloc &) {
-        return zarv::OutOfMemoryError().what();
-    } catch (const std::exception &error) {
-        return error.what();
-    }
-    return {};
-}
-
-struct Request {
-    bool players = true;
-    bool json = false;
-    bool many = false;  // several files: a File column, or one json object of many
-    bool terminal = false;  // stdout is a terminal: csv cells shown visibly
-    bool utf8Terminal = false;  // and the locale says it decodes UTF-8
-};
 
 // The terminal decodes what the locale's character set says.
 bool localeIsUtf8()
@@ -125,34 +92,12 @@ bool localeIsUtf8()
     return utf8;
 }
 
-void appendCsv(const Request &request, std::string &out, const std::string_view *cells, std::size_t n)
-{
-    if (request.terminal)
-        zarv::appendCsvRowVisible(out, cells, n, request.utf8Terminal);
-    else
-        zarv::appendCsvRow(out, cells, n);
-}
-
-constexpr std::size_t FlushBytes = std::size_t(256) << 10;
-
-std::vector<std::string_view> columnsOf(const Request &request)
-{
-    if (request.players)
-        return {"Playername", "Connected", "Verified"};
-    return {zarv::CheaterColumns.begin(), zarv::CheaterColumns.end()};
-}
-
-std::string captionOf(const Request &request, const std::string &path)
-{
-    return (request.players ? "Players - " : "Cheaters - ") + bareName(path);
-}
-
 // One log's report into out, handed on through flush whenever it has grown; the message
 // for stderr (an error, or that nothing was found) into message.
 Outcome report(const Request &request, const std::string &path, std::string &out,
                const std::function<void()> &flush, std::string &message)
 {
-    const std::vector<std::string_view> columns = columnsOf(request);
+    const std::span<const std::string_view> columns = request.kind->columns;
     const std::string caption = captionOf(request, path);
     std::string fileField;
     if (request.json && request.many)
@@ -199,7 +144,7 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     // The report reads the text while it is indexed, from the bytes just read: the log is read once.
     zarv::LogLines lines;
     const std::string failure = failureOf([&] {
-        if (request.players) {
+        if (request.players()) {
             zarv::PlayerPass pass;
             lines.loadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.update(sofar); });
             if (request.many)
@@ -232,8 +177,7 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     }
     if (rows > 0)
         return Outcome::Found;
-    message = request.players ? NoPlayers : NoCheaters;
-    message = (request.many ? path + ": " : std::string()) + message + '\n';
+    message = (request.many ? path + ": " : std::string()) + std::string(request.kind->nothingFound) + '\n';
     return Outcome::Nothing;
 }
 
@@ -271,8 +215,8 @@ public:
         if (request_.json) {
             writeOut("[");
         } else {
-            std::vector<std::string_view> header = columnsOf(request_);
-            header.insert(header.begin(), "File");
+            std::vector<std::string_view> header{"File"};
+            header.insert(header.end(), request_.kind->columns.begin(), request_.kind->columns.end());
             std::string line;
             zarv::appendCsvHeader(line, header.data(), header.size());
             writeOut(line);
@@ -383,228 +327,12 @@ int reportOne(const Request &request, const std::string &path)
 }
 
 
-volatile std::sig_atomic_t StopFollowing = 0;
-// A report's update has no point to stop at, and it writes nothing: a stop may end the program there.
-std::atomic<bool> Updating{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onStopSignal(int)
-{
-    StopFollowing = 1;
-    if (Updating.load())
-        ::_exit(0);
-}
-
-// Progress of loads and catch-ups: a stop cancels them.
-bool keepReading(std::uint64_t, std::uint64_t)
-{
-    return !StopFollowing;
-}
-
-constexpr int NapMilliseconds = 150;
-
-// Waits a poll's time unless the output's reader goes away (true then) or a signal comes.
-bool readerGone()
-{
-    pollfd out{STDOUT_FILENO, 0, 0};
-    return ::poll(&out, 1, NapMilliseconds) > 0 && (out.revents & (POLLERR | POLLHUP)) != 0;
-}
-
-// Whole lines straight to stdout; a signal in between never leaves half a line. The errno of
-// a failed write, or 0.
-int writeLines(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return 0;
-}
-
-class Follower {
-public:
-    Follower(const Request &request, const std::string &path) : request_(request), path_(path) {}
-
-    int run()
-    {
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-        std::signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write
-
-        const std::string failure = failureOf([&] {
-            load();
-            loaded_ = true;
-            write(header());
-            while (!StopFollowing && !broken_) {
-                if (!step() && !StopFollowing && readerGone())
-                    return;
-            }
-        });
-        // A stop cancels a load or a catch-up: that is no failure.
-        if (failure.empty() || StopFollowing)
-            return 0;
-        std::fprintf(stderr, "%s\n", zarv::errorBoxText(failure).c_str());
-        return ExitLoadFailed;
-    }
-
-private:
-    std::string header() const
-    {
-        const std::vector<std::string_view> columns = columnsOf(request_);
-        std::string out;
-        if (!request_.json) {
-            zarv::appendCsvHeader(out, columns.data(), columns.size());
-            return out;
-        }
-        const std::string caption = captionOf(request_, path_);
-        out = "{\"caption\": " + zarv::jsonString(caption, zarv::isValidUtf8(caption)) + ", \"columns\": ";
-        zarv::appendJsonRow(out, columns.data(), columns.size(), 0);
-        out += "}\n";
-        return out;
-    }
-
-    // The path read anew; the report reads along, from the bytes just read.
-    void load()
-    {
-        players_.reset();
-        cheaters_.reset();
-        printed_ = 0;
-        lines_.loadFromFile(path_, zarv::LogLines::Unlimited, keepReading,
-                            [&](const zarv::LogLines &sofar) { update(sofar); });
-    }
-
-    void update(const zarv::LogLines &lines)
-    {
-        struct Done {
-            ~Done() { Updating = false; }
-        } done;
-        Updating = true;
-        if (StopFollowing)  // came before the update could be cut short
-            throw zarv::OpenCancelled();
-        if (request_.players)
-            players_.update(lines);
-        else
-            cheaters_.update(lines);
-    }
-
-    // One poll: the rows the text settles printed, then the file asked whether it grew.
-    // Returns false when there was nothing new (time for a nap).
-    bool step()
-    {
-        if (!loaded_) {
-            // Renamed away, or deleted: read once a file is there again.
-            if (!failureOf([&] { load(); }).empty())
-                return false;
-            loaded_ = true;
-            changed_ = true;
-            return true;
-        }
-        // A text that did not change settles no row: a quiet log costs a look at the file.
-        if (changed_) {
-            update(lines_);
-            if (!print(false))
-                return true;
-        }
-        changed_ = false;
-        switch (lines_.extend(zarv::LogLines::Unlimited, keepReading)) {
-        case zarv::LogLines::Growth::Grew:
-            changed_ = true;
-            return true;
-        case zarv::LogLines::Growth::Replaced:
-            // The old file has ended: its rows not printed yet go out before the new file's.
-            // The reports are up to its text already (every step prints before it looks).
-            if (!print(true))
-                return true;
-            std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
-            std::fflush(stderr);
-            loaded_ = false;
-            return step();
-        case zarv::LogLines::Growth::Same:
-        case zarv::LogLines::Growth::Gone:
-            break;
-        }
-        return false;
-    }
-
-    // Writes the rows not printed yet: those a later append cannot change, or all of them once
-    // the text is finished. False when the output's reader has gone.
-    bool print(bool finished)
-    {
-        std::string out;
-        std::string_view cells[zarv::CheaterColumns.size()];
-        const auto emit = [&](std::size_t n) {
-            if (request_.json) {
-                out += "{\"row\": ";
-                zarv::appendJsonRow(out, cells, n, 0);
-                out += "}\n";
-            } else {
-                appendCsv(request_, out, cells, n);
-            }
-            ++printed_;
-            if (out.size() >= FlushBytes) {
-                write(out);
-                out.clear();
-            }
-        };
-        const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
-        if (request_.players) {
-            const std::size_t rows = finished ? players_.rows() : players_.settledRows();
-            while (more(rows)) {
-                const zarv::PlayerRow row = finished ? players_.row(printed_) : players_.settledRow(printed_);
-                // Unfinished, a player without its connect text waits for the next one's spawn line.
-                if (!finished && row.connect.empty() && printed_ + 1 >= rows)
-                    break;
-                cells[0] = row.name;
-                cells[1] = row.connect;
-                cells[2] = zarv::verifiedText(row.connect);
-                emit(3);
-            }
-        } else {
-            const std::size_t rows = finished ? cheaters_.rows() : cheaters_.finalRows();
-            while (more(rows)) {
-                const zarv::CheaterRow row = cheaters_.row(printed_);
-                std::copy(row.begin(), row.end(), cells);
-                emit(row.size());
-            }
-        }
-        if (!broken_)
-            write(out);
-        return !broken_;
-    }
-
-    // A reader that has gone (EPIPE) ends the report; any other failed write is an error.
-    void write(std::string_view bytes)
-    {
-        const int error = writeLines(bytes);
-        if (error == EPIPE)
-            broken_ = true;
-        else if (error != 0)
-            throw zarv::WriteError();
-    }
-
-    const Request request_;
-    const std::string path_;
-    zarv::LogLines lines_;
-    bool loaded_ = false;
-    bool changed_ = true;  // the text changed since the rows were last printed
-    zarv::LivePlayers players_;
-    zarv::LiveCheaters cheaters_;
-    std::size_t printed_ = 0;
-    bool broken_ = false;  // the output's reader has gone
-};
 } // namespace
+} // namespace cli
 
 int main(int argc, char **argv)
 {
+    using namespace cli;
     std::string command, format = "csv";
     std::vector<std::string> files;
     bool optionsDone = false, follow = false;
@@ -634,7 +362,8 @@ int main(int argc, char **argv)
     }
     if (command.empty())
         return badUsage("no report named");
-    if (command != "players" && command != "cheaters")
+    const zarv::ReportKind *kind = zarv::reportKindNamed(command);
+    if (!kind)
         return badUsage("unknown report " + command);
     if (format != "csv" && format != "json")
         return badUsage("unknown format " + format);
@@ -644,13 +373,13 @@ int main(int argc, char **argv)
         return badUsage("--follow reads one log file");
 
     Request request;
-    request.players = command == "players";
+    request.kind = kind;
     request.json = format == "json";
     request.many = files.size() > 1;
     request.terminal = ::isatty(STDOUT_FILENO) == 1;
     request.utf8Terminal = request.terminal && localeIsUtf8();
     if (follow)
-        return Follower(request, files.front()).run();
+        return followReport(request, files.front());
     // Whole lines to a pipe at a time, not the C library's few KiB.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

@@ -1,4 +1,6 @@
 // zarv-report as a script sees it: output, messages and exit codes of the built program.
+#include "tests/support/TableFormats.h"
+
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
@@ -765,7 +767,7 @@ private slots:
         QFETCH(QString, file);
         zarv::LogLines lines;
         lines.loadFromFile(QStringLiteral(ZARV_SAMPLES "/").toStdString() + file.toStdString());
-        zarv::ReportTable table;
+        ReportTable table;
         if (report == "players") {
             table.caption = "Players - " + file.toStdString();
             table.columns = {"Playername", "Connected", "Verified"};
@@ -784,8 +786,8 @@ private slots:
                 QCOMPARE(run.out, QByteArray());
             } else {
                 QCOMPARE(run.exitCode, 0);
-                QCOMPARE(run.out, QByteArray::fromStdString(format == std::string("csv") ? zarv::toCsv(table)
-                                                                                         : zarv::toJson(table)));
+                QCOMPARE(run.out, QByteArray::fromStdString(format == std::string("csv") ? toCsv(table)
+                                                                                         : toJson(table)));
             }
         }
     }
@@ -793,15 +795,15 @@ private slots:
     void csvQuotesLineBreaks()
     {
         // Log lines never hold a break, but the writer must stay sound for any cell.
-        zarv::ReportTable table{"t", {"A", "B"}, {{"one\rtwo", "three\nfour"}, {"", "plain"}}};
-        QCOMPARE(QByteArray::fromStdString(zarv::toCsv(table)),
+        ReportTable table{"t", {"A", "B"}, {{"one\rtwo", "three\nfour"}, {"", "plain"}}};
+        QCOMPARE(QByteArray::fromStdString(toCsv(table)),
                  QByteArray("A,B\n\"one\rtwo\",\"three\nfour\"\n,plain\n"));
     }
 
     void rowsOneAtATime()
     {
         // The export of the result window writes row by row; it must give the whole table's bytes.
-        const zarv::ReportTable table{"Cheaters - x.log", {"A", "B"}, {{"a,\"b", "J\xfcrg\t"}, {"", "plain"}, {"\x80", "@"}}};
+        const ReportTable table{"Cheaters - x.log", {"A", "B"}, {{"a,\"b", "J\xfcrg\t"}, {"", "plain"}, {"\x80", "@"}}};
         const std::string_view columns[] = {"A", "B"};
         std::string csv, json;
         zarv::appendCsvHeader(csv, columns, 2);
@@ -812,8 +814,8 @@ private slots:
             zarv::appendJsonRow(json, cells, 2, r);
         }
         zarv::appendJsonEnd(json);
-        QCOMPARE(QByteArray::fromStdString(csv), QByteArray::fromStdString(zarv::toCsv(table)));
-        QCOMPARE(QByteArray::fromStdString(json), QByteArray::fromStdString(zarv::toJson(table)));
+        QCOMPARE(QByteArray::fromStdString(csv), QByteArray::fromStdString(toCsv(table)));
+        QCOMPARE(QByteArray::fromStdString(json), QByteArray::fromStdString(toJson(table)));
         QCOMPARE(QByteArray::fromStdString(json),
                  QByteArray("{\"caption\": \"Cheaters - x.log\", \"columns\": [\"A\", \"B\"], \"rows\": "
                             "[[\"a,\\\"b\", \"J\xc3\xbcrg\\t\"], [\"\", \"plain\"], [\"\xe2\x82\xac\", \"@\"]]}\n"));

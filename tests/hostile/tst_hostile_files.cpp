@@ -5,7 +5,7 @@
 #include "tests/support/LinesText.h"
 #include "tests/support/FileFixtures.h"
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/Application.h"
 #include "ui/frame/FileList.h"
 #include "text/Errors.h"
@@ -14,6 +14,7 @@
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/FolderBrowser.h"
 #include "ui/common/ErrorBox.h"
+#include "analysis/ReportKind.h"
 
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -115,8 +116,8 @@ class TestHostileFiles : public QObject {
     {
         information.clear();
         const int windows = f.main->childWindows()->count();
-        f.main->reports()->extractPlayers();
-        f.main->reports()->extractCheaters();
+        f.main->reports()->extract(zarv::PlayersReport);
+        f.main->reports()->extract(zarv::CheatersReport);
         f.idle();
         QCOMPARE(information, QStringList({"No players have been connected to this game ...",
                                            "No cheaters have been found ..."}));

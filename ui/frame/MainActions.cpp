@@ -11,6 +11,7 @@
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
 #include "ui/reports/ResultGrid.h"
+#include "analysis/ReportKind.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -227,10 +228,10 @@ void MainWindow::buildMenu()
     setItemHint(extractAction_, QStringLiteral("Extraction options|Logfile analysis"));
     extractPlayersAction_ = addItem(extractMenu_, "extractPlayersAction", QStringLiteral("Players"), Picture::Players,
                                 QStringLiteral("Players|Extract connected players"), false);
-    connect(extractPlayersAction_, &QAction::triggered, this, guarded([this] { reports_->extractPlayers(); }));
+    connect(extractPlayersAction_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::PlayersReport); }));
     extractCheatersAction_ = addItem(extractMenu_, "extractCheatersAction", QStringLiteral("Cheaters"), Picture::Cheaters,
                         QStringLiteral("Cheaters|Extract detected cheaters"), false);
-    connect(extractCheatersAction_, &QAction::triggered, this, guarded([this] { reports_->extractCheaters(); }));
+    connect(extractCheatersAction_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::CheatersReport); }));
     extrasMenu_->addSeparator()->setObjectName(QStringLiteral("followSeparator"));
     followAction_ = addItem(extrasMenu_, "followAction", QStringLiteral("&Follow"), Picture::Follow,
                       QStringLiteral("Follow|Show new lines as the log grows"), false);
@@ -312,9 +313,9 @@ void MainWindow::buildToolBar()
     selectAllCommand_->bind(selectAllButton_);
     addSeparator("selectAllSeparator");
     extractPlayersButton_ = addButton("extractPlayersButton", Picture::Players, QStringLiteral("Extract players|Extract players"), false);
-    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extractPlayers(); }));
+    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::PlayersReport); }));
     extractCheatersButton_ = addButton("extractCheatersButton", Picture::Cheaters, QStringLiteral("Extract cheaters|Extract cheaters"), false);
-    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { reports_->extractCheaters(); }));
+    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::CheatersReport); }));
     addSeparator("followSeparator");
     followButton_ = addButton("followButton", Picture::Follow, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
     followButton_->setCheckable(true);

@@ -12,7 +12,7 @@
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/Pictures.h"
 #include "ui/frame/AboutDialog.h"
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
@@ -66,7 +66,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     files_ = new FileCommands(children_, fileTabs_, statusLine_, [this] { return newViewer(); }, this);
     reports_ = new ReportCommands(
-        children_, [this] { return files_->selectedViewer(); }, [this] { return newReportWindow(); }, this);
+        children_, [this] { return files_->selectedViewer(); }, [this](const zarv::ReportKind &kind) { return newReportWindow(kind); }, this);
     find_ = new FindCommands(this);
 
     buildActionList();
@@ -259,9 +259,9 @@ LogViewer *MainWindow::newViewer()
     return viewer;
 }
 
-ReportWindow *MainWindow::newReportWindow()
+ReportWindow *MainWindow::newReportWindow(const zarv::ReportKind &kind)
 {
-    auto *result = new ReportWindow;
+    auto *result = new ReportWindow(kind);
     result->grid()->setHeaderColor(mdiArea_->background().color());
     connect(result, &MdiChild::activated, this, guarded([this] { resultWindowActivated(); }));
     connect(result, &MdiChild::closing, this, guarded([this] { childWindowClosed(); }));

@@ -33,6 +33,9 @@ class TextCommandTarget;
 class LogViewer;
 class AboutDialog;
 class ReportWindow;
+namespace zarv {
+struct ReportKind;
+}
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -138,7 +141,7 @@ public:
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
     LogViewer *newViewer();
-    ReportWindow *newReportWindow();
+    ReportWindow *newReportWindow(const zarv::ReportKind &kind);
 
     // Follow on or off for the selected viewer; the item and the button show its state.
     void toggleFollow();

@@ -3,6 +3,8 @@
 #include "analysis/CheaterReport.h"
 #include "analysis/LiveReport.h"
 #include "analysis/PlayerReport.h"
+#include "analysis/ReportKind.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/reports/ResultGrid.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/viewer/LogTextView.h"
@@ -28,9 +30,9 @@ void playerCells(const zarv::PlayerRow &p, std::string_view *cells)
 }
 
 // The tables as the window keeps them, each row written into the arena as it is found.
-ResultTable playerRows(const zarv::LogLines &lines)
+zarv::ResultTable playerRows(const zarv::LogLines &lines)
 {
-    ResultTable rows(3);
+    zarv::ResultTable rows(3);
     zarv::forEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
         std::string_view cells[3];
         playerCells(p, cells);
@@ -39,9 +41,9 @@ ResultTable playerRows(const zarv::LogLines &lines)
     return rows;
 }
 
-ResultTable cheaterRows(const zarv::LogLines &lines)
+zarv::ResultTable cheaterRows(const zarv::LogLines &lines)
 {
-    ResultTable rows(ResultGrid::ColCount);
+    zarv::ResultTable rows(ResultGrid::ColCount);
     zarv::forEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
     return rows;
 }
@@ -76,11 +78,11 @@ struct LiveWindow {
 };
 
 template <class Live, class Cells>
-ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
+zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
 {
     auto live = std::make_shared<Live>();
     live->update(viewer->textView()->lines());
-    ResultTable rows(columns);
+    zarv::ResultTable rows(columns);
     std::array<std::string_view, ResultGrid::ColCount> row;
     for (std::size_t n = 0; n < live->rows(); ++n) {
         cells(*live, n, row.data());
@@ -140,14 +142,14 @@ ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells
     return rows;
 }
 
-ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result)
+zarv::ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result)
 {
     return liveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
         playerCells(live.row(n), out);
     });
 }
 
-ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
+zarv::ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
 {
     return liveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
                                         [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
@@ -156,55 +158,42 @@ ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
                                         });
 }
 
+// The report's rows, a live window's kept up to date with the viewer while it follows.
+zarv::ResultTable reportRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *live)
+{
+    const bool players = &kind == &zarv::PlayersReport;
+    if (live)
+        return players ? livePlayerRows(viewer, live) : liveCheaterRows(viewer, live);
+    return players ? playerRows(viewer->textView()->lines()) : cheaterRows(viewer->textView()->lines());
+}
+
+QString fromAscii(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
 } // namespace
 
-// The viewer's caption is already the bare file name of its log; on this system "\" and
-// ":" may stand in a file name, so the caption is taken whole.
 ReportCommands::ReportCommands(ChildWindows *children, SelectedViewer selectedViewer, WindowFactory newWindow,
                                QObject *parent)
     : QObject(parent), children_(children), selectedViewer_(std::move(selectedViewer)), newWindow_(std::move(newWindow))
 {
 }
 
-void ReportCommands::extractPlayers()
+// The viewer's caption is already the bare file name of its log; on this system "\" and
+// ":" may stand in a file name, so the caption is taken whole.
+void ReportCommands::extract(const zarv::ReportKind &kind)
 {
     LogViewer *viewer = selectedViewer_();
     std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newWindow_() : nullptr);
-    ResultTable players = live ? livePlayerRows(viewer, live.get()) : playerRows(viewer->textView()->lines());
-    if (players.rows() == 0 && !live) {
+    std::unique_ptr<ReportWindow> live(viewer->following() ? newWindow_(kind) : nullptr);
+    zarv::ResultTable rows = reportRows(kind, viewer, live.get());
+    if (rows.rows() == 0 && !live) {
         busy.reset();
-        showInformation(QStringLiteral("No players have been connected to this game ..."));
+        showInformation(fromAscii(kind.nothingFound));
         return;
     }
-    auto *result = live ? live.release() : newWindow_();
+    auto *result = live ? live.release() : newWindow_(kind);
     children_->add(result);
-    result->setWindowTitle(QStringLiteral("Players - ") + viewer->windowTitle());
-    children_->show(result);
-    result->grid()->setRows(std::move(players));
-}
-
-void ReportCommands::extractCheaters()
-{
-    LogViewer *viewer = selectedViewer_();
-    std::optional<WaitCursor> busy(std::in_place);
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newWindow_() : nullptr);
-    ResultTable cheaters = live ? liveCheaterRows(viewer, live.get()) : cheaterRows(viewer->textView()->lines());
-    if (cheaters.rows() == 0 && !live) {
-        busy.reset();
-        showInformation(QStringLiteral("No cheaters have been found ..."));
-        return;
-    }
-    auto *result = live ? live.release() : newWindow_();
-    children_->add(result);
-    result->setWindowTitle(QStringLiteral("Cheaters - ") + viewer->windowTitle());
-    ResultGrid *grid = result->grid();
-    for (int k = 1; k < ResultGrid::ColCount; ++k)
-        grid->setCell(k, 0, zarv::CheaterColumns[std::size_t(k)]);
-    // Ping and Packetloss sort by value.
-    grid->setNumericColumn(2);
-    grid->setNumericColumn(3);
-    grid->setRows(std::move(cheaters));
+    result->setWindowTitle(fromAscii(kind.captionPrefix) + viewer->windowTitle());
+    result->grid()->setRows(std::move(rows));
     children_->show(result);
 }

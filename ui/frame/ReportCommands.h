@@ -6,6 +6,9 @@
 
 #include <functional>
 
+namespace zarv {
+struct ReportKind;
+}
 class ChildWindows;
 class LogViewer;
 class ReportWindow;
@@ -15,14 +18,15 @@ class ReportCommands : public QObject {
 public:
     // The viewer of the selected tab (throws when there is none).
     using SelectedViewer = std::function<LogViewer *()>;
-    // Makes a result window whose activation and closing the frame has connected.
-    using WindowFactory = std::function<ReportWindow *()>;
+    // Makes a result window of the kind whose activation and closing the frame has connected.
+    using WindowFactory = std::function<ReportWindow *(const zarv::ReportKind &kind)>;
 
     ReportCommands(ChildWindows *children, SelectedViewer selectedViewer, WindowFactory newWindow,
                    QObject *parent = nullptr);
 
-    void extractPlayers();
-    void extractCheaters();
+    // One handler for both reports: the rows of the selected log into a new window, or the
+    // kind's "nothing found" message.
+    void extract(const zarv::ReportKind &kind);
 
 private:
     ChildWindows *children_;

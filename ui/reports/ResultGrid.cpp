@@ -13,14 +13,10 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStatusBar>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <qdrawutil.h>
 
@@ -29,10 +25,8 @@
 #include <bitset>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -124,104 +118,6 @@ std::vector<std::uint32_t> rowsOf(const std::vector<Key> &keys)
 
 } // namespace
 
-// --- ResultTable ------------------------------------------------------------------------
-
-ResultTable::ResultTable(int columns) : columns_(std::max(columns, 1)) {}
-
-char *ResultTable::grow(zarv::ByteBuffer &buffer, std::size_t size)
-{
-    // Doubling within one mapping: a move is a remap, never a copy of the bytes.
-    if (size > buffer.size()) {
-        const std::size_t wanted = std::max({size, buffer.size() * 2, std::size_t(64) << 10});
-        if (buffer.size() == 0)
-            buffer = zarv::ByteBuffer(wanted);
-        else
-            buffer.resize(wanted);
-    }
-    return buffer.data();
-}
-
-std::string_view ResultTable::cell(std::size_t row, int col) const
-{
-    if (row >= rows_ || col < 0 || col >= columns_)
-        return {};
-    const std::uint32_t *end = ends(row);
-    const std::uint32_t from = col == 0 ? 0 : end[col - 1];
-    const std::uint64_t start = reinterpret_cast<const std::uint64_t *>(starts_.data())[row];
-    return {arena_.data() + start + from, std::size_t(end[col] - from)};
-}
-
-void ResultTable::appendRow(const std::string_view *cells, int n)
-{
-    n = std::clamp(n, 0, columns_);
-    std::size_t total = 0;
-    for (int k = 0; k < n; ++k)
-        total += cells[k].size();
-    if (total > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("result row too long");
-    char *arena = grow(arena_, used_ + total) + used_;
-    auto *start = reinterpret_cast<std::uint64_t *>(grow(starts_, (rows_ + 1) * sizeof(std::uint64_t)));
-    auto *end = reinterpret_cast<std::uint32_t *>(
-                    grow(ends_, (rows_ + 1) * std::size_t(columns_) * sizeof(std::uint32_t)))
-                + rows_ * std::size_t(columns_);
-    std::uint32_t at = 0;
-    for (int k = 0; k < columns_; ++k) {
-        if (k < n && !cells[k].empty()) {
-            std::memcpy(arena + at, cells[k].data(), cells[k].size());
-            at += std::uint32_t(cells[k].size());
-        }
-        end[k] = at;
-    }
-    start[rows_] = used_;
-    used_ += total;
-    ++rows_;
-}
-
-void ResultTable::setCell(std::size_t row, int col, std::string_view bytes)
-{
-    if (col < 0)
-        return;
-    if (col >= columns_) {
-        ResultTable wider(col + 1);
-        std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
-        for (std::size_t r = 0; r < rows_; ++r) {
-            for (int k = 0; k < columns_; ++k)
-                cells[std::size_t(k)] = cell(r, k);
-            wider.appendRow(cells.data(), columns_);
-        }
-        *this = std::move(wider);
-    }
-    while (rows_ <= row)
-        appendRow(nullptr, 0);
-    std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
-    for (int k = 0; k < columns_; ++k)
-        cells[std::size_t(k)] = k == col ? bytes : cell(row, k);
-    setRow(row, cells.data(), columns_);
-}
-
-void ResultTable::setRow(std::size_t row, const std::string_view *cells, int n)
-{
-    if (row >= rows_)
-        return;
-    // The cells may lie in the arena, which may move: copied first.
-    std::vector<std::string> copies(cells, cells + std::clamp(n, 0, columns_));
-    std::vector<std::string_view> views(copies.begin(), copies.end());
-    appendRow(views.data(), int(views.size()));
-    --rows_;
-    auto *start = reinterpret_cast<std::uint64_t *>(starts_.data());
-    auto *end = reinterpret_cast<std::uint32_t *>(ends_.data());
-    start[row] = start[rows_];
-    std::memcpy(end + row * std::size_t(columns_), end + rows_ * std::size_t(columns_), std::size_t(columns_) * sizeof(std::uint32_t));
-}
-
-void ResultTable::truncate(std::size_t rows)
-{
-    if (rows >= rows_)
-        return;
-    rows_ = rows;
-    used_ = rows == 0 ? 0 : used_;  // rows rewritten at the end may lie anywhere: keep the arena
-}
-
 // --- the model --------------------------------------------------------------------------
 
 // The cells: row 0 is the header, model row r is grid row r+1. While sorted, model row r
@@ -253,7 +149,7 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    const ResultTable &table() const { return table_; }
+    const zarv::ResultTable &table() const { return table_; }
     std::string_view header(int col) const { return header_[col]; }
 
     // The bytes of model row r.
@@ -283,7 +179,7 @@ public:
         const QModelIndex at = index(row - 1, col);
         emit dataChanged(at, at, {Qt::DisplayRole});
     }
-    void setTable(ResultTable rows)
+    void setTable(zarv::ResultTable rows)
     {
         if (rows.rows() > std::size_t(std::numeric_limits<int>::max()) - 1)
             throw zarv::CapacityError();
@@ -414,7 +310,7 @@ private:
         }
     }
 
-    ResultTable table_;
+    zarv::ResultTable table_;
     std::array<std::string, ResultGrid::ColCount> header_;
     int shown_ = ResultGrid::DataRows;
     std::vector<std::uint32_t> order_;
@@ -637,9 +533,7 @@ QString ResultGrid::cell(int col, int row) const
 
 int ResultGrid::rowCount() const { return cells_->rowCount() + 1; }
 
-void ResultGrid::reserveRows(int rows) { cells_->grow(rows - 1); }
-
-void ResultGrid::setRows(ResultTable rows)
+void ResultGrid::setRows(zarv::ResultTable rows)
 {
     const QModelIndex current = currentIndex();
     cells_->setTable(std::move(rows));
@@ -647,7 +541,7 @@ void ResultGrid::setRows(ResultTable rows)
         selectionModel()->setCurrentIndex(cells_->index(0, 0), QItemSelectionModel::ClearAndSelect);
 }
 
-const ResultTable &ResultGrid::rows() const { return cells_->table(); }
+const zarv::ResultTable &ResultGrid::rows() const { return cells_->table(); }
 
 void ResultGrid::updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
                             const RowCells &cellsOf)
@@ -775,7 +669,7 @@ void ResultGrid::copy()
 
 void ResultGrid::exportCsv(const QString &path) const
 {
-    const ResultTable &table = cells_->table();
+    const zarv::ResultTable &table = cells_->table();
     const int columns = table.columns();
     std::vector<std::string_view> cells(static_cast<std::size_t>(columns));
     std::vector<std::string> scratch(static_cast<std::size_t>(columns));
@@ -880,64 +774,4 @@ void ResultGrid::wheelEvent(QWheelEvent *event)
     scrollTo(next);
 }
 
-ReportWindow::ReportWindow(QWidget *parent) : MdiChild(parent)
-{
-    setWindowTitle(QStringLiteral("PlayerData"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    grid_ = new ResultGrid(this);
-    grid_->setObjectName(QStringLiteral("grid"));
-    layout->addWidget(grid_);
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setSizeGripEnabled(false);
-    note_ = new QLabel(statusBar_);
-    note_->setObjectName(QStringLiteral("liveNote"));
-    note_->setTextFormat(Qt::PlainText);
-    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long note never widens the window
-    statusBar_->addWidget(note_, 1);
-    statusBar_->hide();
-    layout->addWidget(statusBar_);
-    setFocusProxy(grid_);
-    formCreate();
-}
-
-void ReportWindow::setLiveNote(const QString &text)
-{
-    note_->setText(text);
-    note_->setToolTip(text);  // a narrow window cuts it
-    statusBar_->setVisible(!text.isEmpty());
-}
-
-QString ReportWindow::liveNote() const { return note_->text(); }
-
-void ReportWindow::formCreate()
-{
-    grid_->setCell(0, 0, "Playername");
-    grid_->setCell(1, 0, "Connected");
-    grid_->setCell(2, 0, "Verified");
-}
-
-QSize ReportWindow::sizeHint() const { return QSize(640, 400); }
-
-namespace {
-InformationBox &informationBox()
-{
-    static InformationBox box;
-    return box;
-}
-} // namespace
-
-void setInformationBox(InformationBox box) { informationBox() = std::move(box); }
-
 void setExportFileChooser(ExportFileChooser chooser) { exportFileChooser() = std::move(chooser); }
-
-void showInformation(const QString &text)
-{
-    if (informationBox()) {
-        informationBox()(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
-    ErrorBox::fitCaption(box);
-    box.exec();
-}

@@ -1,8 +1,7 @@
 #pragma once
-// ReportWindow: the result window of the player and cheater reports, a read-only grid
-// of text cells in a child window of the main frame.
-#include "ui/common/MdiChild.h"
-#include "text/FileImage.h"
+// The grid of a result window: read-only text cells under a fixed header row, sorting by a
+// header click, copy and the export for spreadsheets.
+#include "analysis/ResultTable.h"
 
 #include <QTableView>
 
@@ -12,48 +11,8 @@
 #include <string_view>
 #include <vector>
 
-class QLabel;
 class QMenu;
-class QStatusBar;
 class ResultModel;
-
-// The rows of a report, every cell a slice of one byte arena: per row a 64-bit start and,
-// per column, a 32-bit end relative to it. A row of eight cells costs 40 bytes beyond its
-// bytes, and a million rows need no allocation per cell. Plain C++, moves, never copies.
-class ResultTable {
-public:
-    explicit ResultTable(int columns = 8);
-
-    int columns() const { return columns_; }
-    std::size_t rows() const { return rows_; }
-    std::size_t bytes() const { return used_; }
-    // Empty for a row or column outside the table. Valid until the table changes.
-    std::string_view cell(std::size_t row, int col) const;
-
-    // Appends a row of n cells (n > columns(): the rest are dropped; fewer: empty cells).
-    void appendRow(const std::string_view *cells, int n);
-    // Writes one cell; rows up to it are added empty. The row is written anew at the
-    // arena's end, so this is for single cells, not for filling a table.
-    void setCell(std::size_t row, int col, std::string_view bytes);
-    // Writes a row anew at the arena's end (a live report's row that changed).
-    void setRow(std::size_t row, const std::string_view *cells, int n);
-    // Drops the rows from rows on.
-    void truncate(std::size_t rows);
-
-private:
-    const std::uint32_t *ends(std::size_t row) const
-    {
-        return reinterpret_cast<const std::uint32_t *>(ends_.data()) + row * std::size_t(columns_);
-    }
-    char *grow(zarv::ByteBuffer &buffer, std::size_t size);
-
-    int columns_;
-    std::size_t rows_ = 0;
-    std::size_t used_ = 0;
-    zarv::ByteBuffer arena_;
-    zarv::ByteBuffer starts_;  // std::uint64_t per row
-    zarv::ByteBuffer ends_;    // std::uint32_t per row and column
-};
 
 // grid_: 8 columns; row 0 is the fixed header row, data rows start at 1. The grid
 // shows at least 61 data rows and grows to show every row written.
@@ -73,12 +32,10 @@ public:
     QString cell(int col, int row) const;
     // Rows including the header row (at least 62).
     int rowCount() const;
-    // Makes room for rows 0 .. rows-1 at once (a report knows its size up front).
-    void reserveRows(int rows);
     // Takes a whole report's rows as data rows 1 .. in one step; the table is the grid's
     // only copy of them.
-    void setRows(ResultTable rows);
-    const ResultTable &rows() const;
+    void setRows(zarv::ResultTable rows);
+    const zarv::ResultTable &rows() const;
     // A live report's update: the table now has rows rows; the rows listed in changed and
     // those from oldRows on are read anew through cellsOf (n cells into cells). The order
     // shown, the selection and the current cell stay.
@@ -142,34 +99,6 @@ private:
     int sortColumn_ = -1;
     Order sortOrder_ = Order::Log;
 };
-
-class ReportWindow : public MdiChild {
-    Q_OBJECT
-public:
-    explicit ReportWindow(QWidget *parent = nullptr);
-
-    ResultGrid *grid() const { return grid_; }
-
-    void formCreate();
-
-    // The status line of a live window: whether it is live, since when it collects, or that
-    // it is frozen. Hidden while empty (a window of a finished report).
-    void setLiveNote(const QString &text);
-    QString liveNote() const;
-
-    QSize sizeHint() const override;
-
-private:
-    ResultGrid *grid_;
-    QStatusBar *statusBar_;
-    QLabel *note_;
-};
-
-// The modal "Information" box of the reports. Tests replace it so that no box blocks them;
-// an empty function restores the real box.
-using InformationBox = std::function<void(const QString &text)>;
-void setInformationBox(InformationBox box);
-void showInformation(const QString &text);
 
 // The Save dialog of "Export as CSV...": returns the chosen path, or an empty string when
 // cancelled. Tests replace it; an empty function restores the real dialog.

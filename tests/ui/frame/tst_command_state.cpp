@@ -17,7 +17,7 @@ public:
     explicit GridResult(MainWindow *main) : FakeResult(main, QStringLiteral("grid"))
     {
         grid = new ResultGrid(this);
-        ResultTable rows(3);
+        zarv::ResultTable rows(3);
         const std::string_view cells[] = {"Al", "@ 1", "yes"};
         rows.appendRow(cells, 3);
         grid->setRows(std::move(rows));

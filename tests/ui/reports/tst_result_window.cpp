@@ -1,7 +1,8 @@
 // The result window and the two Extract commands, in a real main frame.
 #include "tests/support/LogFixture.h"
 
-#include "ui/reports/ResultGrid.h"
+#include "ui/reports/ReportWindow.h"
+#include "analysis/ReportKind.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/common/ErrorBox.h"
@@ -107,7 +108,7 @@ class ResultWindowTest : public QObject {
             text += cheaterBlock(r.split(u'|'));
         main->files()->openFile(writeLog(QStringLiteral("cheaters.log"), text));
         idle();
-        main->reports()->extractCheaters();
+        main->reports()->extract(zarv::CheatersReport);
         idle();
         ReportWindow *result = activeResult();
         return result ? result->grid() : nullptr;
@@ -197,12 +198,24 @@ private slots:
         setInformationBox({});
     }
 
+    void newWindowLayout_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<QStringList>("header");
+        QTest::newRow("players") << true << QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""});
+        QTest::newRow("cheaters") << false
+                                  << QStringList({"Playername", "IP", "Ping", "Packetloss", "Type", "Message",
+                                                  "TimeStamp", "Action"});
+    }
+
     void newWindowLayout()
     {
-        auto *form = main->newReportWindow();
+        QFETCH(bool, players);
+        QFETCH(QStringList, header);
+        auto *form = main->newReportWindow(players ? zarv::PlayersReport : zarv::CheatersReport);
         QCOMPARE(form->windowTitle(), QStringLiteral("PlayerData"));
         ResultGrid *grid = form->grid();
-        QCOMPARE(row(grid, 0), QStringList({"Playername", "Connected", "Verified", "", "", "", "", ""}));
+        QCOMPARE(row(grid, 0), header);
         QCOMPARE(grid->rowCount(), 62);
         const int widths[] = {158, 120, 80, 80, 80, 160, 84, 80};
         for (int c = 0; c < 8; ++c)
@@ -263,7 +276,7 @@ private slots:
         idle();
         QVERIFY(main->documentCommandsEnabled());
         const int before = main->childWindows()->count();
-        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
         QCOMPARE(main->childWindows()->count(), before + 1);
         ReportWindow *result = activeResult();
@@ -300,7 +313,7 @@ private slots:
         main->files()->openFile(writeLog(QStringLiteral("empty.log"), joinLines(log)));
         idle();
         const int before = main->childWindows()->count();
-        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
         QCOMPARE(messages, QStringList({message}));
         QCOMPARE(main->childWindows()->count(), before);
@@ -312,13 +325,13 @@ private slots:
         main->files()->openFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
-        main->reports()->extractPlayers();
+        main->reports()->extract(zarv::PlayersReport);
         idle();
         ReportWindow *first = activeResult();
         main->childWindows()->show(viewer);
         idle();
         QVERIFY(main->documentCommandsEnabled());
-        main->reports()->extractPlayers();
+        main->reports()->extract(zarv::PlayersReport);
         idle();
         ReportWindow *second = activeResult();
         QVERIFY(first && second && first != second);
@@ -345,7 +358,7 @@ private slots:
         QFETCH(int, entries);
         main->files()->openFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
         idle();
-        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
         ReportWindow *result = activeResult();
         QVERIFY(result);
@@ -373,7 +386,7 @@ private slots:
     {
         main->files()->openFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
         idle();
-        main->reports()->extractPlayers();
+        main->reports()->extract(zarv::PlayersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
@@ -391,7 +404,7 @@ private slots:
     {
         main->files()->openFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
         idle();
-        main->reports()->extractPlayers();
+        main->reports()->extract(zarv::PlayersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
@@ -411,7 +424,7 @@ private slots:
     {
         main->files()->openFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
         idle();
-        main->reports()->extractPlayers();
+        main->reports()->extract(zarv::PlayersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         QWidget *header = grid->horizontalHeader()->viewport();
@@ -442,7 +455,7 @@ private slots:
         QFETCH(int, oldRows);
         ResultGrid grid;
         grid.resize(700, 300);
-        ResultTable rows(3);
+        zarv::ResultTable rows(3);
         for (const char *name : {"a", "b", "c", "d", "e"}) {
             const std::string_view cells[] = {name, "@1", "yes"};
             rows.appendRow(cells, 3);
@@ -492,7 +505,7 @@ private slots:
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(true);
-        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
         ReportWindow *result = activeResult();
         QVERIFY(result);
@@ -596,7 +609,7 @@ private slots:
         QFETCH(QString, text);
         main->files()->openFile(writeLog(QStringLiteral("copy.log"), joinLines(log)));
         idle();
-        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         grid->setFocus();
@@ -683,7 +696,7 @@ private slots:
         idle();
         QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
 
-        main->reports()->extractCheaters();
+        main->reports()->extract(zarv::CheatersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         QCOMPARE(QApplication::focusWidget(), grid);
@@ -765,7 +778,7 @@ private slots:
 
         main->files()->openFile(log);
         idle();
-        players ? main->reports()->extractPlayers() : main->reports()->extractCheaters();
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         const QString out = dir.filePath(QStringLiteral("export.csv"));
@@ -816,7 +829,7 @@ private slots:
         ResultGrid grid;
         grid.setCell(0, 0, "Playername");
         grid.setCell(1, 0, "Connected");
-        ResultTable rows(2);
+        zarv::ResultTable rows(2);
         const std::string_view cells[] = {std::string_view(cell.data(), std::size_t(cell.size())), "x"};
         rows.appendRow(cells, 2);
         grid.setRows(std::move(rows));

@@ -4,8 +4,10 @@
 #include "tests/support/FileFixtures.h"
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
-#include "ui/reports/ResultGrid.h"
 #include "ui/frame/ReportCommands.h"
+#include "ui/reports/ReportWindow.h"
+#include "ui/reports/ResultGrid.h"
+#include "analysis/ReportKind.h"
 
 #include <QKeyEvent>
 
@@ -50,7 +52,7 @@ std::string freshText(const QString &path)
 }
 
 // The rows of a report as cells joined by "|", one string per row.
-QStringList gridRows(const ResultTable &table)
+QStringList gridRows(const zarv::ResultTable &table)
 {
     QStringList rows;
     for (std::size_t r = 0; r < table.rows(); ++r) {
@@ -242,11 +244,11 @@ private slots:
     {
         LogViewer *viewer = f.open(QStringLiteral("match.log"), "Server log opened\r\n[Alpha] Spawning ZARV now\r\n");
         viewer->setFollowing(true);
-        f.main->reports()->extractPlayers();
+        f.main->reports()->extract(zarv::PlayersReport);
         auto *players = qobject_cast<ReportWindow *>(f.main->childWindows()->active());
         QVERIFY(players);
         f.main->fileTabs()->selectViewerTab(viewer);
-        f.main->reports()->extractCheaters();  // none yet: a live window opens all the same
+        f.main->reports()->extract(zarv::CheatersReport);  // none yet: a live window opens all the same
         auto *cheaters = qobject_cast<ReportWindow *>(f.main->childWindows()->active());
         QVERIFY(cheaters && cheaters != players);
         QCOMPARE(cheaters->windowTitle(), QStringLiteral("Cheaters - match.log"));

@@ -1,0 +1,39 @@
+// ReportWindow: the result window of a report (TPlayerData in earlier versions).
+#pragma once
+// A report's rows in a read-only grid, in a child window of the main frame; a live report's
+// window says in its status line how it follows its log.
+#include "ui/common/MdiChild.h"
+#include "ui/reports/ResultGrid.h"
+#include "analysis/ReportKind.h"
+
+#include <functional>
+
+class QLabel;
+class QStatusBar;
+
+class ReportWindow : public MdiChild {
+    Q_OBJECT
+public:
+    // The grid's header row and the columns that sort by value are the kind's.
+    explicit ReportWindow(const zarv::ReportKind &kind, QWidget *parent = nullptr);
+
+    ResultGrid *grid() const { return grid_; }
+
+    // The status line of a live window: whether it is live, since when it collects, or that
+    // it is frozen. Hidden while empty (a window of a finished report).
+    void setLiveNote(const QString &text);
+    QString liveNote() const;
+
+    QSize sizeHint() const override;
+
+private:
+    ResultGrid *grid_;
+    QStatusBar *statusBar_;
+    QLabel *note_;
+};
+
+// The modal "Information" box of the reports (nothing found). Tests replace it so that no box
+// blocks them; an empty function restores the real box.
+using InformationBox = std::function<void(const QString &text)>;
+void setInformationBox(InformationBox box);
+void showInformation(const QString &text);
