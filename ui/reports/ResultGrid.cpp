@@ -59,9 +59,9 @@ int compareFolded(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Eight folded bytes of s from depth on, zero-padded, and how much of s is left there (9:
-// more than eight bytes). Ordering by both orders as CompareFolded, except that strings
-// equal in the key and longer than depth + 8 need the next eight bytes.
+// Eight bytes of a cell's natural key from depth on, zero-padded, and how much of the key is
+// left there (9: more than eight bytes). Ordering by both orders as the keys do, except
+// that keys equal here and longer than depth + 8 need the next eight bytes.
 struct TextKey {
     std::uint64_t prefix;
     std::uint32_t row;
@@ -73,13 +73,50 @@ struct TextKey {
     bool operator==(const TextKey &other) const { return prefix == other.prefix && left == other.left; }
 };
 
-TextKey foldedKey(std::string_view s, std::size_t depth, std::uint32_t row)
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The natural order of text cells as bytes to compare: the cell folded, and each run of
+// digits as a '0' (it sorts against other bytes as any digit does), the count of its digits
+// without leading zeros in two bytes, and those digits. So Alpha_2 sorts before Alpha_10,
+// and 007 ties with 7. Calls put(byte) until it returns false.
+template <class Put>
+void naturalKeyBytes(std::string_view s, Put put)
 {
-    const std::string_view rest = depth < s.size() ? s.substr(depth) : std::string_view();
+    for (std::size_t i = 0; i < s.size();) {
+        if (!isDigit(s[i])) {
+            if (!put(fold(s[i])))
+                return;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < s.size() && isDigit(s[end]))
+            ++end;
+        while (i < end && s[i] == '0')
+            ++i;
+        const std::size_t count = std::min<std::size_t>(end - i, 0xFFFF);
+        if (!put('0') || !put((count >> 8) & 0xFF) || !put(count & 0xFF))
+            return;
+        for (; i < end; ++i)
+            if (!put(s[i]))
+                return;
+    }
+}
+
+TextKey naturalKey(std::string_view s, std::size_t depth, std::uint32_t row)
+{
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < rest.size() ? fold(rest[i]) : 0);
-    return {key, row, std::uint32_t(std::min<std::size_t>(rest.size(), 9))};
+    std::size_t at = 0, taken = 0;
+    naturalKeyBytes(s, [&](unsigned char b) {
+        if (at++ < depth)
+            return true;
+        if (taken < 8)
+            key = key << 8 | b;
+        return ++taken < 9;  // the ninth only says that more is left
+    });
+    if (taken > 0 && taken < 8)
+        key <<= 8 * (8 - taken);
+    return {key, row, std::uint32_t(taken)};
 }
 
 // The number a cell starts with (blanks before it skipped), if any.
@@ -285,7 +322,8 @@ private:
                 std::stable_sort(keys.begin(), keys.end(), less);
             return rowsOf(keys);
         }
-        // Eight bytes at a time: the keys sort in memory, and only rows still equal read on.
+        // Natural order, eight key bytes at a time: the keys sort in memory, and only rows still
+        // equal read on.
         std::vector<TextKey> keys(n);
         for (std::size_t r = 0; r < n; ++r)
             keys[r].row = std::uint32_t(r);
@@ -297,7 +335,7 @@ private:
     void sortText(TextKeys begin, TextKeys end, int col, std::size_t depth, bool descending) const
     {
         for (TextKeys k = begin; k != end; ++k)
-            *k = foldedKey(table_.cell(k->row, col), depth, k->row);
+            *k = naturalKey(table_.cell(k->row, col), depth, k->row);
         if (descending)
             std::stable_sort(begin, end, [](const TextKey &a, const TextKey &b) { return b < a; });
         else

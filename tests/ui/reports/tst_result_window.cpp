@@ -893,8 +893,8 @@ private slots:
             << 2 << 2 << QStringList({"Alpha", "bravo", "alpha", "ALPHA", "Charlie", "delta"}) << 2 << int(Qt::DescendingOrder);
         QTest::newRow("Packetloss by value, fractions")
             << 3 << 1 << QStringList({"Charlie", "bravo", "alpha", "ALPHA", "Alpha", "delta"}) << 3 << int(Qt::AscendingOrder);
-        QTest::newRow("Type as text: 10 before 7")
-            << 4 << 1 << QStringList({"Alpha", "bravo", "alpha", "Charlie", "delta", "ALPHA"}) << 4 << int(Qt::AscendingOrder);
+        QTest::newRow("Type as text, naturally: 7 before 10")
+            << 4 << 1 << QStringList({"bravo", "alpha", "Charlie", "delta", "ALPHA", "Alpha"}) << 4 << int(Qt::AscendingOrder);
     }
 
     void sortByHeaderClicks()
@@ -924,6 +924,47 @@ private slots:
         // The header row is never selected by a click.
         for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
             QCOMPARE(index, grid->currentIndex());
+    }
+
+    // Text columns sort naturally: runs of digits by their value, the rest ignoring case.
+    void sortNaturally_data()
+    {
+        QTest::addColumn<QStringList>("names");  // in the log's order
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("Alpha_2 before Alpha_10")
+            << QStringList({"Alpha_10", "Alpha_2", "alpha_1"}) << 1 << QStringList({"alpha_1", "Alpha_2", "Alpha_10"});
+        QTest::newRow("descending")
+            << QStringList({"Alpha_10", "Alpha_2", "alpha_1"}) << 2 << QStringList({"Alpha_10", "Alpha_2", "alpha_1"});
+        QTest::newRow("leading zeros: by value, ties in log order")
+            << QStringList({"a010", "a7", "a007", "a08", "a0"}) << 1 << QStringList({"a0", "a7", "a007", "a08", "a010"});
+        QTest::newRow("descending ties still in log order")
+            << QStringList({"a010", "a7", "a007", "a08"}) << 2 << QStringList({"a010", "a08", "a7", "a007"});
+        QTest::newRow("mixed text and several numbers")
+            << QStringList({"x2y10", "x10", "x2y9", "x2", "X2y9z"}) << 1 << QStringList({"x2", "x2y9", "X2y9z", "x2y10", "x10"});
+        QTest::newRow("digits before letters, punctuation before digits")
+            << QStringList({"b", "10", "a", "2", "-1"}) << 1 << QStringList({"-1", "2", "10", "a", "b"});
+        QTest::newRow("numbers longer than 64 bits")
+            << QStringList({"n100000000000000000000", "n99999999999999999999", "n3"}) << 1
+            << QStringList({"n3", "n99999999999999999999", "n100000000000000000000"});
+        QTest::newRow("long equal prefix, the number decides")
+            << QStringList({"same-long-prefix-of-the-name-12", "same-long-prefix-of-the-name-3"}) << 1
+            << QStringList({"same-long-prefix-of-the-name-3", "same-long-prefix-of-the-name-12"});
+    }
+
+    void sortNaturally()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, sorted);
+        QStringList rows;
+        for (const QString &name : names)
+            rows << name + "|ip";
+        ResultGrid *grid = cheaterWindow(rows);
+        QVERIFY(grid);
+        for (int i = 0; i < clicks; ++i)
+            clickHeader(grid, 0);
+        QCOMPARE(column(grid, 0, int(names.size())), sorted);
     }
 
     // Long cells that agree for many bytes, and bytes above 0x7F.
