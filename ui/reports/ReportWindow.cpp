@@ -2,18 +2,48 @@
 
 #include "ui/common/ErrorBox.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// Typing pauses this long before a filter runs over every row.
+constexpr int FilterPause = 200;
+}
 
 ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiChild(parent)
 {
     setWindowTitle(QStringLiteral("PlayerData"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Made first, the grid is first in the focus chain: a new window starts in it.
     grid_ = new ResultGrid(this);
     grid_->setObjectName(QStringLiteral("grid"));
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(2, 2, 6, 2);
+    filter_ = new QLineEdit(this);
+    filter_->setObjectName(QStringLiteral("filter"));
+    filter_->setPlaceholderText(QStringLiteral("Filter rows"));
+    filter_->setClearButtonEnabled(true);
+    filter_->installEventFilter(this);
+    bar->addWidget(filter_, 1);
+    rowCount_ = new QLabel(this);
+    rowCount_->setObjectName(QStringLiteral("rowCount"));
+    rowCount_->setTextFormat(Qt::PlainText);
+    bar->addWidget(rowCount_);
+    layout->addLayout(bar);
+    filterPause_ = new QTimer(this);
+    filterPause_->setSingleShot(true);
+    filterPause_->setInterval(FilterPause);
+    connect(filterPause_, &QTimer::timeout, this, guarded([this] { applyFilter(); }));
+    connect(filter_, &QLineEdit::textChanged, this, guarded([this] { filterPause_->start(); }));
+    connect(filter_, &QLineEdit::returnPressed, this, guarded([this] { applyFilter(); }));
     layout->addWidget(grid_);
     statusBar_ = new QStatusBar(this);
     statusBar_->setSizeGripEnabled(false);
@@ -25,6 +55,8 @@ ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiC
     statusBar_->hide();
     layout->addWidget(statusBar_);
     setFocusProxy(grid_);
+    connect(grid_, &ResultGrid::shownRowsChanged, this, guarded([this] { showRowCount(); }));
+    showRowCount();
     for (std::size_t k = 0; k < kind.columns.size(); ++k)
         grid_->setCell(int(k), 0, kind.columns[k]);
     for (int col : kind.numericColumns)
@@ -39,6 +71,44 @@ void ReportWindow::setLiveNote(const QString &text)
 }
 
 QString ReportWindow::liveNote() const { return note_->text(); }
+
+QString ReportWindow::rowCountText() const { return rowCount_->text(); }
+
+void ReportWindow::applyFilter()
+{
+    filterPause_->stop();
+    grid_->setFilter(filter_->text());
+}
+
+void ReportWindow::showRowCount()
+{
+    const std::size_t all = grid_->rows().rows();
+    const QString rows = all == 1 ? QStringLiteral("row") : QStringLiteral("rows");
+    rowCount_->setText(grid_->filter().isEmpty()
+                           ? QStringLiteral("%1 %2").arg(all).arg(rows)
+                           : QStringLiteral("%1 of %2 %3").arg(grid_->shownRows()).arg(all).arg(rows));
+}
+
+bool ReportWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != filter_ || event->type() != QEvent::KeyPress)
+        return MdiChild::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() != Qt::NoModifier)
+        return false;
+    if (key->key() == Qt::Key_Escape && !filter_->text().isEmpty()) {
+        guard([this] {
+            filter_->clear();
+            applyFilter();
+        });
+        return true;
+    }
+    if (key->key() == Qt::Key_Down) {
+        grid_->setFocus();
+        return true;
+    }
+    return false;
+}
 
 QSize ReportWindow::sizeHint() const { return QSize(640, 400); }
 

@@ -1,7 +1,7 @@
 // ReportWindow: the result window of a report (TPlayerData in earlier versions).
 #pragma once
-// A report's rows in a read-only grid, in a child window of the main frame; a live report's
-// window says in its status line how it follows its log.
+// A report's rows in a read-only grid under a filter field, in a child window of the main
+// frame; a live report's window says in its status line how it follows its log.
 #include "ui/common/MdiChild.h"
 #include "ui/reports/ResultGrid.h"
 #include "analysis/ReportKind.h"
@@ -9,7 +9,9 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QStatusBar;
+class QTimer;
 
 class ReportWindow : public MdiChild {
     Q_OBJECT
@@ -18,6 +20,11 @@ public:
     explicit ReportWindow(const zarv::ReportKind &kind, QWidget *parent = nullptr);
 
     ResultGrid *grid() const { return grid_; }
+    // Typing in it narrows the grid's rows, after a short pause (a million rows take a while);
+    // Return filters at once, Esc clears it, Down goes to the grid.
+    QLineEdit *filterField() const { return filter_; }
+    // "75 rows", or "12 of 75 rows" while filtered.
+    QString rowCountText() const;
 
     // The status line of a live window: whether it is live, since when it collects, or that
     // it is frozen. Hidden while empty (a window of a finished report).
@@ -26,7 +33,16 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void applyFilter();
+    void showRowCount();
+
+    QLineEdit *filter_;
+    QLabel *rowCount_;
+    QTimer *filterPause_;
     ResultGrid *grid_;
     QStatusBar *statusBar_;
     QLabel *note_;

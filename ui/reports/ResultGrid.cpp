@@ -153,12 +153,49 @@ std::vector<std::uint32_t> rowsOf(const std::vector<Key> &keys)
     return rows;
 }
 
+constexpr std::uint32_t NotShown = std::numeric_limits<std::uint32_t>::max();
+
+// Whether the cell holds needle, both folded as Find folds when case does not matter.
+bool containsFolded(std::string_view cell, std::string_view needle)
+{
+    if (needle.size() > cell.size())
+        return false;
+    const unsigned char first = static_cast<unsigned char>(needle.front());
+    const std::size_t last = cell.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (zarv::AnsiUpper[static_cast<unsigned char>(cell[i])] != first)
+            continue;
+        std::size_t k = 1;
+        while (k < needle.size()
+               && zarv::AnsiUpper[static_cast<unsigned char>(cell[i + k])] == static_cast<unsigned char>(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+// The filter's text as the bytes that show it, folded; false when a character of it is none
+// of the code page's, so that no cell can hold it.
+bool filterBytes(const QString &text, std::string &bytes)
+{
+    bytes.clear();
+    for (const QChar c : text) {
+        const auto *at = std::find(std::begin(zarv::Cp1252ToUnicode), std::end(zarv::Cp1252ToUnicode), c.unicode());
+        if (at == std::end(zarv::Cp1252ToUnicode))
+            return false;
+        bytes += char(zarv::AnsiUpper[at - std::begin(zarv::Cp1252ToUnicode)]);
+    }
+    return true;
+}
+
 } // namespace
 
 // --- the model --------------------------------------------------------------------------
 
 // The cells: row 0 is the header, model row r is grid row r+1. While sorted, model row r
-// shows table row order_[r]; rows past the table are empty.
+// shows table row order_[r]; while filtered, table row matches_[r] (the matching rows in
+// the order shown); rows past those are empty.
 class ResultModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -193,7 +230,26 @@ public:
     std::string_view at(int row, int col) const { return table_.cell(tableRow(row), col); }
     std::size_t tableRow(int row) const
     {
+        if (filtering_)
+            return std::size_t(row) < matches_.size() ? matches_[std::size_t(row)]
+                                                      : table_.rows() + (std::size_t(row) - matches_.size());
         return std::size_t(row) < order_.size() ? order_[std::size_t(row)] : std::size_t(row);
+    }
+    // The report's rows shown: those that match while filtered.
+    std::size_t reportRows() const { return filtering_ ? matches_.size() : table_.rows(); }
+    bool filtering() const { return filtering_; }
+
+    // needle: folded bytes, none to show every row; impossible: no row can match.
+    void setFilter(std::string needle, bool impossible)
+    {
+        beginResetModel();
+        filtering_ = !needle.empty() || impossible;
+        impossible_ = impossible;
+        needle_ = std::move(needle);
+        matches_ = matching(order_);
+        // A narrower filter gives the grid back its filler; the rows it hid are gone from it.
+        shown_ = int(std::max<std::size_t>(ResultGrid::DataRows, reportRows()));
+        endResetModel();
     }
 
     void grow(int dataRows)
@@ -222,6 +278,14 @@ public:
             throw zarv::CapacityError();
         const int before = int(table_.rows());
         order_ = {};
+        if (filtering_) {
+            beginResetModel();
+            table_ = std::move(rows);
+            matches_ = matching(order_);
+            shown_ = int(std::max<std::size_t>(ResultGrid::DataRows, reportRows()));
+            endResetModel();
+            return;
+        }
         table_ = std::move(rows);
         const int now = int(table_.rows());
         const int changed = std::min(std::max(before, now), shown_);
@@ -253,10 +317,12 @@ public:
             cellsOf(r, cells.data(), n);
             table_.appendRow(cells.data(), n);
         }
-        if (!order_.empty()) {
-            // A sorted view is sorted again, new rows in their place.
-            grow(int(rows));
-            sort(sortColumn, sortOrder);
+        if (!order_.empty() || filtering_) {
+            // A sorted or filtered view is made again, new rows in their place.
+            if (order_.empty())
+                relayout({}, matching({}));
+            else
+                sort(sortColumn, sortOrder);
             return;
         }
         const int low = int(std::min({kept, changed.empty() ? kept : changed.front()}));
@@ -277,27 +343,69 @@ public:
         std::vector<std::uint32_t> next;
         if (order != ResultGrid::Order::Log)
             next = sortedRows(col, order == ResultGrid::Order::Descending);
+        std::vector<std::uint32_t> matches = matching(next);
+        relayout(std::move(next), std::move(matches));
+    }
+
+private:
+    // Shows the rows in this order (and, while filtered, these of them); rows held as
+    // persistent indexes (the current cell, the selection) move with their cells.
+    void relayout(std::vector<std::uint32_t> order, std::vector<std::uint32_t> matches)
+    {
+        grow(int(filtering_ ? matches.size() : table_.rows()));
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList persistent = persistentIndexList();
+        std::vector<std::size_t> held(std::size_t(persistent.size()));
+        for (qsizetype i = 0; i < persistent.size(); ++i)
+            held[std::size_t(i)] = tableRow(persistent[i].row());
+        order_ = std::move(order);
+        matches_ = std::move(matches);
+        const std::vector<std::uint32_t> &shown = filtering_ ? matches_ : order_;
         std::vector<std::uint32_t> shownAt;  // table row -> model row in the new order
-        if (!persistent.isEmpty() && !next.empty()) {
-            shownAt.resize(next.size());
-            for (std::size_t r = 0; r < next.size(); ++r)
-                shownAt[next[r]] = std::uint32_t(r);
+        if (!persistent.isEmpty() && (filtering_ || !shown.empty())) {
+            shownAt.assign(table_.rows(), NotShown);
+            for (std::size_t r = 0; r < shown.size(); ++r)
+                shownAt[shown[r]] = std::uint32_t(r);
         }
         QModelIndexList moved;
         moved.reserve(persistent.size());
-        for (const QModelIndex &p : persistent) {
-            const std::size_t t = tableRow(p.row());
-            const int row = t >= table_.rows() ? p.row() : shownAt.empty() ? int(t) : int(shownAt[t]);
-            moved.append(index(row, p.column()));
+        for (qsizetype i = 0; i < persistent.size(); ++i) {
+            const std::size_t t = held[std::size_t(i)];
+            const QModelIndex &p = persistent[i];
+            if (t >= table_.rows())
+                moved.append(index(p.row(), p.column()));  // the grid's filler stays where it is
+            else if (shownAt.empty())
+                moved.append(index(int(t), p.column()));
+            else if (shownAt[t] == NotShown)
+                moved.append(QModelIndex());  // filtered out
+            else
+                moved.append(index(int(shownAt[t]), p.column()));
         }
-        order_ = std::move(next);
         changePersistentIndexList(persistent, moved);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
-private:
+    // The table rows that match the filter, in this order (empty: the log's); none unfiltered.
+    std::vector<std::uint32_t> matching(const std::vector<std::uint32_t> &order) const
+    {
+        std::vector<std::uint32_t> rows;
+        if (!filtering_ || impossible_)
+            return rows;
+        const std::size_t n = table_.rows();
+        const int columns = table_.columns();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t t = order.empty() ? i : order[i];
+            for (int c = 0; c < columns; ++c) {
+                if (containsFolded(table_.cell(t, c), needle_)) {
+                    rows.push_back(std::uint32_t(t));
+                    break;
+                }
+            }
+        }
+        rows.shrink_to_fit();
+        return rows;
+    }
+
     std::vector<std::uint32_t> sortedRows(int col, bool descending) const
     {
         const std::size_t n = table_.rows();
@@ -352,6 +460,10 @@ private:
     std::array<std::string, ResultGrid::ColCount> header_;
     int shown_ = ResultGrid::DataRows;
     std::vector<std::uint32_t> order_;
+    bool filtering_ = false;
+    bool impossible_ = false;
+    std::string needle_;
+    std::vector<std::uint32_t> matches_;
 };
 
 namespace {
@@ -575,8 +687,10 @@ void ResultGrid::setRows(zarv::ResultTable rows)
 {
     const QModelIndex current = currentIndex();
     cells_->setTable(std::move(rows));
-    if (!current.isValid())
-        selectionModel()->setCurrentIndex(cells_->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    if (!currentIndex().isValid())
+        selectionModel()->setCurrentIndex(cells_->index(0, current.isValid() ? current.column() : 0),
+                                          QItemSelectionModel::ClearAndSelect);
+    emit shownRowsChanged();
 }
 
 const zarv::ResultTable &ResultGrid::rows() const { return cells_->table(); }
@@ -586,7 +700,25 @@ void ResultGrid::updateRows(std::size_t rows, std::size_t oldRows, const std::ve
 {
     // The model says which rows changed; the view repaints those it shows, no more.
     cells_->update(rows, oldRows, changed, cellsOf);
+    emit shownRowsChanged();
 }
+
+void ResultGrid::setFilter(const QString &text)
+{
+    if (text == filter_)
+        return;
+    std::string needle;
+    const bool possible = filterBytes(text, needle);
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    cells_->setFilter(possible ? std::move(needle) : std::string(), !possible);
+    filter_ = text;
+    const QModelIndex first = cells_->index(0, column);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+    scrollTo(first);
+    emit shownRowsChanged();
+}
+
+std::size_t ResultGrid::shownRows() const { return cells_->reportRows(); }
 
 void ResultGrid::setHeaderColor(const QColor &color)
 {
@@ -651,7 +783,7 @@ ResultGrid::CellRange ResultGrid::selectedRange() const
     range.single = top == bottom && left == right;
     range.whole = selection.size() == 1;
     // Only the report's own rows and columns; the grid's empty filler is not part of it.
-    const int rows = int(std::min<std::size_t>(cells_->table().rows(), std::size_t(INT_MAX)));
+    const int rows = int(std::min<std::size_t>(cells_->reportRows(), std::size_t(INT_MAX)));
     const int columns = std::min(cells_->table().columns(), int(ColCount));
     // Select All: the whole grid, filler and all.
     range.everything = range.whole && top == 0 && left == 0 && bottom >= cells_->rowCount() - 1
@@ -720,7 +852,7 @@ void ResultGrid::exportCsv(const QString &path) const
     std::string piece;
     piece.reserve(ExportPiece + 4096);
     zarv::appendCsvHeader(piece, cells.data(), cells.size());
-    for (std::size_t r = 0; r < table.rows(); ++r) {
+    for (std::size_t r = 0; r < cells_->reportRows(); ++r) {
         const std::size_t t = cells_->tableRow(int(r));
         for (int k = 0; k < columns; ++k)
             cells[std::size_t(k)] = spreadsheetCell(table.cell(t, k), scratch[std::size_t(k)]);

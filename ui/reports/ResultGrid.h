@@ -43,6 +43,14 @@ public:
     void updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
                     const RowCells &cellsOf);
 
+    // Shows only the rows with a cell that holds text, case ignored as Find ignores it, compared
+    // as the cells are shown; an empty text shows every row. Sort, copy and the export work on
+    // the rows shown, and a live update shows the new rows that match.
+    void setFilter(const QString &text);
+    QString filter() const { return filter_; }
+    // The report's rows shown: all of them, or those that match the filter.
+    std::size_t shownRows() const;
+
     // The colour of the header cells: the frame's workspace colour.
     void setHeaderColor(const QColor &color);
 
@@ -63,7 +71,7 @@ public:
     bool hasSelectedCells() const;
     QString selectedText() const;
     void copy();
-    // The report's rows in the order shown, csv for spreadsheets: UTF-8 without a byte order
+    // The report's rows shown, in the order shown, csv for spreadsheets: UTF-8 without a byte order
     // mark, and a cell that a spreadsheet would run as a formula (one starting with = + - @,
     // TAB or CR) starts with a ' instead. QSaveFile, so a failed export leaves an older file whole.
     void exportCsv(const QString &path) const;
@@ -74,6 +82,10 @@ public:
 
     // Typing moves nothing: the grid only moves and selects.
     void keyboardSearch(const QString &) override {}
+
+signals:
+    // The rows shown changed in number: new rows, or another filter.
+    void shownRowsChanged();
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -98,6 +110,7 @@ private:
     // order is kept here and the indicator only shows it.
     int sortColumn_ = -1;
     Order sortOrder_ = Order::Log;
+    QString filter_;
 };
 
 // The Save dialog of "Export as CSV...": returns the chosen path, or an empty string when

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -555,6 +556,156 @@ private slots:
         QVERIFY(result);
         QVERIFY(result->liveNote().isEmpty());
         QVERIFY(!result->findChild<QStatusBar *>()->isVisible());
+    }
+
+    // --- filter -----------------------------------------------------------------------
+
+    // Types into the window's filter field and waits for the rows it leaves.
+    static void typeFilter(ReportWindow *result, const QString &text)
+    {
+        result->filterField()->setFocus();
+        // Qt Test types ASCII only; the rest goes in as a paste would.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            QTest::keyClicks(result->filterField(), text);
+        else
+            result->filterField()->insert(text);
+        QTRY_COMPARE(result->grid()->filter(), text);
+    }
+
+    void filterRows_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("names");  // column 0 of the rows shown
+        QTest::addColumn<QString>("count");
+        QTest::newRow("no filter") << "" << QStringList({"Delta", "echo", QString::fromLatin1("J\xfcrgen")}) << "3 rows";
+        QTest::newRow("any cell: a message") << "hack" << QStringList({"Delta", QString::fromLatin1("J\xfcrgen")}) << "2 of 3 rows";
+        QTest::newRow("any cell: an IP") << "192.0.2." << QStringList({"Delta", "echo"}) << "2 of 3 rows";
+        QTest::newRow("case ignored") << "ECHO" << QStringList({"echo"}) << "1 of 3 rows";
+        QTest::newRow("case ignored through the code page") << QString::fromLatin1("J\xdcR") << QStringList({QString::fromLatin1("J\xfcrgen")}) << "1 of 3 rows";
+        QTest::newRow("the euro sign as shown") << QString::fromUtf8("€") << QStringList({"echo"}) << "1 of 3 rows";
+        QTest::newRow("never across two cells") << "30kicked" << QStringList() << "0 of 3 rows";
+        QTest::newRow("a character the code page lacks") << QString::fromUtf8("Ω") << QStringList() << "0 of 3 rows";
+    }
+
+    void filterRows()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, names);
+        QFETCH(QString, count);
+        ResultGrid *grid = cheaterWindow({"Delta|192.0.2.10|48|0|7|speed hack|12:30|kicked",
+                                          QString::fromLatin1("echo|192.0.2.11|5|1|2|aimbot \x80 5|12:31|banned"),
+                                          QString::fromLatin1("J\xfcrgen|10.0.0.1|9|0|7|Wallhack|12:32|kicked")});
+        QVERIFY(grid);
+        ReportWindow *result = activeResult();
+        QCOMPARE(result->filterField()->placeholderText(), QStringLiteral("Filter rows"));
+        typeFilter(result, filter);
+        QCOMPARE(result->rowCountText(), count);
+        QCOMPARE(grid->shownRows(), std::size_t(names.size()));
+        QCOMPARE(column(grid, 0, int(names.size()) + 1), names + QStringList(""));
+        // The grid keeps its filler rows, and the table all of the report.
+        QCOMPARE(grid->rowCount(), 62);
+        QCOMPARE(grid->rows().rows(), std::size_t(3));
+    }
+
+    void escClearsTheFilter()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|1", "Echo|2"});
+        QVERIFY(grid);
+        ReportWindow *result = activeResult();
+        typeFilter(result, "ech");
+        QCOMPARE(result->rowCountText(), QStringLiteral("1 of 2 rows"));
+        QTest::keyClick(result->filterField(), Qt::Key_Escape);
+        QCOMPARE(result->filterField()->text(), QString());
+        QCOMPARE(result->rowCountText(), QStringLiteral("2 rows"));
+        QCOMPARE(column(grid, 0, 2), QStringList({"Delta", "Echo"}));
+    }
+
+    // Sort, Select All and Copy, and the export take the rows shown, in the order shown.
+    void filteredRowsOnly_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sort") << "sort" << "Alpha|bravo|Delta|";
+        QTest::newRow("sort descending") << "sort twice" << "Delta|bravo|Alpha|";
+        QTest::newRow("select all, copy") << "copy"
+                                          << "Playername\tIP\r\nDelta\tip\r\nAlpha\tip\r\nbravo\tip\r\n";
+        QTest::newRow("export") << "export" << "Playername,IP\nDelta,ip\nAlpha,ip\nbravo,ip\n";
+        QTest::newRow("export sorted") << "sort, export" << "Playername,IP\nAlpha,ip\nbravo,ip\nDelta,ip\n";
+    }
+
+    void filteredRowsOnly()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
+        ResultGrid *grid = cheaterWindow({"Delta|ip|1|0|7|speed hack", "echo|ip|1|0|7|aimbot", "Alpha|ip|1|0|7|wallhack",
+                                          "Charlie|ip|1|0|7|none", "bravo|ip|1|0|7|HACK"});
+        QVERIFY(grid);
+        typeFilter(activeResult(), "hack");
+        if (what.startsWith("sort"))
+            clickHeader(grid, 0);
+        if (what == "sort twice")
+            clickHeader(grid, 0);
+        QString actual;
+        if (what.startsWith("sort") && !what.endsWith("export")) {
+            actual = column(grid, 0, 4).join(u'|');
+        } else if (what == "copy") {
+            grid->setFocus();
+            grid->selectAll();
+            grid->copy();
+            // Only the first two columns: the rest are the same in every row.
+            for (const QString &line : QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts))
+                actual += line.section(u'\t', 0, 1) + "\r\n";
+        } else {
+            const QString out = dir.filePath(QStringLiteral("filtered.csv"));
+            grid->exportCsv(out);
+            for (const QByteArrayList &record : csvRecords(readAll(out)))
+                actual += QString::fromUtf8(record[0] + "," + record[1]) + "\n";
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    // A live window with a filter set shows the new rows that match, sorted or not, and its
+    // status line goes on saying how it follows the log.
+    void liveWindowWithAFilter_data()
+    {
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("log order") << false;
+        QTest::newRow("sorted") << true;
+    }
+
+    void liveWindowWithAFilter()
+    {
+        QFETCH(bool, sorted);
+        const QString path = writeLog(QStringLiteral("livefilter.log"),
+                                      "x\r\n" + cheaterBlock({"Old", "ip", "1", "0", "7", "speed hack"})
+                                          + cheaterBlock({"Calm", "ip", "1", "0", "7", "none"}));
+        main->files()->openFile(path);
+        idle();
+        LogViewer *viewer = main->files()->selectedViewer();
+        viewer->setFollowing(true);
+        main->reports()->extract(zarv::CheatersReport);
+        idle();
+        ReportWindow *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->grid();
+        if (sorted)
+            clickHeader(grid, 0);
+        typeFilter(result, "HACK");
+        QCOMPARE(result->rowCountText(), QStringLiteral("1 of 2 rows"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            const std::string more = cheaterBlock({"New", "ip", "1", "0", "7", "wallhack"})
+                                     + cheaterBlock({"Quiet", "ip", "1", "0", "7", "none"})
+                                     + cheaterBlock({"Ann", "ip", "1", "0", "7", "hack"});
+            file.write(more.data(), qint64(more.size()));
+        }
+        viewer->checkFile();
+        QTRY_COMPARE(result->rowCountText(), QStringLiteral("3 of 5 rows"));
+        QCOMPARE(column(grid, 0, 4), sorted ? QStringList({"Ann", "New", "Old", ""}) : QStringList({"Old", "New", "Ann", ""}));
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QVERIFY(result->findChild<QStatusBar *>()->isVisible());
     }
 
     // --- copy -------------------------------------------------------------------------
