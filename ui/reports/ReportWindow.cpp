@@ -1,11 +1,11 @@
 #include "ui/reports/ReportWindow.h"
 
 #include "ui/common/ErrorBox.h"
+#include "ui/reports/FilterField.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -27,10 +27,8 @@ ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiC
     grid_->setObjectName(QStringLiteral("grid"));
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 6, 2);
-    filter_ = new QLineEdit(this);
+    filter_ = new FilterField(this);
     filter_->setObjectName(QStringLiteral("filter"));
-    filter_->setPlaceholderText(QStringLiteral("Filter rows"));
-    filter_->setClearButtonEnabled(true);
     filter_->installEventFilter(this);
     bar->addWidget(filter_, 1);
     rowCount_ = new QLabel(this);

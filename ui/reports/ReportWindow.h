@@ -3,13 +3,13 @@
 // A report's rows in a read-only grid under a filter field, in a child window of the main
 // frame; a live report's window says in its status line how it follows its log.
 #include "ui/common/MdiChild.h"
+#include "ui/reports/FilterField.h"
 #include "ui/reports/ResultGrid.h"
 #include "analysis/ReportKind.h"
 
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 class QStatusBar;
 class QTimer;
 
@@ -22,7 +22,7 @@ public:
     ResultGrid *grid() const { return grid_; }
     // Typing in it narrows the grid's rows, after a short pause (a million rows take a while);
     // Return filters at once, Esc clears it, Down goes to the grid.
-    QLineEdit *filterField() const { return filter_; }
+    FilterField *filterField() const { return filter_; }
     // "75 rows", or "12 of 75 rows" while filtered.
     QString rowCountText() const;
 
@@ -40,7 +40,7 @@ private:
     void applyFilter();
     void showRowCount();
 
-    QLineEdit *filter_;
+    FilterField *filter_;
     QLabel *rowCount_;
     QTimer *filterPause_;
     ResultGrid *grid_;

@@ -621,6 +621,28 @@ private slots:
         QCOMPARE(column(grid, 0, 2), QStringList({"Delta", "Echo"}));
     }
 
+    // The frame's command keys leave the field's own editing alone.
+    void editingKeysReachTheFilter()
+    {
+        ResultGrid *grid = cheaterWindow({"Delta|1", "Echo|2"});
+        QVERIFY(grid);
+        QLineEdit *field = activeResult()->filterField();
+        field->setFocus();
+        QTest::keyClicks(field, "xdel");
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QStringLiteral("de"));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, "ech");
+        QCOMPARE(field->text(), QStringLiteral("ech"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(column(grid, 0, 2), QStringList({"Echo", ""}));
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), grid);
+    }
+
     // Sort, Select All and Copy, and the export take the rows shown, in the order shown.
     void filteredRowsOnly_data()
     {

@@ -1,0 +1,24 @@
+#pragma once
+// The filter field above a result grid. The frame's text commands (Copy, Paste, Select All,
+// ...) and their keys serve the focused text target, so the field is one: its own editing
+// keys then reach it.
+#include "ui/common/TextCommandTarget.h"
+
+#include <QLineEdit>
+
+class FilterField : public QLineEdit, public TextCommandTarget {
+    Q_OBJECT
+public:
+    explicit FilterField(QWidget *parent = nullptr);
+
+    bool hasSelectedText() const override { return QLineEdit::hasSelectedText(); }
+    bool hasText() const override { return !text().isEmpty(); }
+    bool canUndo() const override { return isUndoAvailable(); }
+
+    void copy() override { QLineEdit::copy(); }
+    void selectAll() override { QLineEdit::selectAll(); }
+    void cut() override { QLineEdit::cut(); }
+    void paste() override { QLineEdit::paste(); }
+    void undo() override { QLineEdit::undo(); }
+    void deleteSelection() override { del(); }
+};
