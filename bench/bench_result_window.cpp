@@ -5,7 +5,8 @@
 //   - the rows and what they cost: resident memory gained, less the cells' bytes, per row,
 //   - the longest of several repaints after Ctrl+End, Page Down, Page Up, a wheel notch and a
 //     scroll bar jump (one frame is 16 ms),
-//   - a sort by the first column and by Ping (cheaters), and the export as csv.
+//   - a sort by the first column and by Ping (cheaters), a filter and its clearing, and the
+//     export as csv.
 // Compare the first figure with `zarv-report` on the same file (bench/compare.sh, or time it).
 
 #include "ui/reports/ReportWindow.h"
@@ -170,6 +171,16 @@ int main(int argc, char **argv)
         grid->viewport()->repaint();
         sortNumber = ms(t);
     }
+    // A filter that keeps about a tenth of the rows, then none.
+    t.restart();
+    grid->setFilter(QStringLiteral("7_"));
+    grid->viewport()->repaint();
+    const double filtered = ms(t);
+    const std::size_t kept = grid->shownRows();
+    t.restart();
+    grid->setFilter(QString());
+    grid->viewport()->repaint();
+    const double unfiltered = ms(t);
     const std::string csv = "/tmp/bench_result_window.csv";
     t.restart();
     grid->exportCsv(QString::fromStdString(csv));
@@ -190,6 +201,8 @@ int main(int argc, char **argv)
     std::printf("sort by name        %10.1f ms\n", sortText);
     if (!players)
         std::printf("sort by Ping        %10.1f ms\n", sortNumber);
+    std::printf("filter (%zu kept) %10.1f ms\n", kept, filtered);
+    std::printf("filter cleared      %10.1f ms\n", unfiltered);
     std::printf("export csv          %10.1f ms\n", exported);
     std::fflush(stdout);
     std::_Exit(0);
