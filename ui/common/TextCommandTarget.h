@@ -11,6 +11,7 @@ public:
     virtual bool hasSelectedText() const = 0;  // selection not empty
     virtual bool hasText() const = 0;          // holds at least one character
     virtual bool canUndo() const = 0;          // a log text has nothing to undo
+    virtual bool searchable() const { return true; }  // Find and Find next serve it
 
     virtual void copy() = 0;                   // selection to the clipboard as plain text
     virtual void selectAll() = 0;

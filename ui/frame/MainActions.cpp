@@ -69,7 +69,6 @@ void MainWindow::buildActionList()
         return command;
     };
     auto onSelection = [] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->hasSelectedText()); };
-    auto onText = [] { const TextCommandTarget *t = focusedTextView(); return std::optional<bool>(t && t->hasText()); };
     auto onChildren = [this] { return std::optional<bool>(children_->count() > 0); };
     auto onTarget = [](void (TextCommandTarget::*what)()) {
         return [what] {
@@ -152,13 +151,16 @@ void MainWindow::buildActionList()
     arrangeCommand_->setExecute([this] { children_->arrangeIcons(); });
 
     findCommand_ = make("findCommand", QKeySequence(Qt::CTRL | Qt::Key_F), false);
-    findCommand_->setUpdate(onText);
+    findCommand_->setUpdate([] {
+        const TextCommandTarget *t = focusedTextView();
+        return std::optional<bool>(t && t->hasText() && t->searchable());
+    });
     findCommand_->setExecute([this] { find_->find(focusedTextView()); });
 
     findNextCommand_ = make("findNextCommand", QKeySequence(Qt::Key_F3), false);
     findNextCommand_->setUpdate([this]() -> std::optional<bool> {
         const TextCommandTarget *t = focusedTextView();
-        if (!t)
+        if (!t || !t->searchable())
             return std::nullopt;
         if (t->hasText() && find_->hasSearchText())
             return true;

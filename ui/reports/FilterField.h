@@ -14,6 +14,8 @@ public:
     bool hasSelectedText() const override { return QLineEdit::hasSelectedText(); }
     bool hasText() const override { return !text().isEmpty(); }
     bool canUndo() const override { return isUndoAvailable(); }
+    // A line edit of its own: Find searches logs, not the filter.
+    bool searchable() const override { return false; }
 
     void copy() override { QLineEdit::copy(); }
     void selectAll() override { QLineEdit::selectAll(); }

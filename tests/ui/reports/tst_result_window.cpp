@@ -4,6 +4,8 @@
 #include "ui/reports/ReportWindow.h"
 #include "analysis/ReportKind.h"
 #include "ui/frame/ChildWindows.h"
+#include "ui/frame/Commands.h"
+#include "ui/frame/FindCommands.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
@@ -637,6 +639,10 @@ private slots:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, "ech");
         QCOMPARE(field->text(), QStringLiteral("ech"));
+        // Find searches logs: it stays off in the filter, and Ctrl+F types nothing there.
+        main->findCommands()->setSearchText(QStringLiteral("ech"));
+        QVERIFY(!main->findCommand()->reevaluate());
+        QVERIFY(!main->findNextCommand()->reevaluate());
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(column(grid, 0, 2), QStringList({"Echo", ""}));
         QTest::keyClick(field, Qt::Key_Down);
