@@ -25,6 +25,7 @@ ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiC
     statusBar_->hide();
     layout->addWidget(statusBar_);
     setFocusProxy(grid_);
+    connect(grid_, &ResultGrid::rowActivated, this, &ReportWindow::lineActivated);
     for (std::size_t k = 0; k < kind.columns.size(); ++k)
         grid_->setCell(int(k), 0, kind.columns[k]);
     for (int col : kind.numericColumns)
