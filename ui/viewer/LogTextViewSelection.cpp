@@ -162,7 +162,7 @@ void LogTextView::setSelection(std::uint64_t start, std::uint64_t length)
 
 void LogTextView::selectLine(std::int64_t line)
 {
-    line = std::clamp<std::int64_t>(line, 0, d->displayLines() - 1);
+    line = std::clamp<std::int64_t>(line, 0, std::max<std::int64_t>(d->lines.count() - 1, 0));
     d->anchor = d->lineEnd(line);
     d->caret = d->lines.lineStart(line);
     d->desiredX = -1;
