@@ -47,7 +47,7 @@ const char Usage[] =
     "  --line-numbers (with any of the above) a first column \"Line\": the line of the\n"
     "                 log that the row comes from (a player's spawn line, the first\n"
     "                 line of a cheat warning block), counted from 1 as grep -n and\n"
-    "                 sed count\n"
+    "                 sed count (but a lone CR ends a line here, as in the viewer)\n"
     "  --follow       reads one FILE on as it grows, until interrupted (see below)\n"
     "  --help         this text\n"
     "With more than one file the logs are read in parallel and reported in the order given:\n"
