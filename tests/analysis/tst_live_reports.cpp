@@ -280,7 +280,8 @@ void LiveReportsTest::reportWhileIndexing()
             log += kinds[random.bounded(int(kinds.size()))].toStdString();
         };
         const int pick = random.bounded(100);
-        const std::string name = "P" + std::to_string(random.bounded(players + 1));
+        std::string name = "P";  // not "P" + ...: GCC 12 warns wrongly of an overlapping copy there
+        name += std::to_string(random.bounded(players + 1));
         if (pick < 3) {
             line("[P" + std::to_string(++players) + "] Spawning ZARV at base");
         } else if (pick < 5) {

@@ -67,7 +67,7 @@ void addNote(ReportWindow *result, const QString &text)
     const QString note = result->liveNote();
     if (note.contains(text, Qt::CaseInsensitive))
         return;
-    result->setLiveNote(note.isEmpty() ? text : note + QStringLiteral("; ") + text);
+    result->setLiveNote(note.isEmpty() ? text.front().toUpper() + text.mid(1) : note + QStringLiteral("; ") + text);
 }
 
 // The rows of a live report, and the window kept up to date with it while its viewer follows
