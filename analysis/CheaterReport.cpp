@@ -11,7 +11,7 @@ namespace zarv {
 
 namespace {
 
-constexpr std::int64_t BlockValues = std::int64_t(std::tuple_size_v<CheaterRow>);
+constexpr std::int64_t BlockValues = std::int64_t(CheaterColumns.size());
 
 // Where the cheater scan stands between updates.
 struct CheaterScan {
@@ -38,7 +38,8 @@ std::size_t readCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
     if (scan.ended)
         return 0;
     const auto settled = [&](std::int64_t a) { return final || a + 2 + BlockValues <= toLine; };
-    CheaterRow fields;
+    CheaterRow found;
+    auto &fields = found.fields;
     std::array<std::string, BlockValues> owned;  // lines that do not lie whole in the piece
     std::size_t handed = 0;
     const auto hand = [&] {
@@ -46,13 +47,14 @@ std::size_t readCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
             scan.ended = true;  // the table ends here: nothing after it is used
             return false;
         }
-        row(fields);
+        row(found);
         ++handed;
         return true;
     };
     while (!scan.waiting.empty() && settled(scan.waiting.front())) {
         const std::int64_t a = scan.waiting.front();
         scan.waiting.erase(scan.waiting.begin());
+        found.warningLine = a;
         for (std::size_t k = 0; k < fields.size(); ++k)
             fields[k] = valueOf(owned[k] = lines.line(a + 2 + std::int64_t(k)));
         if (!hand())
@@ -80,6 +82,7 @@ std::size_t readCheaters(const LogLines &lines, CheaterScan &scan, std::int64_t 
                     scan.waiting.push_back(a);
                     continue;
                 }
+                found.warningLine = a;
                 // The block's lines follow the marker's line: found by their breaks (always CR LF
                 // in the text) while they lie whole in the piece, else read on their own.
                 const bool textEnds = final && pieceEnd == to;
@@ -152,10 +155,11 @@ std::vector<CheaterEntry> extractCheaters(const LogLines &lines, std::size_t chu
     std::vector<CheaterEntry> cheaters;
     forEachCheater(
         lines,
-        [&](const CheaterRow &fields) {
+        [&](const CheaterRow &row) {
             CheaterEntry &entry = cheaters.emplace_back();
-            for (std::size_t k = 0; k < fields.size(); ++k)
-                entry.fields[k].assign(fields[k]);
+            for (std::size_t k = 0; k < row.fields.size(); ++k)
+                entry.fields[k].assign(row.fields[k]);
+            entry.warningLine = row.warningLine;
         },
         chunk);
     return cheaters;
@@ -169,6 +173,7 @@ struct LiveCheaters::Impl {
     struct Settled {
         std::uint64_t at;  // in cells
         std::array<std::uint8_t, BlockValues> sizes;
+        std::int64_t warningLine;
     };
     std::size_t chunk;
     CheaterScan scan;
@@ -206,10 +211,10 @@ LiveChange LiveCheaters::Impl::update(LiveCheaters &live, const LogLines &lines)
 
     const std::int64_t complete = completeLines(lines);
     readCheaters(lines, d->scan, complete, lines.lineStart(complete), false, d->chunk, [&](const CheaterRow &row) {
-        Impl::Settled s{d->cells.size(), {}};
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            s.sizes[k] = static_cast<std::uint8_t>(row[k].size());
-            d->cells.append(row[k]);
+        Impl::Settled s{d->cells.size(), {}, row.warningLine};
+        for (std::size_t k = 0; k < row.fields.size(); ++k) {
+            s.sizes[k] = static_cast<std::uint8_t>(row.fields[k].size());
+            d->cells.append(row.fields[k]);
         }
         d->settled.push_back(s);
     });
@@ -220,8 +225,9 @@ LiveChange LiveCheaters::Impl::update(LiveCheaters &live, const LogLines &lines)
         const std::uint64_t to = std::min(lines.size(), lines.lineStart(complete) + LogLines::LineCut);
         readCheaters(lines, rest, lines.count(), to, true, d->chunk, [&](const CheaterRow &row) {
             CheaterEntry &entry = d->tail.emplace_back();
-            for (std::size_t k = 0; k < row.size(); ++k)
-                entry.fields[k].assign(row[k]);
+            for (std::size_t k = 0; k < row.fields.size(); ++k)
+                entry.fields[k].assign(row.fields[k]);
+            entry.warningLine = row.warningLine;
         });
     }
 
@@ -230,7 +236,7 @@ LiveChange LiveCheaters::Impl::update(LiveCheaters &live, const LogLines &lines)
     for (std::size_t n = oldFinal; n < std::min(change.oldRows, change.rows); ++n) {
         const CheaterEntry &was = oldTail[n - oldFinal];
         const CheaterRow now = live.row(n);
-        if (!std::equal(was.fields.begin(), was.fields.end(), now.begin()))
+        if (!std::equal(was.fields.begin(), was.fields.end(), now.fields.begin()) || was.warningLine != now.warningLine)
             change.changed.push_back(n);
     }
     return change;
@@ -252,14 +258,16 @@ CheaterRow LiveCheaters::row(std::size_t n) const
     if (n < d->settled.size()) {
         const Impl::Settled &s = d->settled[n];
         std::size_t at = s.at;
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            row[k] = std::string_view(d->cells).substr(at, s.sizes[k]);
+        for (std::size_t k = 0; k < row.fields.size(); ++k) {
+            row.fields[k] = std::string_view(d->cells).substr(at, s.sizes[k]);
             at += s.sizes[k];
         }
+        row.warningLine = s.warningLine;
     } else {
         const CheaterEntry &entry = d->tail[n - d->settled.size()];
-        for (std::size_t k = 0; k < row.size(); ++k)
-            row[k] = entry.fields[k];
+        for (std::size_t k = 0; k < row.fields.size(); ++k)
+            row.fields[k] = entry.fields[k];
+        row.warningLine = entry.warningLine;
     }
     return row;
 }

@@ -5,6 +5,7 @@
 #include "text/LogLines.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ inline constexpr std::string_view WarningMarker = "CLIENT CHEAT WARNING";
 // Player name, IP, ping, packet loss, type, message, time stamp, action.
 struct CheaterEntry {
     std::array<std::string, 8> fields;
+    std::int64_t warningLine = 0;  // the block's first line, the one with the marker
 };
 
 // The result columns, in field order.
@@ -29,7 +31,10 @@ inline constexpr std::array<const char *, 8> CheaterColumns = {
 // text in pieces of chunk bytes; the result is the same for any chunk.
 // The rows are handed to row as they are found, the views valid only during the call;
 // returns how many there were.
-using CheaterRow = std::array<std::string_view, 8>;
+struct CheaterRow {
+    std::array<std::string_view, 8> fields;
+    std::int64_t warningLine = 0;
+};
 std::size_t forEachCheater(const LogLines &lines, const std::function<void(const CheaterRow &)> &row,
                            std::size_t chunk = ReportChunk);
 std::vector<CheaterEntry> extractCheaters(const LogLines &lines, std::size_t chunk = ReportChunk);

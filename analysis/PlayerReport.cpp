@@ -574,7 +574,7 @@ LiveChange LivePlayers::Impl::update(LivePlayers &live, const LogLines &lines)
     for (std::size_t n : maybe) {
         const PlayerRow was = d->before(n, old, old.spawned ? oldSize : std::size_t(-1));
         const PlayerRow now = live.row(n);
-        if (was.name != now.name || was.connect != now.connect)
+        if (was.name != now.name || was.connect != now.connect || was.spawnLine != now.spawnLine)
             change.changed.push_back(n);
     }
     return change;

@@ -34,7 +34,12 @@ std::string_view ResultTable::cell(std::size_t row, int col) const
     return {arena_.data() + start + from, std::size_t(end[col] - from)};
 }
 
-void ResultTable::appendRow(const std::string_view *cells, int n)
+std::int64_t ResultTable::line(std::size_t row) const
+{
+    return row < rows_ ? reinterpret_cast<const std::int64_t *>(lines_.data())[row] : NoLine;
+}
+
+void ResultTable::appendRow(const std::string_view *cells, int n, std::int64_t line)
 {
     n = std::clamp(n, 0, columns_);
     std::size_t total = 0;
@@ -44,6 +49,7 @@ void ResultTable::appendRow(const std::string_view *cells, int n)
         throw std::length_error("result row too long");
     char *arena = grow(arena_, used_ + total) + used_;
     auto *start = reinterpret_cast<std::uint64_t *>(grow(starts_, (rows_ + 1) * sizeof(std::uint64_t)));
+    reinterpret_cast<std::int64_t *>(grow(lines_, (rows_ + 1) * sizeof(std::int64_t)))[rows_] = line;
     auto *end = reinterpret_cast<std::uint32_t *>(
                     grow(ends_, (rows_ + 1) * std::size_t(columns_) * sizeof(std::uint32_t)))
                 + rows_ * std::size_t(columns_);
@@ -70,7 +76,7 @@ void ResultTable::setCell(std::size_t row, int col, std::string_view bytes)
         for (std::size_t r = 0; r < rows_; ++r) {
             for (int k = 0; k < columns_; ++k)
                 cells[std::size_t(k)] = cell(r, k);
-            wider.appendRow(cells.data(), columns_);
+            wider.appendRow(cells.data(), columns_, line(r));
         }
         *this = std::move(wider);
     }
@@ -79,18 +85,19 @@ void ResultTable::setCell(std::size_t row, int col, std::string_view bytes)
     std::vector<std::string_view> cells(static_cast<std::size_t>(columns_));
     for (int k = 0; k < columns_; ++k)
         cells[std::size_t(k)] = k == col ? bytes : cell(row, k);
-    setRow(row, cells.data(), columns_);
+    setRow(row, cells.data(), columns_, line(row));
 }
 
-void ResultTable::setRow(std::size_t row, const std::string_view *cells, int n)
+void ResultTable::setRow(std::size_t row, const std::string_view *cells, int n, std::int64_t line)
 {
     if (row >= rows_)
         return;
     // The cells may lie in the arena, which may move: copied first.
     std::vector<std::string> copies(cells, cells + std::clamp(n, 0, columns_));
     std::vector<std::string_view> views(copies.begin(), copies.end());
-    appendRow(views.data(), int(views.size()));
+    appendRow(views.data(), int(views.size()), line);
     --rows_;
+    reinterpret_cast<std::int64_t *>(lines_.data())[row] = line;
     auto *start = reinterpret_cast<std::uint64_t *>(starts_.data());
     auto *end = reinterpret_cast<std::uint32_t *>(ends_.data());
     start[row] = start[rows_];

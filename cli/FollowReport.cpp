@@ -11,10 +11,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <vector>
 
 #include <poll.h>
 #include <unistd.h>
@@ -99,7 +98,7 @@ public:
 private:
     std::string header() const
     {
-        const std::span<const std::string_view> columns = request_.kind->columns;
+        const std::vector<std::string_view> columns = columnsOf(request_);
         std::string out;
         if (!request_.json) {
             zarv::appendCsvHeader(out, columns.data(), columns.size());
@@ -180,8 +179,14 @@ private:
     bool print(bool finished)
     {
         std::string out;
-        std::string_view cells[std::tuple_size_v<zarv::CheaterRow>];
-        const auto emit = [&](std::size_t n) {
+        std::string_view cells[1 + zarv::CheaterColumns.size()];
+        std::string_view *values = cells + (request_.lineNumbers ? 1 : 0);  // the report's own cells
+        LineCell lineCell;
+        const auto emit = [&](std::size_t n, std::int64_t line) {
+            if (request_.lineNumbers) {
+                cells[0] = lineCell.of(line);
+                ++n;
+            }
             if (request_.json) {
                 out += "{\"row\": ";
                 zarv::appendJsonRow(out, cells, n, 0);
@@ -203,17 +208,17 @@ private:
                 // Unfinished, a player without its connect text waits for the next one's spawn line.
                 if (!finished && row.connect.empty() && printed_ + 1 >= rows)
                     break;
-                cells[0] = row.name;
-                cells[1] = row.connect;
-                cells[2] = zarv::verifiedText(row.connect);
-                emit(3);
+                values[0] = row.name;
+                values[1] = row.connect;
+                values[2] = zarv::verifiedText(row.connect);
+                emit(3, row.spawnLine);
             }
         } else {
             const std::size_t rows = finished ? cheaters_.rows() : cheaters_.finalRows();
             while (more(rows)) {
                 const zarv::CheaterRow row = cheaters_.row(printed_);
-                std::copy(row.begin(), row.end(), cells);
-                emit(row.size());
+                std::copy(row.fields.begin(), row.fields.end(), values);
+                emit(row.fields.size(), row.warningLine);
             }
         }
         if (!broken_)

@@ -5,11 +5,14 @@
 #include "analysis/ReportKind.h"
 #include "text/Errors.h"
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -25,6 +28,31 @@ struct Request {
     bool many = false;  // several files: a File column, or one json object of many
     bool terminal = false;  // stdout is a terminal: csv cells shown visibly
     bool utf8Terminal = false;  // and the locale says it decodes UTF-8
+    bool lineNumbers = false;  // a column "Line" before the report's own
+};
+
+// The header row of a log's report: "Line" first when asked, then the report's columns.
+inline std::vector<std::string_view> columnsOf(const Request &request)
+{
+    std::vector<std::string_view> columns;
+    if (request.lineNumbers)
+        columns.push_back("Line");
+    columns.insert(columns.end(), request.kind->columns.begin(), request.kind->columns.end());
+    return columns;
+}
+
+// The cell of the "Line" column: the 0-based line of the text counted from 1, as grep -n
+// and sed count.
+class LineCell {
+public:
+    std::string_view of(std::int64_t line)
+    {
+        const auto [end, error] = std::to_chars(digits_, digits_ + sizeof digits_, line + 1);
+        return {digits_, std::size_t(end - digits_)};
+    }
+
+private:
+    char digits_[24];
 };
 
 // Runs work; the system's message of its failure, or nothing.

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,12 +44,16 @@ const char Usage[] =
     "                 \"Export as CSV...\" writes another csv, made for spreadsheets)\n"
     "  --format json  one object: {\"caption\", \"columns\", \"rows\"}; cells decoded as\n"
     "                 Windows-1252, every control character escaped\n"
+    "  --line-numbers (with any of the above) a first column \"Line\": the line of the\n"
+    "                 log that the row comes from (a player's spawn line, the first\n"
+    "                 line of a cheat warning block), counted from 1 as grep -n and\n"
+    "                 sed count (but a lone CR ends a line here, as in the viewer)\n"
     "  --follow       reads one FILE on as it grows, until interrupted (see below)\n"
     "  --help         this text\n"
     "With more than one file the logs are read in parallel and reported in the order given:\n"
-    "csv rows get a first column \"File\" (the path as given) under one header row, and json\n"
-    "is an array of one object per log that could be read: {\"file\", \"caption\", \"columns\",\n"
-    "\"rows\"}. Both are written whole even when nothing is found.\n"
+    "csv rows get a first column \"File\" (the path as given, before \"Line\") under one\n"
+    "header row, and json is an array of one object per log that could be read: {\"file\",\n"
+    "\"caption\", \"columns\", \"rows\"}. Both are written whole even when nothing is found.\n"
     "Log text is written by game clients: on a terminal, csv shows the control characters\n"
     "in it visibly, as less does (^[ for ESC, <9B> for a C1 byte, <U+009B> for a C1\n"
     "character of UTF-8 text when the locale is UTF-8); piped or redirected, the bytes\n"
@@ -97,7 +100,7 @@ bool localeIsUtf8()
 Outcome report(const Request &request, const std::string &path, std::string &out,
                const std::function<void()> &flush, std::string &message)
 {
-    const std::span<const std::string_view> columns = request.kind->columns;
+    const std::vector<std::string_view> columns = columnsOf(request);
     const std::string caption = captionOf(request, path);
     std::string fileField;
     if (request.json && request.many)
@@ -120,7 +123,11 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     if (request.many)
         cells[0] = path;
     std::string_view *fields = cells.data() + (request.many ? 1 : 0);
-    const auto emit = [&] {
+    std::string_view *values = fields + (request.lineNumbers ? 1 : 0);  // the report's own cells
+    LineCell lineCell;
+    const auto emit = [&](std::int64_t line) {
+        if (request.lineNumbers)
+            fields[0] = lineCell.of(line);
         begin();
         if (request.json)
             zarv::appendJsonRow(out, fields, columns.size(), rows);
@@ -131,14 +138,14 @@ Outcome report(const Request &request, const std::string &path, std::string &out
             flush();
     };
     const auto playerRow = [&](const zarv::PlayerRow &row) {
-        fields[0] = row.name;
-        fields[1] = row.connect;
-        fields[2] = zarv::verifiedText(row.connect);
-        emit();
+        values[0] = row.name;
+        values[1] = row.connect;
+        values[2] = zarv::verifiedText(row.connect);
+        emit(row.spawnLine);
     };
     const auto cheaterRow = [&](const zarv::CheaterRow &row) {
-        std::copy(row.begin(), row.end(), fields);
-        emit();
+        std::copy(row.fields.begin(), row.fields.end(), values);
+        emit(row.warningLine);
     };
 
     // The report reads the text while it is indexed, from the bytes just read: the log is read once.
@@ -216,7 +223,8 @@ public:
             writeOut("[");
         } else {
             std::vector<std::string_view> header{"File"};
-            header.insert(header.end(), request_.kind->columns.begin(), request_.kind->columns.end());
+            const std::vector<std::string_view> columns = columnsOf(request_);
+            header.insert(header.end(), columns.begin(), columns.end());
             std::string line;
             zarv::appendCsvHeader(line, header.data(), header.size());
             writeOut(line);
@@ -335,7 +343,7 @@ int main(int argc, char **argv)
     using namespace cli;
     std::string command, format = "csv";
     std::vector<std::string> files;
-    bool optionsDone = false, follow = false;
+    bool optionsDone = false, follow = false, lineNumbers = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsDone && (arg == "--help" || arg == "-h")) {
@@ -352,6 +360,8 @@ int main(int argc, char **argv)
             format = arg.substr(9);
         } else if (!optionsDone && arg == "--follow") {
             follow = true;
+        } else if (!optionsDone && arg == "--line-numbers") {
+            lineNumbers = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
             return badUsage("unknown option " + arg);
         } else if (command.empty()) {
@@ -376,6 +386,7 @@ int main(int argc, char **argv)
     request.kind = kind;
     request.json = format == "json";
     request.many = files.size() > 1;
+    request.lineNumbers = lineNumbers;
     request.terminal = ::isatty(STDOUT_FILENO) == 1;
     request.utf8Terminal = request.terminal && localeIsUtf8();
     if (follow)

@@ -23,9 +23,9 @@ QString playerCells(const PlayerRow &r)
 QString cheaterCells(const CheaterRow &r)
 {
     QStringList cells;
-    for (std::string_view f : r)
+    for (std::string_view f : r.fields)
         cells << QString::fromLatin1(f);
-    return cells.join('|');
+    return QString::number(r.warningLine) + ':' + cells.join('|');
 }
 
 template <typename Live, typename Cells>
@@ -251,7 +251,7 @@ void LiveReportsTest::resetStartsOver()
     QCOMPARE(liveRows(players, playerCells), freshPlayers(rotated));
     QCOMPARE(liveRows(cheaters, cheaterCells), freshCheaters(rotated));
     QCOMPARE(liveRows(players, playerCells), QStringList({"1:Zed||---"}));
-    QCOMPARE(liveRows(cheaters, cheaterCells), QStringList({"Z|||||||"}));
+    QCOMPARE(liveRows(cheaters, cheaterCells), QStringList({"2:Z|||||||"}));
 }
 
 // A log of several MiB, read in many pieces: the reports taken while it is indexed, from the
@@ -280,7 +280,8 @@ void LiveReportsTest::reportWhileIndexing()
             log += kinds[random.bounded(int(kinds.size()))].toStdString();
         };
         const int pick = random.bounded(100);
-        const std::string name = "P" + std::to_string(random.bounded(players + 1));
+        std::string name = "P";  // not "P" + ...: GCC 12 warns wrongly of an overlapping copy there
+        name += std::to_string(random.bounded(players + 1));
         if (pick < 3) {
             line("[P" + std::to_string(++players) + "] Spawning ZARV at base");
         } else if (pick < 5) {

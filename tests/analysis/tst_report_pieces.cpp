@@ -31,10 +31,11 @@ std::vector<CheaterEntry> callbackCheaters(const LogLines &lines, std::size_t ch
     std::vector<CheaterEntry> cheaters;
     const std::size_t count = forEachCheater(
         lines,
-        [&](const CheaterRow &fields) {
+        [&](const CheaterRow &row) {
             CheaterEntry &e = cheaters.emplace_back();
-            for (std::size_t k = 0; k < fields.size(); ++k)
-                e.fields[k] = fields[k];
+            for (std::size_t k = 0; k < row.fields.size(); ++k)
+                e.fields[k] = row.fields[k];
+            e.warningLine = row.warningLine;
         },
         chunk);
     if (count != cheaters.size())
@@ -47,6 +48,14 @@ QStringList spawnRows(const std::vector<PlayerEntry> &players)
     QStringList rows = playerRows(players);
     for (std::size_t k = 0; k < players.size(); ++k)
         rows[qsizetype(k)].prepend(QString::number(players[k].spawnLine) + ':');
+    return rows;
+}
+
+QStringList warningRows(const std::vector<CheaterEntry> &cheaters)
+{
+    QStringList rows = cheaterRows(cheaters);
+    for (std::size_t k = 0; k < cheaters.size(); ++k)
+        rows[qsizetype(k)].prepend(QString::number(cheaters[k].warningLine) + ':');
     return rows;
 }
 
@@ -96,7 +105,7 @@ void ReportPiecesTest::compareInPieces(const std::string &text, std::size_t chun
         p.connect.clear();
     findConnectTexts(lines, fast, 1, chunk);
     QCOMPARE(spawnRows(fast), players);
-    QCOMPARE(cheaterRows(extractCheaters(lines, chunk)), cheaterRows(literalCheaters(lines)));
+    QCOMPARE(warningRows(extractCheaters(lines, chunk)), warningRows(literalCheaters(lines)));
 }
 
 // The reports' own fixtures.
@@ -217,8 +226,8 @@ void ReportPiecesTest::moreCandidatesThanKept()
     QCOMPARE(playerRows(extractPlayers(lines, chunk)), QStringList({"Al|@late|yes", "Bo|@later|yes", "Cy|@last|yes"}));
 }
 
-// The callback forms on the fixtures and around long lines: the plain rules' rows, spawn lines
-// included, and as many as they say.
+// The callback forms on the fixtures and around long lines: the plain rules' rows, spawn and
+// warning lines included, and as many as they say.
 void ReportPiecesTest::rowsHandedOut_data()
 {
     fixturesAndLongLines_data();
@@ -231,7 +240,7 @@ void ReportPiecesTest::rowsHandedOut()
     LogLines lines;
     loadText(lines, text.toStdString());
     QCOMPARE(spawnRows(callbackPlayers(lines, chunk)), spawnRows(literalPlayers(lines)));
-    QCOMPARE(cheaterRows(callbackCheaters(lines, chunk)), cheaterRows(literalCheaters(lines)));
+    QCOMPARE(warningRows(callbackCheaters(lines, chunk)), warningRows(literalCheaters(lines)));
 }
 
 // The player report passes over most places in a line by the first bytes of the names and

@@ -8,6 +8,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,6 +148,47 @@ QByteArray runOnTerminal(const QStringList &arguments, const QString &locale, co
     readSome();
     ::close(master);
     return out;
+}
+
+
+// The header and the rows of zarv-report's output, each a list of cells: csv (naively split,
+// for logs without commas in their cells), a json object, an array of them (many logs) or
+// --follow's json lines.
+QList<QStringList> tableOf(const QByteArray &out, bool json)
+{
+    QList<QStringList> table;
+    const auto cells = [](const QJsonArray &array) {
+        QStringList row;
+        for (const QJsonValue &v : array)
+            row << v.toString();
+        return row;
+    };
+    if (!json) {
+        for (const QByteArray &line : out.split('\n'))
+            if (!line.isEmpty())
+                table << QString::fromLatin1(line).split(u',');
+        return table;
+    }
+    const QJsonDocument whole = QJsonDocument::fromJson(out);
+    if (whole.isObject() || whole.isArray()) {
+        QJsonArray objects = whole.isArray() ? whole.array() : QJsonArray{whole.object()};
+        for (const QJsonValue &o : objects) {
+            const QStringList file = o.toObject().contains("file") ? QStringList{o.toObject()["file"].toString()} : QStringList();
+            if (table.isEmpty())
+                table << (file.isEmpty() ? QStringList() : QStringList{"File"}) + cells(o.toObject()["columns"].toArray());
+            for (const QJsonValue &r : o.toObject()["rows"].toArray())
+                table << file + cells(r.toArray());
+        }
+        return table;
+    }
+    for (const QByteArray &line : out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.contains("columns"))
+            table << cells(o["columns"].toArray());
+        else if (o.contains("row"))
+            table << cells(o["row"].toArray());
+    }
+    return table;
 }
 
 } // namespace
@@ -789,6 +833,74 @@ private slots:
                 QCOMPARE(run.out, QByteArray::fromStdString(format == std::string("csv") ? toCsv(table)
                                                                                          : toJson(table)));
             }
+        }
+    }
+
+    // --line-numbers: a first column "Line", each row's line numbered as grep -n numbers it
+    // (a player's spawn line, the first line of a warning block), the other cells as without
+    // it; whole, for many logs (after "File") and followed.
+    void lineNumbers_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"csv", "json", "many csv", "many json", "follow csv", "follow json"}) {
+            QTest::addRow("players crowd.log %s", mode) << "players" << "crowd.log" << mode;
+            QTest::addRow("cheaters crowd.log %s", mode) << "cheaters" << "crowd.log" << mode;
+            QTest::addRow("players server.log %s", mode) << "players" << "server.log" << mode;
+            QTest::addRow("cheaters match.zlg %s", mode) << "cheaters" << "match.zlg" << mode;
+        }
+    }
+    void lineNumbers()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, file);
+        QFETCH(QString, mode);
+        const QString path = QStringLiteral(ZARV_SAMPLES "/") + file;
+        const bool json = mode.endsWith("json");
+        const QString format = json ? "json" : "csv";
+        const bool many = mode.startsWith("many");
+
+        QProcess grep;
+        grep.start("grep", {"-n", "-F", "--", report == "players" ? "Spawning ZARV" : "CLIENT CHEAT WARNING", path});
+        QVERIFY(grep.waitForFinished(60000));
+        QStringList numbers;
+        for (const QByteArray &hit : grep.readAllStandardOutput().split('\n'))
+            if (!hit.isEmpty() && !hit.startsWith("1:"))  // a report never takes the first line
+                numbers << QString::fromLatin1(hit.left(hit.indexOf(':')));
+
+        const QList<QStringList> plain = tableOf(runReport({report, "--format", format, path}).out, json);
+        QVERIFY(plain.size() > 1);
+        QList<QStringList> numbered;
+        if (mode.startsWith("follow")) {
+            QProcess process;
+            process.start(QStringLiteral(ZARV_REPORT), {report, "--format", format, "--line-numbers", "--follow", path});
+            QVERIFY(process.waitForStarted());
+            // The last player may wait for a connect text that never comes.
+            QByteArray out;
+            QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput(), tableOf(out, json).size() >= plain.size() - 1),
+                                     30000);
+            process.terminate();
+            QVERIFY(process.waitForFinished(30000));
+            numbered = tableOf(out + process.readAllStandardOutput(), json);
+        } else {
+            const Run run = runReport(many ? QStringList{report, "--format", format, "--line-numbers", path, path}
+                                           : QStringList{report, "--format", format, "--line-numbers", path});
+            QCOMPARE(run.exitCode, 0);
+            numbered = tableOf(run.out, json);
+        }
+        if (many) {
+            // The same log twice: File, then Line; each half the single log's table.
+            QCOMPARE(numbered.size(), 2 * plain.size() - 1);
+            for (qsizetype k = 0; k < numbered.size(); ++k)
+                QCOMPARE(numbered[k].takeFirst(), k == 0 ? QStringLiteral("File") : path);
+            numbered = numbered.first(plain.size());
+        }
+        QVERIFY(numbered.size() >= plain.size() - 1);
+        QCOMPARE(numbered.front(), QStringList{"Line"} + plain.front());
+        for (qsizetype k = 1; k < numbered.size(); ++k) {
+            QCOMPARE(numbered[k].mid(1), plain[k]);
+            QCOMPARE(numbered[k].front(), numbers.value(k - 1));
         }
     }
 

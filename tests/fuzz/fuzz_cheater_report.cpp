@@ -46,15 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::vector<zarv::CheaterEntry> rows;
         const auto take = [&](const zarv::CheaterRow &row) {
             zarv::CheaterEntry &entry = rows.emplace_back();
-            for (std::size_t k = 0; k < row.size(); ++k)
-                entry.fields[k].assign(row[k]);
+            for (std::size_t k = 0; k < row.fields.size(); ++k)
+                entry.fields[k].assign(row.fields[k]);
+            entry.warningLine = row.warningLine;
         };
         zarv::LogLines fromFile;
         loadFileIndexing(fromFile, data, size, [&](const zarv::LogLines &sofar) { pass.update(sofar, take); });
         FUZZ_CHECK(pass.finish(fromFile, take) == cheaters.size());
         FUZZ_CHECK(rows.size() == cheaters.size());
         for (std::size_t k = 0; k < rows.size(); ++k)
-            FUZZ_CHECK(rows[k].fields == cheaters[k].fields);
+            FUZZ_CHECK(rows[k].fields == cheaters[k].fields && rows[k].warningLine == cheaters[k].warningLine);
     }
 
     zarv::LiveCheaters live(zarv::MinReportChunk);
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(change.finalRows == live.finalRows() && live.finalRows() >= final.size());
         for (std::size_t n = 0; n < fresh.size(); ++n) {
             const zarv::CheaterRow row = live.row(n);
-            FUZZ_CHECK(std::equal(row.begin(), row.end(), fresh[n].fields.begin()));
+            FUZZ_CHECK(std::equal(row.fields.begin(), row.fields.end(), fresh[n].fields.begin()));
+            FUZZ_CHECK(row.warningLine == fresh[n].warningLine);
             FUZZ_CHECK(n >= final.size() || final[n].fields == fresh[n].fields);
         }
         final.assign(fresh.begin(), fresh.begin() + std::ptrdiff_t(live.finalRows()));

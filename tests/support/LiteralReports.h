@@ -58,6 +58,7 @@ inline std::vector<CheaterEntry> literalCheaters(const LogLines &lines)
         if (position(WarningMarker, lines.line(a)) == 0)
             continue;
         CheaterEntry entry;
+        entry.warningLine = a;
         for (int k = 0; k < 8; ++k) {
             const std::string line = lines.line(a + 2 + k);
             entry.fields[k] = slice(line, position(":", line) + 2, 50);

@@ -29,14 +29,15 @@ void playerCells(const zarv::PlayerRow &p, std::string_view *cells)
     cells[2] = zarv::verifiedText(p.connect);
 }
 
-// The tables as the window keeps them, each row written into the arena as it is found.
+// The tables as the window keeps them, each row written into the arena as it is found, with
+// the line it leads to.
 zarv::ResultTable playerRows(const zarv::LogLines &lines)
 {
     zarv::ResultTable rows(3);
     zarv::forEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
         std::string_view cells[3];
         playerCells(p, cells);
-        rows.appendRow(cells, 3);
+        rows.appendRow(cells, 3, p.spawnLine);
     });
     return rows;
 }
@@ -44,8 +45,29 @@ zarv::ResultTable playerRows(const zarv::LogLines &lines)
 zarv::ResultTable cheaterRows(const zarv::LogLines &lines)
 {
     zarv::ResultTable rows(ResultGrid::ColCount);
-    zarv::forEachCheater(lines, [&rows](const zarv::CheaterRow &c) { rows.appendRow(c.data(), int(c.size())); });
+    zarv::forEachCheater(lines, [&rows](const zarv::CheaterRow &c) {
+        rows.appendRow(c.fields.data(), int(c.fields.size()), c.warningLine);
+    });
     return rows;
+}
+
+// Where a row's line is shown: the viewer the report was made from, while it is open. Rows
+// from before a rotation of its log lead nowhere (their lines are of the old file).
+struct JumpTarget {
+    QPointer<LogViewer> viewer;
+    std::size_t olderRows = 0;
+};
+
+const QString ViewerClosedNote = QStringLiteral("Its log viewer was closed");
+const QString OlderRowNote = QStringLiteral("the rows from before the rotation are no longer in the viewer");
+
+// Adds text to the window's status line unless it says so already.
+void addNote(ReportWindow *result, const QString &text)
+{
+    const QString note = result->liveNote();
+    if (note.contains(text, Qt::CaseInsensitive))
+        return;
+    result->setLiveNote(note.isEmpty() ? text.front().toUpper() + text.mid(1) : note + QStringLiteral("; ") + text);
 }
 
 // The rows of a live report, and the window kept up to date with it while its viewer follows
@@ -67,7 +89,7 @@ struct LiveWindow {
     QString note() const
     {
         if (!viewer)
-            return QStringLiteral("Frozen: its viewer was closed; rows collected since %1").arg(timeText(since));
+            return QStringLiteral("Frozen: %1; rows collected since %2").arg(ViewerClosedNote.toLower(), timeText(since));
         QString text = viewer->following() ? QStringLiteral("Live since %1").arg(timeText(since))
                                            : QStringLiteral("Paused: the viewer no longer follows the log; rows "
                                                             "collected since %1").arg(timeText(since));
@@ -77,16 +99,18 @@ struct LiveWindow {
     }
 };
 
+// cells(live, n, out) writes the cells of the live report's row n and returns its line.
 template <class Live, class Cells>
-zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns, Cells cells)
+zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, const std::shared_ptr<JumpTarget> &target,
+                           int columns, Cells cells)
 {
     auto live = std::make_shared<Live>();
     live->update(viewer->textView()->lines());
     zarv::ResultTable rows(columns);
     std::array<std::string_view, ResultGrid::ColCount> row;
     for (std::size_t n = 0; n < live->rows(); ++n) {
-        cells(*live, n, row.data());
-        rows.appendRow(row.data(), columns);
+        const std::int64_t line = cells(*live, n, row.data());
+        rows.appendRow(row.data(), columns, line);
     }
     auto state = std::make_shared<LiveWindow>();
     state->viewer = viewer;
@@ -108,7 +132,7 @@ zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns,
         for (std::size_t &n : changed)
             n += frozen;
         grid->updateRows(frozen + change.rows, frozen + std::min(change.oldRows, shown), changed,
-                         [&](std::size_t n, std::string_view *out, int) { cells(*live, n - frozen, out); });
+                         [&](std::size_t n, std::string_view *out, int) { return cells(*live, n - frozen, out); });
     };
     // New lines come up to ten times a second; the window takes them in twice a second (each
     // time new rows make the grid lay itself out again).
@@ -125,9 +149,10 @@ zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns,
         soon->stop();
         update(false);
     }));
-    QObject::connect(viewer, &LogViewer::textReplaced, result, guarded([update, soon, state, result] {
+    QObject::connect(viewer, &LogViewer::textReplaced, result, guarded([update, soon, state, result, target] {
         soon->stop();
         update(true);
+        target->olderRows = state->frozen;
         state->rotated = QDateTime::currentDateTime();
         result->setLiveNote(state->note());
     }));
@@ -142,29 +167,51 @@ zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, int columns,
     return rows;
 }
 
-zarv::ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result)
+zarv::ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result, const std::shared_ptr<JumpTarget> &target)
 {
-    return liveRows<zarv::LivePlayers>(viewer, result, 3, [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
-        playerCells(live.row(n), out);
-    });
+    return liveRows<zarv::LivePlayers>(viewer, result, target, 3,
+                                       [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
+                                           const zarv::PlayerRow row = live.row(n);
+                                           playerCells(row, out);
+                                           return row.spawnLine;
+                                       });
 }
 
-zarv::ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result)
+zarv::ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result, const std::shared_ptr<JumpTarget> &target)
 {
-    return liveRows<zarv::LiveCheaters>(viewer, result, ResultGrid::ColCount,
+    return liveRows<zarv::LiveCheaters>(viewer, result, target, ResultGrid::ColCount,
                                         [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
                                             const zarv::CheaterRow row = live.row(n);
-                                            std::copy(row.begin(), row.end(), out);
+                                            std::copy(row.fields.begin(), row.fields.end(), out);
+                                            return row.warningLine;
                                         });
 }
 
 // The report's rows, a live window's kept up to date with the viewer while it follows.
-zarv::ResultTable reportRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *live)
+zarv::ResultTable reportRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *live,
+                             const std::shared_ptr<JumpTarget> &target)
 {
     const bool players = &kind == &zarv::PlayersReport;
     if (live)
-        return players ? livePlayerRows(viewer, live) : liveCheaterRows(viewer, live);
+        return players ? livePlayerRows(viewer, live, target) : liveCheaterRows(viewer, live, target);
     return players ? playerRows(viewer->textView()->lines()) : cheaterRows(viewer->textView()->lines());
+}
+
+// A result window's row: its line shown in the report's viewer, or why it cannot be.
+void showRowLine(ChildWindows *children, const JumpTarget &target, ReportWindow *result, std::size_t row,
+                 std::int64_t line)
+{
+    LogViewer *viewer = target.viewer;
+    if (!viewer || viewer->isClosed()) {
+        addNote(result, ViewerClosedNote);
+        return;
+    }
+    if (row < target.olderRows) {
+        addNote(result, OlderRowNote);
+        return;
+    }
+    children->show(viewer);
+    viewer->showLine(line);
 }
 
 QString fromAscii(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
@@ -184,8 +231,11 @@ void ReportCommands::extract(const zarv::ReportKind &kind)
     LogViewer *viewer = selectedViewer_();
     std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
-    std::unique_ptr<ReportWindow> live(viewer->following() ? newWindow_(kind) : nullptr);
-    zarv::ResultTable rows = reportRows(kind, viewer, live.get());
+    const bool following = viewer->following();
+    std::unique_ptr<ReportWindow> live(following ? newWindow_(kind) : nullptr);
+    auto target = std::make_shared<JumpTarget>();
+    target->viewer = viewer;
+    zarv::ResultTable rows = reportRows(kind, viewer, live.get(), target);
     if (rows.rows() == 0 && !live) {
         busy.reset();
         showInformation(fromAscii(kind.nothingFound));
@@ -195,5 +245,12 @@ void ReportCommands::extract(const zarv::ReportKind &kind)
     children_->add(result);
     result->setWindowTitle(fromAscii(kind.captionPrefix) + viewer->windowTitle());
     result->grid()->setRows(std::move(rows));
+    if (!following)  // a live window counts its rows from before a rotation itself
+        connect(viewer, &LogViewer::textReplaced, result,
+                guarded([target, result] { target->olderRows = result->grid()->rows().rows(); }));
+    connect(result, &ReportWindow::lineActivated, result, [this, target, result](std::size_t row, std::int64_t line) {
+        guard([&] { showRowLine(children_, *target, result, row, line); });
+    });
     children_->show(result);
 }
+

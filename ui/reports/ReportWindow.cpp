@@ -55,6 +55,7 @@ ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiC
     setFocusProxy(grid_);
     connect(grid_, &ResultGrid::shownRowsChanged, this, guarded([this] { showRowCount(); }));
     showRowCount();
+    connect(grid_, &ResultGrid::rowActivated, this, &ReportWindow::lineActivated);
     for (std::size_t k = 0; k < kind.columns.size(); ++k)
         grid_->setCell(int(k), 0, kind.columns[k]);
     for (int col : kind.numericColumns)

@@ -7,6 +7,8 @@
 #include "ui/reports/ResultGrid.h"
 #include "analysis/ReportKind.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -35,6 +37,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+signals:
+    // Double-click or Enter on a row: row is the table's row (in the log's order), line its
+    // log line, 0-based; the frame shows that line in the log's viewer.
+    void lineActivated(std::size_t row, std::int64_t line);
 
 private:
     void applyFilter();

@@ -308,14 +308,14 @@ public:
             if (r >= kept)
                 continue;
             cells.fill({});
-            cellsOf(r, cells.data(), n);
-            table_.setRow(r, cells.data(), n);
+            const std::int64_t line = cellsOf(r, cells.data(), n);
+            table_.setRow(r, cells.data(), n, line);
         }
         table_.truncate(kept);
         for (std::size_t r = kept; r < rows; ++r) {
             cells.fill({});
-            cellsOf(r, cells.data(), n);
-            table_.appendRow(cells.data(), n);
+            const std::int64_t line = cellsOf(r, cells.data(), n);
+            table_.appendRow(cells.data(), n, line);
         }
         if (!order_.empty() || filtering_) {
             // A sorted or filtered view is made again, new rows in their place.
@@ -660,6 +660,8 @@ ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultM
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     selectionModel()->setCurrentIndex(cells_->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &at) { guard([&] { activateRow(at.row() + 1); }); });
 }
 
 void ResultGrid::setCell(int col, int row, std::string_view bytes)
@@ -719,6 +721,18 @@ void ResultGrid::setFilter(const QString &text)
 }
 
 std::size_t ResultGrid::shownRows() const { return cells_->reportRows(); }
+
+std::int64_t ResultGrid::lineAt(int row) const
+{
+    return row < 1 ? zarv::ResultTable::NoLine : cells_->table().line(cells_->tableRow(row - 1));
+}
+
+void ResultGrid::activateRow(int row)
+{
+    const std::int64_t line = lineAt(row);
+    if (line != zarv::ResultTable::NoLine)
+        emit rowActivated(cells_->tableRow(row - 1), line);
+}
 
 void ResultGrid::setHeaderColor(const QColor &color)
 {
@@ -922,6 +936,11 @@ void ResultGrid::keyPressEvent(QKeyEvent *event)
                          || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier);
     if (copyKey) {
         guard([this] { copy(); });
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        guard([this] { activateRow(currentIndex().row() + 1); });
         event->accept();
         return;
     }

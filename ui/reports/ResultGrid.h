@@ -37,9 +37,9 @@ public:
     void setRows(zarv::ResultTable rows);
     const zarv::ResultTable &rows() const;
     // A live report's update: the table now has rows rows; the rows listed in changed and
-    // those from oldRows on are read anew through cellsOf (n cells into cells). The order
-    // shown, the selection and the current cell stay.
-    using RowCells = std::function<void(std::size_t row, std::string_view *cells, int n)>;
+    // those from oldRows on are read anew through cellsOf (n cells into cells; returns the
+    // row's log line). The order shown, the selection and the current cell stay.
+    using RowCells = std::function<std::int64_t(std::size_t row, std::string_view *cells, int n)>;
     void updateRows(std::size_t rows, std::size_t oldRows, const std::vector<std::size_t> &changed,
                     const RowCells &cellsOf);
 
@@ -50,6 +50,11 @@ public:
     QString filter() const { return filter_; }
     // The report's rows shown: all of them, or those that match the filter.
     std::size_t shownRows() const;
+    // The log line of a grid row (counted as in cell(): data rows from 1) in the order shown;
+    // ResultTable::NoLine for the header and the empty rows.
+    std::int64_t lineAt(int row) const;
+    // Double-click or Enter on a row of the report: rowActivated with its line.
+    void activateRow(int row);
 
     // The colour of the header cells: the frame's workspace colour.
     void setHeaderColor(const QColor &color);
@@ -86,6 +91,8 @@ public:
 signals:
     // The rows shown changed in number: new rows, or another filter.
     void shownRowsChanged();
+    // row: the table's row (its place in the log's order), line: its log line.
+    void rowActivated(std::size_t row, std::int64_t line);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;

@@ -46,6 +46,10 @@ public:
     std::uint64_t selEnd() const { return selStart() + selLength(); }
     // Selects [start, start+length) with the caret at its end and scrolls it into view.
     void setSelection(std::uint64_t start, std::uint64_t length);
+    // Selects line (0-based; past the end: the last of the text) without its break, the caret at its start,
+    // and scrolls it to stand about a third from the top where the text allows: a row of a
+    // report shown in the log with what came before and after it.
+    void selectLine(std::int64_t line);
     // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
     // (copy() hands the clipboard these characters as UTF-8 bytes.)
     QString selectedText() const;

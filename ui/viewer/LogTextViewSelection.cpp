@@ -160,6 +160,19 @@ void LogTextView::setSelection(std::uint64_t start, std::uint64_t length)
     viewport()->update();
 }
 
+void LogTextView::selectLine(std::int64_t line)
+{
+    line = std::clamp<std::int64_t>(line, 0, std::max<std::int64_t>(d->lines.count() - 1, 0));
+    d->anchor = d->lineEnd(line);
+    d->caret = d->lines.lineStart(line);
+    d->desiredX = -1;
+    d->updateRanges();  // the text may have grown since the ranges were last set
+    if (d->v.setPos(line - d->rows() / 3))
+        d->v.sync();
+    d->ensureVisible(d->caret);
+    viewport()->update();
+}
+
 QString LogTextView::selectedText() const
 {
     try {

@@ -209,6 +209,13 @@ void LogViewer::setFilePath(const QString &path)
 
 QString LogViewer::caretReadOut() const { return panels_[0]->text(); }
 
+void LogViewer::showLine(std::int64_t line)
+{
+    textView_->selectLine(line);
+    textView_->setFocus();  // the selection shows only while the view has the focus
+    writeCaretReadOut();
+}
+
 void LogViewer::onTextChanged() { writeCaretReadOut(); }
 void LogViewer::onKeyDown() { writeCaretReadOut(); }
 void LogViewer::onKeyUp() { writeCaretReadOut(); }

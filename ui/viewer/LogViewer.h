@@ -28,6 +28,9 @@ public:
     void setFilePath(const QString &path);
     // The text of panel 0 (the caret read-out).
     QString caretReadOut() const;
+    // A report row's line (0-based): selected in the text view, which takes the focus, with
+    // context around it, and the read-out says where it is.
+    void showLine(std::int64_t line);
     // The form's design size, the outer size of a new viewer where the frame offers none.
     static QSize designSize() { return QSize(714, 495); }
     QSize sizeHint() const override { return designSize(); }

@@ -181,6 +181,55 @@ class ResultWindowTest : public QObject {
         return text;
     }
 
+
+    static constexpr char SpawnMarker[] = "Spawning ZARV";
+    static constexpr char WarningMarker[] = "CLIENT CHEAT WARNING";
+    // The 0-based lines of text that hold marker, as grep -n finds them (less one).
+    static QList<qint64> markerLines(const QByteArray &text, const QByteArray &marker)
+    {
+        QList<qint64> lines;
+        const QList<QByteArray> all = text.split('\n');
+        for (qsizetype i = 1; i < all.size(); ++i)  // line 0 is never a row's
+            if (all[i].contains(marker))
+                lines << i;
+        return lines;
+    }
+    // Activates grid row r by a double-click on it or by Enter; the viewer must then show a
+    // line with marker on it, whole, selected, with text around it, and the row's name on it
+    // (a player's) or two lines below it (a cheater's). Returns the line (-1 after a failure).
+    qint64 jumpFrom(ResultGrid *grid, int r, bool doubleClick, LogViewer *viewer, const QByteArray &marker)
+    {
+        main->childWindows()->show(qobject_cast<ReportWindow *>(grid->parentWidget()));
+        const QModelIndex at = grid->model()->index(r - 1, 1);
+        grid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+        grid->scrollTo(at);
+        if (doubleClick) {
+            // As a mouse gives it: a click, then the second press as a double-click.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+        }
+        else
+            QTest::keyClick(grid, Qt::Key_Return);
+        idle();
+        if (main->childWindows()->active() != viewer || !viewer->textView()->hasFocus())
+            return -1;
+        const LogTextView *view = viewer->textView();
+        const zarv::LogLines &lines = view->lines();
+        const std::int64_t line = lines.lineOfOffset(view->caretPos());
+        const QString text = view->selectedText();
+        const std::string named = lines.line(marker == SpawnMarker ? line : line + 2);
+        if (view->selStart() != lines.lineStart(line) || view->selLength() != lines.lineLength(line)
+            || !text.contains(QLatin1String(marker)) || !QString::fromLatin1(named).contains(grid->cell(0, r)))
+            return -1;
+        // Context on both sides where the text has it.
+        const std::int64_t above = line - view->firstVisibleLine();
+        const std::int64_t below = view->firstVisibleLine() + view->visibleLineCount() - 1 - line;
+        const std::int64_t wanted = view->visibleLineCount() / 4;
+        if (above < std::min(wanted, line) || below < std::min(wanted, lines.count() - 1 - line))
+            return -1;
+        return line;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
     void init()
@@ -472,6 +521,7 @@ private slots:
         painted = QRegion();
         grid.updateRows(2, std::size_t(oldRows), {}, [](std::size_t n, std::string_view *out, int) {
             out[0] = n == 0 ? "x" : "y";
+            return std::int64_t(n);
         });
         QCOMPARE(row(&grid, 3, 3), QStringList({"", "", ""}));
         // Rows read anew and rows dropped.
@@ -547,6 +597,153 @@ private slots:
         QVERIFY2(result->liveNote().startsWith(QStringLiteral("Frozen")), qPrintable(result->liveNote()));
         QCOMPARE(row(grid, 1, players ? 3 : 8).join(u'|'), rows.first());
         saveShot(result->subWindow(), QStringLiteral("frozen.png"));
+    }
+
+    // Double-click or Enter on a row shows its line in the log's viewer: a player's spawn
+    // line, the first line of a cheat warning block, also with the rows sorted.
+    void jumpToTheRowsLine_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::addColumn<int>("sortColumn");  // -1: the log's order
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("players, log order, double-click") << true << -1 << false << true;
+        QTest::newRow("players by name, Enter") << true << 0 << false << false;
+        QTest::newRow("players by connect text, descending, double-click") << true << 1 << true << true;
+        QTest::newRow("cheaters, log order, Enter") << false << -1 << false << false;
+        QTest::newRow("cheaters by name, descending, double-click") << false << 0 << true << true;
+        QTest::newRow("cheaters by ping, Enter") << false << 2 << false << false;
+    }
+    void jumpToTheRowsLine()
+    {
+        QFETCH(bool, players);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        QFETCH(bool, doubleClick);
+        const QString path = QStringLiteral(ZARV_SAMPLES "/crowd.log");
+        main->files()->openFile(path);
+        idle();
+        LogViewer *viewer = main->files()->selectedViewer();
+        QVERIFY(viewer);
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
+        idle();
+        ReportWindow *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->grid();
+        if (sortColumn >= 0)
+            grid->sortRows(sortColumn, descending ? ResultGrid::Order::Descending : ResultGrid::Order::Ascending);
+        const QByteArray marker = players ? SpawnMarker : WarningMarker;
+        const int rows = int(grid->rows().rows());
+        QVERIFY(rows > 10);
+        QList<qint64> lines;
+        for (int r = 1; r <= rows; ++r) {
+            const qint64 line = jumpFrom(grid, r, doubleClick, viewer, marker);
+            QVERIFY2(line >= 0, qPrintable(QStringLiteral("row %1: %2").arg(r).arg(grid->cell(0, r))));
+            lines << line;
+        }
+        // Every row its own line: the report's rows are the first marker lines of the log.
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(lines, markerLines(readAll(path), marker).first(rows));
+        QVERIFY(result->liveNote().isEmpty());
+        saveShot(main, QStringLiteral("jump.png"));
+    }
+
+    // In a live window the rows that came with the log's growth lead to their lines too; rows
+    // from before a rotation lead nowhere, and the status line says why.
+    void jumpInALiveWindow_data()
+    {
+        QTest::addColumn<bool>("players");
+        QTest::newRow("players") << true;
+        QTest::newRow("cheaters") << false;
+    }
+    void jumpInALiveWindow()
+    {
+        QFETCH(bool, players);
+        const std::string first = players ? manyPlayers(6) : manyCheaters(3);
+        const std::string more = players ? "[Late] Spawning ZARV\r\nLate @ 9\r\n" : manyCheaters(4).substr(19);
+        const QString path = writeLog(QStringLiteral("grows.log"), first);
+        main->files()->openFile(path);
+        idle();
+        LogViewer *viewer = main->files()->selectedViewer();
+        viewer->setFollowing(true);
+        players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
+        idle();
+        ReportWindow *result = activeResult();
+        QVERIFY(result);
+        ResultGrid *grid = result->grid();
+        const std::size_t before = grid->rows().rows();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(more.data(), qint64(more.size()));
+        }
+        viewer->checkFile();
+        QTRY_VERIFY(grid->rows().rows() > before);
+        // The new rows first, so that sorting has moved every row.
+        grid->sortRows(0, ResultGrid::Order::Descending);
+        const QByteArray marker = players ? SpawnMarker : WarningMarker;
+        const int rows = int(grid->rows().rows());
+        QList<qint64> lines;
+        for (int r = 1; r <= rows; ++r) {
+            const qint64 line = jumpFrom(grid, r, r % 2 == 0, viewer, marker);
+            QVERIFY2(line >= 0, qPrintable(QStringLiteral("row %1: %2").arg(r).arg(grid->cell(0, r))));
+            lines << line;
+        }
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(lines, markerLines(readAll(path), marker).first(rows));
+
+        // Rotated: the old rows stay, but their lines are in a file the viewer no longer shows.
+        QFile::remove(path + ".1");
+        QVERIFY(QFile::rename(path, path + ".1"));
+        writeLog(QStringLiteral("grows.log"), first);
+        viewer->checkFile();
+        viewer->checkFile();
+        idle();
+        QTRY_VERIFY(grid->rows().rows() > std::size_t(rows));
+        grid->sortRows(0, ResultGrid::Order::Log);
+        viewer->textView()->setSelection(0, 0);
+        main->childWindows()->show(result);
+        grid->activateRow(1);
+        grid->activateRow(1);
+        idle();
+        QCOMPARE(main->childWindows()->active(), result);
+        QCOMPARE(viewer->textView()->selLength(), std::uint64_t(0));
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QCOMPARE(result->liveNote().count(QStringLiteral("no longer in the viewer")), 1);
+        // The new file's rows lead to its lines.
+        QVERIFY(jumpFrom(grid, rows + 1, false, viewer, marker) >= 0);
+    }
+
+    // A row whose viewer was closed says so in the status line, once however often it is
+    // asked; a live window's "Frozen" note stays.
+    void jumpAfterTheViewerClosed_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::newRow("finished report") << false;
+        QTest::newRow("live window") << true;
+    }
+    void jumpAfterTheViewerClosed()
+    {
+        QFETCH(bool, following);
+        main->files()->openFile(writeLog(QStringLiteral("closed.log"), manyPlayers(4)));
+        idle();
+        LogViewer *viewer = main->files()->selectedViewer();
+        viewer->setFollowing(following);
+        main->reports()->extract(zarv::PlayersReport);
+        idle();
+        ReportWindow *result = activeResult();
+        QVERIFY(result);
+        main->childWindows()->close(viewer);
+        idle();
+        for (int r : {1, 2, 1}) {
+            result->grid()->activateRow(r);
+            idle();
+        }
+        QCOMPARE(main->childWindows()->active(), result);
+        const QString note = result->liveNote();
+        QCOMPARE(note.count(QStringLiteral("log viewer was closed"), Qt::CaseInsensitive), 1);
+        QCOMPARE(note.startsWith(QStringLiteral("Frozen")), following);
+        QVERIFY(result->findChild<QStatusBar *>()->isVisible());
     }
 
     // A finished report's window has no status line.

@@ -94,6 +94,8 @@ private slots:
     void longCopyShowsProgressAndEscCancels_data();
     void longCopyShowsProgressAndEscCancels();
     void setSelectionScrollsIntoView();
+    void selectLineStandsAThirdDown_data();
+    void selectLineStandsAThirdDown();
     void longLineScrollRangeReachesItsEnd_data();
     void longLineScrollRangeReachesItsEnd();
     void longLineXIsTheSumOfItsBytes();
@@ -365,6 +367,46 @@ void TestLogTextView::setSelectionScrollsIntoView()
     s.view.setSelection(0, 0);
     QCOMPARE(s.view.firstVisibleLine(), 0);
     QCOMPARE(s.view.horizontalOffset(), 0);
+}
+
+// A report row's line: selected whole (without its break), the caret at its start, a third of
+// the page above it where the text has that much, the page never scrolled past the text's ends.
+void TestLogTextView::selectLineStandsAThirdDown_data()
+{
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("shownLine");  // the line selected: past the end, the last with text
+    QTest::addColumn<QString>("where");     // "third", "top" (the first page), "bottom" (the last)
+    QTest::newRow("first line") << qint64(0) << qint64(0) << "top";
+    QTest::newRow("within the first third") << qint64(3) << qint64(3) << "top";
+    QTest::newRow("middle") << qint64(500) << qint64(500) << "third";
+    QTest::newRow("the long line at the end") << qint64(1000) << qint64(1000) << "bottom";
+    QTest::newRow("past the end") << qint64(5000) << qint64(1000) << "bottom";
+}
+
+void TestLogTextView::selectLineStandsAThirdDown()
+{
+    QFETCH(qint64, line);
+    QFETCH(qint64, shownLine);
+    QFETCH(QString, where);
+    std::string text = repeat("short line\r\n", 1000);
+    text += std::string(5000, 'w') + "needle\r\n";
+    Shown s(text);
+    s.view.setSelection(600 * 12, 0);  // somewhere else first
+    s.view.selectLine(line);
+    const zarv::LogLines &lines = s.view.lines();
+    QCOMPARE(s.view.caretPos(), lines.lineStart(shownLine));
+    QCOMPARE(s.view.selStart(), lines.lineStart(shownLine));
+    QCOMPARE(s.view.selLength(), lines.lineLength(shownLine));
+    QCOMPARE(s.view.horizontalOffset(), 0);
+    const int page = s.view.visibleLineCount();
+    QVERIFY(page > 6);
+    const std::int64_t first = s.view.firstVisibleLine();
+    if (where == "top")
+        QCOMPARE(first, 0);
+    else if (where == "third")
+        QCOMPARE(shownLine - first, page / 3);
+    else
+        QCOMPARE(first + page - 1, 1001);  // the empty line after the last break shows last
 }
 
 void TestLogTextView::longLineScrollRangeReachesItsEnd_data()
