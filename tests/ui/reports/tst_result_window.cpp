@@ -600,19 +600,22 @@ private slots:
     }
 
     // Double-click or Enter on a row shows its line in the log's viewer: a player's spawn
-    // line, the first line of a cheat warning block, also with the rows sorted.
+    // line, the first line of a cheat warning block, also with the rows sorted or filtered.
     void jumpToTheRowsLine_data()
     {
         QTest::addColumn<bool>("players");
         QTest::addColumn<int>("sortColumn");  // -1: the log's order
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("doubleClick");
-        QTest::newRow("players, log order, double-click") << true << -1 << false << true;
-        QTest::newRow("players by name, Enter") << true << 0 << false << false;
-        QTest::newRow("players by connect text, descending, double-click") << true << 1 << true << true;
-        QTest::newRow("cheaters, log order, Enter") << false << -1 << false << false;
-        QTest::newRow("cheaters by name, descending, double-click") << false << 0 << true << true;
-        QTest::newRow("cheaters by ping, Enter") << false << 2 << false << false;
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("players, log order, double-click") << true << -1 << false << true << QString();
+        QTest::newRow("players by name, Enter") << true << 0 << false << false << QString();
+        QTest::newRow("players by connect text, descending, double-click") << true << 1 << true << true << QString();
+        QTest::newRow("players filtered, Enter") << true << -1 << false << false << QStringLiteral("RAVEN");
+        QTest::newRow("cheaters, log order, Enter") << false << -1 << false << false << QString();
+        QTest::newRow("cheaters by name, descending, double-click") << false << 0 << true << true << QString();
+        QTest::newRow("cheaters by ping, Enter") << false << 2 << false << false << QString();
+        QTest::newRow("cheaters filtered and sorted, double-click") << false << 0 << true << true << QStringLiteral("raven");
     }
     void jumpToTheRowsLine()
     {
@@ -620,6 +623,7 @@ private slots:
         QFETCH(int, sortColumn);
         QFETCH(bool, descending);
         QFETCH(bool, doubleClick);
+        QFETCH(QString, filter);
         const QString path = QStringLiteral(ZARV_SAMPLES "/crowd.log");
         main->files()->openFile(path);
         idle();
@@ -633,8 +637,9 @@ private slots:
         if (sortColumn >= 0)
             grid->sortRows(sortColumn, descending ? ResultGrid::Order::Descending : ResultGrid::Order::Ascending);
         const QByteArray marker = players ? SpawnMarker : WarningMarker;
-        const int rows = int(grid->rows().rows());
-        QVERIFY(rows > 10);
+        grid->setFilter(filter);
+        const int rows = int(grid->shownRows());
+        QVERIFY(rows > (filter.isEmpty() ? 10 : 2));
         QList<qint64> lines;
         for (int r = 1; r <= rows; ++r) {
             const qint64 line = jumpFrom(grid, r, doubleClick, viewer, marker);
@@ -643,7 +648,12 @@ private slots:
         }
         // Every row its own line: the report's rows are the first marker lines of the log.
         std::sort(lines.begin(), lines.end());
-        QCOMPARE(lines, markerLines(readAll(path), marker).first(rows));
+        const QList<qint64> all = markerLines(readAll(path), marker);
+        if (filter.isEmpty())
+            QCOMPARE(lines, all.first(rows));
+        QVERIFY(std::adjacent_find(lines.begin(), lines.end()) == lines.end());
+        for (qint64 line : lines)
+            QVERIFY(all.contains(line));
         QVERIFY(result->liveNote().isEmpty());
         saveShot(main, QStringLiteral("jump.png"));
     }
