@@ -27,6 +27,7 @@ ReportWindow::ReportWindow(const zarv::ReportKind &kind, QWidget *parent) : MdiC
     grid_->setObjectName(QStringLiteral("grid"));
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 6, 2);
+    bar->setSpacing(6);  // the window's layout has none; the count needs a gap from the field
     filter_ = new FilterField(this);
     filter_->setObjectName(QStringLiteral("filter"));
     filter_->installEventFilter(this);
