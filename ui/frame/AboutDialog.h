@@ -1,5 +1,6 @@
 #pragma once
-// AboutDialog: the About box (TInfo in earlier versions). Made once at start-up, hidden, shown modally as often as asked.
+// AboutDialog: the About box (the info box of earlier versions). Made once at start-up,
+// hidden, shown modally as often as asked.
 
 #include <QDialog>
 

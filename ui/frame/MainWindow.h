@@ -1,8 +1,8 @@
 #pragma once
-// MainWindow: the main frame (TMain in earlier versions). Its menu, tool bar and command table,
-// the folder tree, the bottom panel (file list, tab strip, status line) and the child-window
-// area, and which commands are on. The work of the commands is done by its controllers: files,
-// reports, find and the folder browser.
+// MainWindow: the main frame (the main form of earlier versions). Its menu, tool bar and
+// command table, the folder tree, the bottom panel (file list, tab strip, status line) and the
+// child-window area, and which commands are on. The work of the commands is done by its
+// controllers: files, reports, find and the folder browser.
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,4 +1,5 @@
-// ReportWindow: the result window of a report (TPlayerData in earlier versions).
+// ReportWindow: the result window of a report (the player data window of earlier versions,
+// which showed the cheaters too).
 #pragma once
 // A report's rows in a read-only grid under a filter field, in a child window of the main
 // frame; a live report's window says in its status line how it follows its log.
