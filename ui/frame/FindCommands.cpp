@@ -3,14 +3,17 @@
 #include "ui/frame/FindDialog.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
+#include "ui/viewer/LogViewer.h"
 #include "ui/common/WaitCursor.h"
 #include "text/LogSearch.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -127,4 +130,39 @@ void FindCommands::findNext(TextCommandTarget *target)
         return;
     searchView(view, text_, {down_, wholeWord_, matchCase_},
                dialog_);
+}
+
+void FindCommands::goToLine(TextCommandTarget *target)
+{
+    const QPointer<LogTextView> view = asLogTextView(target);
+    if (!view)
+        return;
+    const zarv::LogLines &lines = view->lines();
+    const std::int64_t last = std::max<std::int64_t>(lines.count() - 1, 0);
+    const std::int64_t current = lines.lineOfOffset(view->caretPos());
+    std::optional<std::int64_t> line;
+    if (lineChooser_) {
+        line = lineChooser_(current, last);
+    } else {
+        // The box's numbers are ints: a log of more lines than that goes as far as an int does.
+        const int top = int(std::min<std::int64_t>(last, std::numeric_limits<int>::max()));
+        bool ok = false;
+        const int chosen = QInputDialog::getInt(frame_, QStringLiteral("Go to Line"),
+                                                QStringLiteral("Line (0 to %1):").arg(top),
+                                                int(std::min<std::int64_t>(current, top)), 0, top, 1, &ok);
+        if (ok)
+            line = chosen;
+    }
+    // The view may have been closed while the box was up.
+    if (!line || !view)
+        return;
+    const std::int64_t to = std::clamp<std::int64_t>(*line, 0, std::max<std::int64_t>(view->lines().count() - 1, 0));
+    // Through its viewer, whose caret read-out then shows the line.
+    for (QObject *o = view; o; o = o->parent())
+        if (auto *viewer = qobject_cast<LogViewer *>(o)) {
+            viewer->showLine(to);
+            return;
+        }
+    view->selectLine(to);
+    view->setFocus();
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class FindDialog;
@@ -29,6 +31,14 @@ public:
     // What the next Find next looks for, as if the dialog had searched it.
     void setSearchText(const QString &text) { text_ = text; }
 
+    // Asks for a line, numbered as the caret read-out counts (from 0), and selects it with the
+    // lines around it in view; with no target it does nothing.
+    void goToLine(TextCommandTarget *target);
+    // The question for the line: given the caret's line and the last line, the chosen line or
+    // nothing when cancelled. Tests replace it; an empty function restores the real dialog.
+    using LineChooser = std::function<std::optional<std::int64_t>(std::int64_t current, std::int64_t last)>;
+    void setLineChooser(LineChooser chooser) { lineChooser_ = std::move(chooser); }
+
 private:
     QWidget *frame_;
     QString text_;
@@ -39,4 +49,5 @@ private:
     QPointer<LogTextView> target_;
     QPointer<FindDialog> dialog_;
     std::optional<QPoint> lastPlace_;  // where the dialog was when last closed
+    LineChooser lineChooser_;
 };

@@ -167,6 +167,13 @@ void MainWindow::buildActionList()
         return std::nullopt;
     });
     findNextCommand_->setExecute([this] { find_->findNext(focusedTextView()); });
+
+    goToLineCommand_ = make("goToLineCommand", QKeySequence(Qt::CTRL | Qt::Key_G), false);
+    goToLineCommand_->setUpdate([] {
+        const TextCommandTarget *t = focusedTextView();
+        return std::optional<bool>(t && t->hasText() && t->searchable());
+    });
+    goToLineCommand_->setExecute([this] { find_->goToLine(focusedTextView()); });
 }
 
 void MainWindow::buildMenu()
@@ -221,6 +228,9 @@ void MainWindow::buildMenu()
     bindItem(findAction_, findCommand_);
     findNextAction_ = addItem(searchMenu_, "findNextAction", QStringLiteral("Find &next"), Picture::FindNext, QStringLiteral("Find next|Find the next occurance"), false);
     bindItem(findNextAction_, findNextCommand_);
+    goToLineAction_ = addItem(searchMenu_, "goToLineAction", QStringLiteral("&Go to Line..."), Picture::None,
+                              QStringLiteral("Go to Line|Move the caret to a line"), false);
+    bindItem(goToLineAction_, goToLineCommand_);
 
     extrasMenu_ = topMenu("extrasMenu", QStringLiteral("E&xtras"), QString());
     extractMenu_ = extrasMenu_->addMenu(Pictures::icon(Picture::Extract), QStringLiteral("Extract"));

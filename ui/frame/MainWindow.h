@@ -137,6 +137,8 @@ public:
     StandardCommand *arrangeCommand() const { return arrangeCommand_; }
     StandardCommand *findCommand() const { return findCommand_; }
     StandardCommand *findNextCommand() const { return findNextCommand_; }
+    QAction *goToLineAction() const { return goToLineAction_; }
+    StandardCommand *goToLineCommand() const { return goToLineCommand_; }
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
@@ -219,6 +221,8 @@ private:
     StandardCommand *saveAsCommand_;
     StandardCommand *findCommand_;
     StandardCommand *findNextCommand_;
+    QAction *goToLineAction_;
+    StandardCommand *goToLineCommand_;
     QAction *openAction_;
     QAction *saveAction_;
     QAction *saveAsAction_;

@@ -103,6 +103,8 @@ private slots:
     void selectionHiddenWhileDialogHasFocus();
     void dialogStepsOffTheMatch_data();
     void dialogStepsOffTheMatch();
+    void goToLine_data();
+    void goToLine();
 
 private:
     FindDialog *dialog() const { return main->findChild<FindDialog *>(); }
@@ -451,6 +453,61 @@ void TestFind::dialogStepsOffTheMatch()
     QVERIFY(!frame.intersects(match));
     QCOMPARE(frame.bottom() < match.top(), above);
     QVERIFY(d->screen()->availableGeometry().contains(frame));
+}
+
+// Search > Go to Line (Ctrl+G): lines numbered as the caret read-out counts, from 0; the line is
+// selected whole, the read-out shows it, and a line past the end is the last one.
+void TestFind::goToLine_data()
+{
+    QTest::addColumn<QString>("answer");  // "cancel" or a line
+    QTest::addColumn<qlonglong>("line");  // where the caret ends, -1: where it was
+    QTest::newRow("first line") << "0" << 0LL;
+    QTest::newRow("a middle line") << "57" << 57LL;
+    QTest::newRow("the last line") << "199" << 199LL;
+    QTest::newRow("past the end") << "5000" << 199LL;
+    QTest::newRow("cancelled") << "cancel" << -1LL;
+}
+
+void TestFind::goToLine()
+{
+    QFETCH(QString, answer);
+    QFETCH(qlonglong, line);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    LogTextView *view = openViewer(text);
+    QVERIFY(view);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    std::int64_t asked = -1, lastOffered = -1;
+    main->findCommands()->setLineChooser([&](std::int64_t current, std::int64_t last) -> std::optional<std::int64_t> {
+        asked = current;
+        lastOffered = last;
+        if (answer == "cancel")
+            return std::nullopt;
+        return answer.toLongLong();
+    });
+    QVERIFY(main->goToLineCommand()->reevaluate());
+    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
+    settle();
+    QCOMPARE(asked, std::int64_t(0));
+    QCOMPARE(lastOffered, std::int64_t(199));
+    const zarv::LogLines &lines = view->lines();
+    if (line < 0) {
+        QCOMPARE(view->caretPos(), 0u);
+        QCOMPARE(view->selLength(), 0u);
+        return;
+    }
+    QCOMPARE(lines.lineOfOffset(view->caretPos()), line);
+    QCOMPARE(QByteArray::fromStdString(lines.line(line)), "line " + QByteArray::number(line));
+    QCOMPARE(view->selLength(), lines.lineLength(line));
+    auto *viewer = qobject_cast<LogViewer *>(main->childWindows()->active());
+    QVERIFY(viewer);
+    QVERIFY2(viewer->caretReadOut().trimmed().startsWith(QString::number(line) + ":"), qPrintable(viewer->caretReadOut()));
+    // Context around it where the text allows: not on the first or last visible row.
+    if (line > 10 && line < 190) {
+        QVERIFY(view->firstVisibleLine() < line - 2);
+        QVERIFY(view->firstVisibleLine() + view->visibleLineCount() > line + 2);
+    }
 }
 
 QTEST_MAIN(TestFind)
