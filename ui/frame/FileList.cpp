@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
@@ -165,5 +166,16 @@ void FileList::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit dblClick();
+        emit openRequested();
+}
+
+void FileList::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !selectedPath().isEmpty()) {
+        event->accept();
+        emit openRequested();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }

@@ -40,11 +40,13 @@ public:
     static QString joinPath(const QString &dir, const QString &name);
 
 signals:
-    // A double-click anywhere in the list (the entry under the pointer is selected first).
-    void dblClick();
+    // A double-click anywhere in the list (the entry under the pointer is selected first), or
+    // Enter on a selected entry: open the selected log.
+    void openRequested();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QStringListModel *model_;

@@ -7,7 +7,7 @@
 FolderBrowser::FolderBrowser(FolderTree *tree, FileList *list, Opener open, QObject *parent)
     : QObject(parent), tree_(tree), list_(list), open_(std::move(open))
 {
-    connect(list, &FileList::dblClick, this, guarded([this] { openSelectedListFile(); }));
+    connect(list, &FileList::openRequested, this, guarded([this] { openSelectedListFile(); }));
     tree->setRoot(FolderTree::desktopFolder());
     connect(tree, &QTreeWidget::currentItemChanged, this, guarded([this] { onFolderChanged(); }));
     // Selecting the root switches the list to the desktop folder.

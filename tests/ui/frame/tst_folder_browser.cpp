@@ -4,6 +4,7 @@
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/frame/FileCommands.h"
 #include "ui/frame/FolderBrowser.h"
 
 #include <QDir>
@@ -351,6 +352,18 @@ void TestFolderBrowser::frameListFollowsTree()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     QCOMPARE(list->selectedPath(), home.path() + "/Desktop/Logs/day.zlg");
+    QCOMPARE(main.childWindows()->count(), 1);
+    QCOMPARE(main.childWindows()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
+
+    // Enter opens the selected entry as a double-click does; with none selected it does nothing.
+    main.files()->closeAll();
+    QTRY_COMPARE(main.childWindows()->count(), 0);
+    list->setFocus();
+    list->setItemIndex(-1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(main.childWindows()->count(), 0);
+    list->setItemIndex(0);
+    QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(main.childWindows()->count(), 1);
     QCOMPARE(main.childWindows()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
 }
