@@ -317,12 +317,15 @@ public:
             const std::int64_t line = cellsOf(r, cells.data(), n);
             table_.appendRow(cells.data(), n, line);
         }
-        if (!order_.empty() || filtering_) {
-            // A sorted or filtered view is made again, new rows in their place.
-            if (order_.empty())
-                relayout({}, matching({}));
-            else
-                sort(sortColumn, sortOrder);
+        if (!order_.empty()) {
+            // A sorted view is made again, new rows in their place.
+            sort(sortColumn, sortOrder);
+            return;
+        }
+        if (filtering_) {
+            // In the log's order only the rows that changed or came are looked at again: a live
+            // window of a million rows takes its new rows without a pass over all of them.
+            relayout({}, matchingAfterUpdate(kept, rows, changed));
             return;
         }
         const int low = int(std::min({kept, changed.empty() ? kept : changed.front()}));
@@ -392,18 +395,52 @@ private:
         if (!filtering_ || impossible_)
             return rows;
         const std::size_t n = table_.rows();
-        const int columns = table_.columns();
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t t = order.empty() ? i : order[i];
-            for (int c = 0; c < columns; ++c) {
-                if (containsFolded(table_.cell(t, c), needle_)) {
-                    rows.push_back(std::uint32_t(t));
-                    break;
-                }
-            }
+            if (rowMatches(t))
+                rows.push_back(std::uint32_t(t));
         }
         rows.shrink_to_fit();
         return rows;
+    }
+
+    bool rowMatches(std::size_t t) const
+    {
+        for (int c = 0; c < table_.columns(); ++c)
+            if (containsFolded(table_.cell(t, c), needle_))
+                return true;
+        return false;
+    }
+
+    // The log-order matches after a live update that kept rows [0, kept), rewrote the changed
+    // ones among them and appended rows [kept, rows).
+    std::vector<std::uint32_t> matchingAfterUpdate(std::size_t kept, std::size_t rows,
+                                                   const std::vector<std::size_t> &changed) const
+    {
+        std::vector<std::uint32_t> next;
+        if (impossible_)
+            return next;
+        next.reserve(matches_.size());
+        std::vector<std::size_t> recheck;
+        for (std::size_t r : changed)
+            if (r < kept)
+                recheck.push_back(r);
+        std::sort(recheck.begin(), recheck.end());
+        auto old = matches_.begin();
+        for (std::size_t r : recheck) {
+            for (; old != matches_.end() && *old < r; ++old)
+                next.push_back(*old);
+            if (old != matches_.end() && *old == r)
+                ++old;
+            if (rowMatches(r))
+                next.push_back(std::uint32_t(r));
+        }
+        for (; old != matches_.end() && *old < kept; ++old)
+            next.push_back(*old);
+        for (std::size_t r = kept; r < rows; ++r)
+            if (rowMatches(r))
+                next.push_back(std::uint32_t(r));
+        return next;
     }
 
     std::vector<std::uint32_t> sortedRows(int col, bool descending) const

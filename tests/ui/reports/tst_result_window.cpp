@@ -943,6 +943,31 @@ private slots:
         QVERIFY(result->findChild<QStatusBar *>()->isVisible());
     }
 
+    // A row that a live update rewrites is matched again: a player whose connect text comes
+    // later starts to match "yes", beside a new row that matches.
+    void liveRowThatChangesIsFilteredAgain()
+    {
+        const QString path = writeLog(QStringLiteral("liverow.log"), "x\r\n[Bo] Spawning ZARV\r\n");
+        main->files()->openFile(path);
+        idle();
+        LogViewer *viewer = main->files()->selectedViewer();
+        viewer->setFollowing(true);
+        main->reports()->extract(zarv::PlayersReport);
+        idle();
+        ReportWindow *result = activeResult();
+        QVERIFY(result);
+        typeFilter(result, "yes");
+        QCOMPARE(result->rowCountText(), QStringLiteral("0 of 1 row"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("Bo @ 9\r\n[Cy] Spawning ZARV\r\nCy @ 8\r\n");
+        }
+        viewer->checkFile();
+        QTRY_COMPARE(result->rowCountText(), QStringLiteral("2 of 2 rows"));
+        QCOMPARE(column(result->grid(), 0, 3), QStringList({"Bo", "Cy", ""}));
+    }
+
     // --- copy -------------------------------------------------------------------------
 
     void copySelectedCells_data()
