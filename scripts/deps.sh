@@ -16,4 +16,4 @@ zarv_need_packages() {
 
 # What building and testing needs.
 ZARV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core libpcre2-dev)

@@ -1,0 +1,214 @@
+// The matching lines against a line-by-line reference: plain texts under Find's byte rules,
+// regular expressions against std::regex, over a log long enough that the scan cuts it into
+// pieces and parts for two threads.
+#include "text/AnsiCodePage.h"
+#include "text/LogLines.h"
+#include "text/LogSearch.h"
+#include "text/MatchingLines.h"
+#include "tests/support/LinesText.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <regex>
+
+using namespace zarv;
+
+namespace {
+
+// Plain matching taken literally: every position of the line tried.
+bool plainMatches(std::string_view line, std::string_view pattern, const MatchOptions &o)
+{
+    if (pattern.empty())
+        return true;
+    for (std::size_t q = 0; q + pattern.size() <= line.size(); ++q) {
+        bool same = true;
+        for (std::size_t i = 0; same && i < pattern.size(); ++i) {
+            const auto a = static_cast<unsigned char>(line[q + i]), b = static_cast<unsigned char>(pattern[i]);
+            same = o.matchCase ? a == b : AnsiUpper[a] == AnsiUpper[b];
+        }
+        const std::size_t e = q + pattern.size();
+        if (same && (!o.wholeWord || ((q == 0 || !isWordChar(static_cast<unsigned char>(line[q - 1]))) &&
+                                      (e == line.size() || !isWordChar(static_cast<unsigned char>(line[e]))))))
+            return true;
+    }
+    return false;
+}
+
+bool referenceMatches(const std::string &line, const std::string &pattern, const MatchOptions &o)
+{
+    if (!o.regex || pattern.empty())
+        return plainMatches(line, pattern, o);
+    std::string p = pattern;
+    if (o.wholeWord)
+        p = "(^|[^A-Za-z0-9])(" + p + ")([^A-Za-z0-9]|$)";
+    const std::regex re(p, o.matchCase ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
+    return std::regex_search(line, re);
+}
+
+// A log of about 9 MB: many short lines, some long ones, and marked lines spread through it,
+// so that matches sit at piece and part edges as well as anywhere else.
+std::string bigLog()
+{
+    std::string text;
+    text.reserve(10 << 20);
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char *words[] = {"wolf_pack", "Wolf_Pack", "wolf", "connected", "Player", "cheat", "\xe9t\xe9",
+                           "\xc9T\xc9", "admin", "x", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
+    for (int line = 0; text.size() < (9u << 20); ++line) {
+        text += std::to_string(line) + ":";
+        const int n = int(next() >> 28);
+        for (int w = 0; w < n; ++w) {
+            text += ' ';
+            text += words[(next() >> 16) % std::size(words)];
+        }
+        if (next() % 997 == 0)
+            text += std::string(3000, 'L') + " wolf_pack";
+        text += (line % 3 == 0) ? "\n" : (line % 3 == 1) ? "\r\n" : "\r";
+    }
+    text += "last wolf";  // no break at the end
+    return text;
+}
+
+} // namespace
+
+class TestMatchingLines : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+    LogLines lines_;
+    std::vector<std::string> text_;
+
+private slots:
+    void initTestCase()
+    {
+        path_ = dir_.filePath("big.log");
+        std::ofstream(path_.toStdString(), std::ios::binary) << bigLog();
+        lines_.loadFromFile(path_.toStdString());
+        for (std::int64_t i = 0; i < lines_.count(); ++i)
+            text_.push_back(fullLineOf(lines_, i));
+    }
+
+    void equalsLineByLine_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<bool>("regex");
+        QTest::newRow("plain, match case") << "wolf_pack" << "" << true << false << false;
+        QTest::newRow("plain, any case") << "WOLF_PACK" << "" << false << false << false;
+        QTest::newRow("plain, any case, ANSI letters") << "\xc3\xa9t\xc3\xa9" << "" << false << false << false;
+        QTest::newRow("plain, whole word") << "wolf" << "" << true << true << false;
+        QTest::newRow("plain, single byte") << "x" << "" << true << false << false;
+        QTest::newRow("plain with exclude") << "wolf" << "Player" << false << false << false;
+        QTest::newRow("every line but excluded") << "" << "connected" << true << false << false;
+        QTest::newRow("regex") << "Player [a-z_]+ wolf" << "" << true << false << true;
+        QTest::newRow("regex, any case") << "player [a-z_]+" << "" << false << false << true;
+        QTest::newRow("regex, whole word") << "wol[f]" << "" << true << true << true;
+        QTest::newRow("regex, at the line's end") << "wolf$" << "" << true << false << true;
+        QTest::newRow("regex, at the line's start") << "^1[0-9]*7:" << "" << true << false << true;
+        QTest::newRow("regex, a class that would run past a break") << "cheat[^z]*Player" << "" << true << false << true;
+        QTest::newRow("regex, empty match") << "q*" << "" << true << false << true;
+        QTest::newRow("regex with regex exclude") << "L{100}" << "^[0-9]*[13579]:" << true << false << true;
+    }
+
+    void equalsLineByLine()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, exclude);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWord);
+        QFETCH(bool, regex);
+        LineQuery query;
+        query.pattern = *toAnsiBytes(pattern.toStdU16String());
+        query.exclude = *toAnsiBytes(exclude.toStdU16String());
+        query.options = {matchCase, wholeWord, regex};
+
+        std::vector<std::int64_t> expected;
+        for (std::int64_t i = 0; i < std::int64_t(text_.size()); ++i)
+            if (referenceMatches(text_[std::size_t(i)], query.pattern, query.options) &&
+                (query.exclude.empty() || !referenceMatches(text_[std::size_t(i)], query.exclude, query.options)))
+                expected.push_back(i);
+        QVERIFY(!expected.empty());
+        for (int threads : {1, 2}) {
+            LineList found;
+            findMatchingLines(lines_, query, 0, lines_.count(), found, threads);
+            std::vector<std::int64_t> got;
+            for (std::int64_t i = 0; i < found.size(); ++i)
+                got.push_back(found[i]);
+            QCOMPARE(got.size(), expected.size());
+            QVERIFY(got == expected);
+        }
+        // A range, as a followed log's new lines are searched.
+        const std::int64_t from = lines_.count() / 3;
+        LineList tail;
+        findMatchingLines(lines_, query, from, lines_.count(), tail);
+        const auto first = std::lower_bound(expected.begin(), expected.end(), from);
+        QCOMPARE(tail.size(), std::int64_t(expected.end() - first));
+        QVERIFY(tail.size() == 0 || tail[0] == *first);
+    }
+
+    void spansInLine()
+    {
+        LineMatcher plain("ab", {false, false, false});
+        std::vector<MatchSpan> spans;
+        plain.spansInLine("xABab aab", spans);
+        QVERIFY((spans == std::vector<MatchSpan>{{1, 3}, {3, 5}, {7, 9}}));
+        spans.clear();
+        LineMatcher regex("a*b", {true, true, true});
+        regex.spansInLine("b aab cab", spans);
+        QVERIFY((spans == std::vector<MatchSpan>{{0, 1}, {2, 5}}));
+    }
+
+    void badPatternsSayWhy_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unclosed") << "wolf(pack" << "missing closing parenthesis (at character 10)";
+        QTest::newRow("nothing to repeat") << "*wolf" << "quantifier does not follow a repeatable item (at character 1)";
+        QTest::newRow("runaway") << "(a+)+b" << "needs too many steps";
+    }
+
+    void badPatternsSayWhy()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, message);
+        LineQuery query;
+        query.pattern = pattern.toStdString();
+        query.options.regex = true;
+        try {
+            LineList found;
+            findMatchingLines(lines_, query, 0, lines_.count(), found);
+            QFAIL("no error");
+        } catch (const PatternError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+        }
+    }
+
+    // A stopped search ends soon and what it gave is the start of the full list.
+    void stoppedSearchGivesAPrefix()
+    {
+        LineQuery query;
+        query.pattern = "wolf";
+        LineList all;
+        findMatchingLines(lines_, query, 0, lines_.count(), all);
+        MatchingLinesSearch search(lines_, query, 0, lines_.count());
+        LineList some;
+        while (some.size() == 0 && !search.finished())
+            search.take(some);
+        search.stop();
+        search.wait();
+        QVERIFY(search.finished());
+        search.take(some);
+        QVERIFY(some.size() <= all.size());
+        for (std::int64_t i = 0; i < some.size(); ++i)
+            QCOMPARE(some[i], all[i]);
+        QVERIFY(search.error().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatchingLines)
+#include "tst_matching_lines.moc"

@@ -1,0 +1,233 @@
+#include "text/LineMatcher.h"
+
+#include "text/ByteFinder.h"
+#include "text/LogSearch.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstring>
+
+namespace zarv {
+
+namespace {
+
+// Steps one match may take before the search gives up on the expression: far more than any
+// sensible expression needs on a log line, far fewer than a runaway one would take.
+constexpr std::uint32_t MatchLimit = 10'000'000;
+
+std::string pcreMessage(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0)
+        return "error " + std::to_string(code);
+    return reinterpret_cast<const char *>(buffer);
+}
+
+// Whether an expression can only match within a line of a text whose breaks are CR LF (with
+// . stopping at them): no negated class, no escape that stands for a break or for the text's
+// ends, no inline option. Others are matched line by line: over a whole piece of text,
+// [^x]* would run to the piece's end from every start.
+bool staysInLine(std::string_view pattern)
+{
+    if (pattern.find("[^") != std::string_view::npos || pattern.find("(?") != std::string_view::npos)
+        return false;
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '\\')
+            continue;
+        const char c = pattern[++i];
+        const bool punctuation = !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+        if (!punctuation && std::string_view("dwbBt").find(c) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct LineMatcher::Regex {
+    pcre2_code *code = nullptr;
+    pcre2_match_data *data = nullptr;
+    pcre2_match_context *context = nullptr;
+    pcre2_jit_stack *stack = nullptr;
+    bool jit = false;
+
+    ~Regex()
+    {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(context);
+        pcre2_jit_stack_free(stack);
+        pcre2_code_free(code);
+    }
+
+    static pcre2_code *compile(const std::string &pattern, bool matchCase)
+    {
+        pcre2_compile_context *cc = pcre2_compile_context_create(nullptr);
+        // The text's every break is CR LF: ^ and $ stand at line starts and ends, and . never runs into a break.
+        pcre2_set_newline(cc, PCRE2_NEWLINE_CRLF);
+        int error = 0;
+        PCRE2_SIZE where = 0;
+        const std::uint32_t options = PCRE2_MULTILINE | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | (matchCase ? 0 : PCRE2_CASELESS);
+        pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                         &error, &where, cc);
+        pcre2_compile_context_free(cc);
+        if (!code)
+            throw PatternError("Regular expression: " + pcreMessage(error) + " (at character " +
+                               std::to_string(where + 1) + ")");
+        return code;
+    }
+
+    Regex(const std::string &pattern, const MatchOptions &options)
+    {
+        code = compile(pattern, options.matchCase);
+        if (options.wholeWord) {
+            // Checked on its own first, so that the error names the user's own characters.
+            pcre2_code_free(code);
+            code = compile("(?<![A-Za-z0-9])(?:" + pattern + ")(?![A-Za-z0-9])", options.matchCase);
+        }
+        data = pcre2_match_data_create_from_pattern(code, nullptr);
+        context = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(context, MatchLimit);
+        pcre2_set_depth_limit(context, MatchLimit);
+        jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+        if (jit) {
+            stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+            pcre2_jit_stack_assign(context, nullptr, stack);
+        }
+    }
+
+    // First match in text at or after from: its start, and its end in end; npos when none.
+    std::size_t find(std::string_view text, std::size_t from, std::size_t &end)
+    {
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+        const int rc = jit ? pcre2_jit_match(code, subject, text.size(), from, 0, data, context)
+                           : pcre2_match(code, subject, text.size(), from, 0, data, context);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return std::string_view::npos;
+        if (rc < 0) {
+            if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+                rc == PCRE2_ERROR_JIT_STACKLIMIT)
+                throw PatternError("The regular expression needs too many steps to match; the search stopped. "
+                                   "Nested repeats such as (a+)+ are the usual cause.");
+            throw PatternError("Regular expression: " + pcreMessage(rc));
+        }
+        const PCRE2_SIZE *v = pcre2_get_ovector_pointer(data);
+        end = v[1];
+        return v[0];
+    }
+};
+
+struct LineMatcher::Plain {
+    std::string pattern;
+    ByteFinder finder;
+    bool wholeWord;
+
+    Plain(const std::string &p, const MatchOptions &options)
+        : pattern(p), finder(pattern, options.matchCase), wholeWord(options.wholeWord)
+    {
+    }
+
+    std::size_t find(std::string_view text, std::size_t from, std::size_t &end)
+    {
+        const auto *t = reinterpret_cast<const unsigned char *>(text.data());
+        const auto m = static_cast<ByteFinder::Pos>(pattern.size());
+        const auto size = static_cast<ByteFinder::Pos>(text.size());
+        finder.setText(t);
+        for (auto q = static_cast<ByteFinder::Pos>(from);;) {
+            q = finder.forward(q, size);
+            if (q < 0)
+                return std::string_view::npos;
+            if (!wholeWord || ((q == 0 || !isWordChar(t[q - 1])) && (q + m == size || !isWordChar(t[q + m])))) {
+                end = static_cast<std::size_t>(q + m);
+                return static_cast<std::size_t>(q);
+            }
+            ++q;
+        }
+    }
+};
+
+LineMatcher::LineMatcher(std::string pattern, const MatchOptions &options)
+    : pattern_(std::move(pattern)), options_(options)
+{
+    if (pattern_.empty())
+        return;
+    if (options_.regex) {
+        regex_ = std::make_unique<Regex>(pattern_, options_);
+        lineByLine_ = !staysInLine(pattern_);
+    }
+    else
+        plain_ = std::make_unique<Plain>(pattern_, options_);
+}
+
+LineMatcher::~LineMatcher() = default;
+
+std::size_t LineMatcher::nextCandidate(std::string_view text, std::size_t from, std::size_t &end)
+{
+    return regex_ ? regex_->find(text, from, end) : plain_->find(text, from, end);
+}
+
+bool LineMatcher::matchesLine(std::string_view line)
+{
+    std::size_t end = 0;
+    return empty() || nextCandidate(line, 0, end) != std::string_view::npos;
+}
+
+void LineMatcher::spansInLine(std::string_view line, std::vector<MatchSpan> &out)
+{
+    if (empty())
+        return;
+    std::size_t at = 0, end = 0;
+    while (at <= line.size()) {
+        const std::size_t start = nextCandidate(line, at, end);
+        if (start == std::string_view::npos)
+            return;
+        if (end > start)
+            out.push_back({start, end});
+        at = end > start ? end : start + 1;
+    }
+}
+
+std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t from, std::size_t &length)
+{
+    const auto lineEnd = [&text](std::size_t at) {
+        const void *lf = std::memchr(text.data() + at, '\n', text.size() - at);
+        return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text.data()) - 1 : text.size();
+    };
+    if (empty()) {
+        length = lineEnd(from) - from;
+        return from;
+    }
+    if (lineByLine_) {
+        for (std::size_t at = from; at < text.size();) {
+            const std::size_t stop = lineEnd(at);
+            if (matchesLine(text.substr(at, stop - at))) {
+                length = stop - at;
+                return at;
+            }
+            at = stop + 2;
+        }
+        return std::string_view::npos;
+    }
+    for (std::size_t at = from; at < text.size();) {
+        std::size_t end = 0;
+        const std::size_t hit = nextCandidate(text, at, end);
+        if (hit == std::string_view::npos)
+            return hit;
+        std::size_t start = hit;
+        while (start > from && text[start - 1] != '\n')  // a match from a break's LF belongs to the line before
+            --start;
+        const std::size_t stop = lineEnd(hit);
+        // A match that runs into or past the break is only a hint: the line alone decides.
+        if (end > stop || hit >= stop) {
+            if (!matchesLine(text.substr(start, stop - start))) {
+                at = stop + 2;
+                continue;
+            }
+        }
+        length = stop - start;
+        return start;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace zarv

@@ -1,0 +1,191 @@
+#include "text/MatchingLines.h"
+
+#include "text/LogLines.h"
+
+#include <algorithm>
+
+namespace zarv {
+
+void LineList::append(std::int64_t line)
+{
+    if ((size_ & Mask) == 0 && std::size_t(size_ >> Shift) == blocks_.size())
+        blocks_.push_back(std::make_unique<std::int64_t[]>(std::size_t(Mask + 1)));
+    blocks_[std::size_t(size_ >> Shift)][std::size_t(size_ & Mask)] = line;
+    ++size_;
+}
+
+void LineList::clear()
+{
+    blocks_.clear();
+    size_ = 0;
+}
+
+std::int64_t LineList::lowerBound(std::int64_t line) const
+{
+    std::int64_t lo = 0, hi = size_;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if ((*this)[mid] < line)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+namespace {
+
+// Below this a second thread costs more than it saves.
+constexpr std::uint64_t SplitAbove = std::uint64_t(8) << 20;
+
+} // namespace
+
+MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, const LineQuery &query, std::int64_t fromLine,
+                                         std::int64_t toLine, int threads)
+    : lines_(lines), query_(query)
+{
+    // Compiled here so that a bad pattern fails the call, not a thread.
+    LineMatcher check(query.pattern, query.options);
+    LineMatcher checkExclude(query.exclude, query.options);
+
+    fromLine = std::clamp<std::int64_t>(fromLine, 0, lines.count());
+    toLine = std::clamp<std::int64_t>(toLine, fromLine, lines.count());
+    const std::uint64_t from = lines.lineStart(fromLine), to = lines.lineStart(toLine);
+    total_ = to - from;
+    const int n = total_ < SplitAbove ? 1 : std::max(1, threads);
+    std::uint64_t at = from;
+    for (int k = 0; k < n; ++k) {
+        auto part = std::make_unique<Part>();
+        part->from = at;
+        if (k + 1 == n) {
+            part->to = to;
+        } else {
+            // Parts meet at a line start.
+            const std::uint64_t mid = from + total_ * std::uint64_t(k + 1) / std::uint64_t(n);
+            part->to = std::max(at, lines.lineStart(lines.lineOfOffset(mid) + 1));
+            part->to = std::min(part->to, to);
+        }
+        at = part->to;
+        parts_.push_back(std::move(part));
+    }
+    for (auto &part : parts_)
+        part->thread = std::thread([this, p = part.get()] { run(*p); });
+}
+
+MatchingLinesSearch::~MatchingLinesSearch()
+{
+    stop();
+    wait();
+}
+
+void MatchingLinesSearch::run(Part &part)
+{
+    try {
+        LineMatcher include(query_.pattern, query_.options);
+        std::unique_ptr<LineMatcher> exclude;
+        if (!query_.exclude.empty())
+            exclude = std::make_unique<LineMatcher>(query_.exclude, query_.options);
+        LogLines::ScanOptions options;
+        options.wholeLines = true;
+        // Pieces hold whole lines, up to a size; a match across two pieces of a longer line is not seen.
+        options.chunk = std::clamp<std::uint64_t>(lines_.longestLine() + 2, options.chunk, std::uint64_t(64) << 20);
+        std::int64_t last = -1;
+        std::vector<std::int64_t> found;
+        std::string wholeLine;
+        lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
+            std::int64_t line = lines_.lineOfOffset(offset);
+            const bool midLine = lines_.lineStart(line) != offset;
+            std::size_t counted = 0;
+            include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length) {
+                line += std::count(bytes.data() + counted, bytes.data() + start, '\n');
+                counted = start;
+                if (line <= last)
+                    return !stop_.load(std::memory_order_relaxed);
+                if (exclude) {
+                    // A line cut by the piece's edges (only one longer than a piece) is read whole.
+                    const bool whole = (start > 0 || !midLine) && bytes.substr(start + length, 2) == "\r\n";
+                    const std::string_view text =
+                        whole ? bytes.substr(start, length)
+                              : lines_.readLine(line, 0, std::size_t(lines_.lineLength(line)), wholeLine);
+                    if (exclude->matchesLine(text))
+                        return !stop_.load(std::memory_order_relaxed);
+                }
+                last = line;
+                found.push_back(line);
+                return !stop_.load(std::memory_order_relaxed);
+            });
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                part.found.insert(part.found.end(), found.begin(), found.end());
+            }
+            found.clear();
+            part.done.store(offset + bytes.size() - part.from, std::memory_order_relaxed);
+            return !stop_.load(std::memory_order_relaxed);
+        }, options);
+    } catch (const std::exception &e) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (error_.empty())
+            error_ = e.what();
+        stop_.store(true);
+    }
+    part.ended.store(true);
+}
+
+std::int64_t MatchingLinesSearch::take(LineList &out)
+{
+    std::int64_t n = 0;
+    std::lock_guard<std::mutex> guard(lock_);
+    while (taking_ < parts_.size()) {
+        Part &part = *parts_[taking_];
+        const bool ended = part.ended.load();  // before the list: nothing can be added after it
+        for (std::int64_t line : part.found)
+            out.append(line);
+        n += std::int64_t(part.found.size());
+        part.found.clear();
+        part.found.shrink_to_fit();
+        if (!ended)
+            break;
+        ++taking_;
+    }
+    return n;
+}
+
+bool MatchingLinesSearch::finished() const
+{
+    return std::all_of(parts_.begin(), parts_.end(), [](const auto &p) { return p->ended.load(); });
+}
+
+void MatchingLinesSearch::stop() { stop_.store(true); }
+
+void MatchingLinesSearch::wait()
+{
+    for (auto &part : parts_)
+        if (part->thread.joinable())
+            part->thread.join();
+}
+
+std::uint64_t MatchingLinesSearch::done() const
+{
+    std::uint64_t sum = 0;
+    for (const auto &part : parts_)
+        sum += part->done.load(std::memory_order_relaxed);
+    return sum;
+}
+
+std::string MatchingLinesSearch::error() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return error_;
+}
+
+void findMatchingLines(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
+                       LineList &out, int threads)
+{
+    MatchingLinesSearch search(lines, query, fromLine, toLine, threads);
+    search.wait();
+    search.take(out);
+    if (!search.error().empty())
+        throw PatternError(search.error());
+}
+
+} // namespace zarv

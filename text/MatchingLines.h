@@ -1,0 +1,92 @@
+#pragma once
+// The matching lines of a log: every line that holds a match of a pattern and none of an
+// exclude pattern, found on worker threads while the caller goes on, in line order.
+
+#include "text/LineMatcher.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarv {
+
+class LogLines;
+
+struct LineQuery {
+    std::string pattern;  // empty: every line
+    std::string exclude;  // empty: nothing left out
+    MatchOptions options; // for both
+};
+
+// Line numbers in blocks, so that a long list grows without ever copying itself (8 bytes a line).
+class LineList {
+public:
+    std::int64_t size() const { return size_; }
+    std::int64_t operator[](std::int64_t i) const { return blocks_[std::size_t(i >> Shift)][std::size_t(i & Mask)]; }
+    void append(std::int64_t line);
+    void clear();
+    // The index of the first listed line >= line (size() when none).
+    std::int64_t lowerBound(std::int64_t line) const;
+
+private:
+    static constexpr int Shift = 16;
+    static constexpr std::int64_t Mask = (std::int64_t(1) << Shift) - 1;
+    std::vector<std::unique_ptr<std::int64_t[]>> blocks_;
+    std::int64_t size_ = 0;
+};
+
+class MatchingLinesSearch {
+public:
+    // Compiles the query (PatternError) and starts the search of lines [fromLine, toLine).
+    // lines must not change until the search has ended (finished() or the destructor).
+    MatchingLinesSearch(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
+                        int threads = 2);
+    ~MatchingLinesSearch();  // stops and waits
+    MatchingLinesSearch(const MatchingLinesSearch &) = delete;
+    MatchingLinesSearch &operator=(const MatchingLinesSearch &) = delete;
+
+    // Appends to out the lines found since the last call, in order, as far as every line before
+    // them has been looked at. Returns how many.
+    std::int64_t take(LineList &out);
+    // Every worker has ended (done, stopped or failed); take() then gives the rest.
+    bool finished() const;
+    void stop();
+    bool stopped() const { return stop_.load(); }
+    // Blocks until finished().
+    void wait();
+    // Bytes looked at, of the bytes to look at.
+    std::uint64_t done() const;
+    std::uint64_t total() const { return total_; }
+    // What ended the search early (a runaway expression), or empty.
+    std::string error() const;
+
+private:
+    struct Part {
+        std::uint64_t from = 0, to = 0;
+        std::atomic<std::uint64_t> done{0};
+        std::atomic<bool> ended{false};
+        std::vector<std::int64_t> found;  // under lock_
+        std::thread thread;
+    };
+    void run(Part &part);
+
+    const LogLines &lines_;
+    LineQuery query_;
+    std::uint64_t total_ = 0;
+    std::vector<std::unique_ptr<Part>> parts_;
+    std::size_t taking_ = 0;  // the part that take() publishes from
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::string error_;
+};
+
+// The same, waiting for the end: for the command line, tests and benchmarks.
+// Throws PatternError as the search's error() would say.
+void findMatchingLines(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
+                       LineList &out, int threads = 2);
+
+} // namespace zarv
