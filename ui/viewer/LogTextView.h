@@ -5,6 +5,7 @@
 // character offset everywhere (caret read-out, selection, find).
 #include "ui/common/TextCommandTarget.h"
 #include "text/LogLines.h"
+#include "ui/viewer/LineLook.h"
 #include <QAbstractScrollArea>
 #include <cstdint>
 
@@ -74,6 +75,10 @@ public:
     // As the platform's text control does, the selection is shown only while the view holds
     // the focus; a find match selected from the dialog appears when the focus comes back.
     bool selectionShown() const;
+
+    // Colours, matches and marks of the lines as they are painted (empty: none). Call
+    // viewport()->update() when what it says changes.
+    void setDecorator(LineDecorator decorator);
 
     // TextCommandTarget
     bool hasSelectedText() const override;

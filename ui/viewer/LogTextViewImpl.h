@@ -251,7 +251,16 @@ struct LogTextView::Impl {
     std::int64_t viewY(std::int64_t line) const { return TopMargin + (line - v.pos) * lineHeight; }
     void dragTo(QPoint point);
 
-    void paintLine(QPainter &p, std::int64_t line, int y, int viewWidth, QList<quint32> &glyphs,
-                   QList<QPointF> &positions, QList<quint32> &selGlyphs, QList<QPointF> &selPositions,
+    // Glyphs of one colour, drawn in one call after every line has been laid out.
+    struct GlyphRun {
+        QColor pen;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    LineDecorator decorator;
+    LineLook look;             // the decorator's answer for the line being painted
+    std::string lookBytes;
+
+    void paintLine(QPainter &p, std::int64_t line, int y, int viewWidth, std::vector<GlyphRun> &runs,
                    QList<QRect> &markRects);
 };

@@ -8,14 +8,35 @@ namespace {
 
 // Control bytes (NUL above all) are drawn as a small box in a dimmer green.
 const QColor MarkColour(0, 150, 70);
+// Under the matches of the Matching Lines pattern, and the bar of a marked line.
+const QColor MatchColour(150, 95, 0);
+const QColor MarkedColour(255, 200, 0);
+constexpr int MarkedBarWidth = 2;  // within the left margin
 
 } // namespace
 
 void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int viewWidth,
-                                  QList<quint32> &glyphs, QList<QPointF> &positions,
-                                  QList<quint32> &selGlyphs, QList<QPointF> &selPositions,
-                                  QList<QRect> &markRects)
+                                  std::vector<GlyphRun> &runs, QList<QRect> &markRects)
 {
+    look.clear();
+    if (decorator) {
+        decorator(line, lines.readLine(line, 0, zarv::LogLines::LineCut, lookBytes), look);
+        if (look.background.isValid())
+            p.fillRect(QRect(0, y, viewWidth, lineHeight), look.background);
+        if (look.marked)
+            p.fillRect(QRect(0, y, MarkedBarWidth, lineHeight), MarkedColour);
+    }
+    // Run 0 is the text, run 1 the selected text; a rule's colour gets a run of its own.
+    std::size_t textRun = 0;
+    if (look.text.isValid()) {
+        while (textRun < runs.size() && runs[textRun].pen != look.text)
+            ++textRun;
+        if (textRun == runs.size())
+            runs.push_back({look.text, {}, {}});
+    }
+    const QColor &pen = runs[textRun].pen;
+    QList<QRect> matchRects;
+    std::size_t span = 0;
     LineReader r(lines, line);
     const std::uint64_t ls = lines.lineStart(line);
     // A selection that is not shown paints as an empty one at the caret.
@@ -42,15 +63,27 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
                 selFrom = vx;
             selTo = next - left;
         }
+        while (span < look.spans.size() && look.spans[span].end <= b)
+            ++span;
+        if (!selected && span < look.spans.size() && look.spans[span].start <= b) {
+            const QRect cell(int(vx), y, int(next - x), lineHeight);
+            if (!matchRects.isEmpty() && matchRects.back().right() + 1 == cell.left())
+                matchRects.back() = matchRects.back().united(cell);
+            else
+                matchRects.append(cell);
+            if (!useRaw)
+                p.fillRect(cell, MatchColour);
+        }
         if (mark[c]) {
             const int w = int(next - x);
             markRects.append(QRect(int(vx) + 1, y + lineHeight / 4, std::max(2, w - 3), lineHeight / 2));
         } else if (c != '\t') {
             if (useRaw) {
-                (selected ? selGlyphs : glyphs).append(glyph[c]);
-                (selected ? selPositions : positions).append(QPointF(qreal(vx), baseline));
+                GlyphRun &run = runs[selected ? 1 : textRun];
+                run.glyphs.append(glyph[c]);
+                run.positions.append(QPointF(qreal(vx), baseline));
             } else {
-                p.setPen(selected ? Background : Foreground);
+                p.setPen(selected ? Background : pen);
                 if (selected)
                     p.fillRect(QRect(int(vx), y, int(next - x), lineHeight), Foreground);
                 p.drawText(QPointF(qreal(vx), baseline), QString(shown[c]));
@@ -71,6 +104,9 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
                 p.fillRect(QRect(int(x - left), y, blankWidth, lineHeight), Foreground);
         }
     }
+    if (useRaw)
+        for (const QRect &m : matchRects)
+            p.fillRect(m, MatchColour);
     if (selFrom >= 0 && useRaw) {
         const std::int64_t from = std::max<std::int64_t>(selFrom, -1);
         const std::int64_t to = std::min<std::int64_t>(selTo, viewWidth + 1);
@@ -86,29 +122,24 @@ void LogTextView::paintEvent(QPaintEvent *event)
     const int w = viewport()->width(), hgt = viewport()->height();
     const std::int64_t total = d->displayLines();
 
-    QList<quint32> glyphs, selGlyphs;
-    QList<QPointF> positions, selPositions;
+    std::vector<Impl::GlyphRun> runs{{Foreground, {}, {}}, {Background, {}, {}}};
     QList<QRect> marks;
     for (std::int64_t row = 0;; ++row) {
         const std::int64_t line = d->v.pos + row;
         const std::int64_t y = TopMargin + row * d->lineHeight;
         if (line >= total || y >= hgt)
             break;
-        d->paintLine(p, line, int(y), w, glyphs, positions, selGlyphs, selPositions, marks);
+        d->paintLine(p, line, int(y), w, runs, marks);
     }
     if (d->useRaw) {
         QGlyphRun run;
         run.setRawFont(d->raw);
-        if (!glyphs.isEmpty()) {
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            p.setPen(Foreground);
-            p.drawGlyphRun(QPointF(0, 0), run);
-        }
-        if (!selGlyphs.isEmpty()) {
-            run.setGlyphIndexes(selGlyphs);
-            run.setPositions(selPositions);
-            p.setPen(Background);
+        for (const Impl::GlyphRun &glyphs : runs) {
+            if (glyphs.glyphs.isEmpty())
+                continue;
+            run.setGlyphIndexes(glyphs.glyphs);
+            run.setPositions(glyphs.positions);
+            p.setPen(glyphs.pen);
             p.drawGlyphRun(QPointF(0, 0), run);
         }
     }
@@ -123,4 +154,10 @@ void LogTextView::paintEvent(QPaintEvent *event)
         if (caret.intersects(viewport()->rect()))
             p.fillRect(caret, hasSelectedText() ? QColor(Qt::white) : Foreground);
     }
+}
+
+void LogTextView::setDecorator(LineDecorator decorator)
+{
+    d->decorator = std::move(decorator);
+    viewport()->update();
 }

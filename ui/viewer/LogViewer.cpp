@@ -3,6 +3,7 @@
 
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
+#include "ui/viewer/MatchingLinesPane.h"
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,9 +43,13 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    textView_ = new LogTextView(this);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("viewerSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    textView_ = new LogTextView(splitter_);
     textView_->setObjectName(QStringLiteral("textView"));
-    layout->addWidget(textView_, 1);
+    splitter_->addWidget(textView_);
+    layout->addWidget(splitter_, 1);
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
@@ -134,6 +141,11 @@ void LogViewer::checkFile()
 {
     if (!following_)
         return;
+    // The text may not change under a search of it: the look waits for its end.
+    if (matchingLines_ && matchingLines_->searching()) {
+        checkSoon();
+        return;
+    }
     lastCheck_ = QDateTime::currentMSecsSinceEpoch();
     // Watched again before the look, so that no write after it goes unnoticed.
     if (!watcher_->files().contains(filePath_))
@@ -158,6 +170,8 @@ void LogViewer::checkFile()
         }
         textView_->textGrew(oldSize);
         writeCaretReadOut();
+        if (matchingLines_)
+            matchingLines_->textGrew();
         emit textGrew();
         // A rotation right behind the write: the next look switches to the new file.
         checkSoon();
@@ -193,10 +207,73 @@ void LogViewer::reload()
     toldGone_ = false;
     setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(filePath_));
     writeCaretReadOut();
+    if (matchingLines_)
+        matchingLines_->textReplaced();
     emit textReplaced();
 }
 
-LogViewer::~LogViewer() = default;
+// The pane's search reads the text: it ends before the text view goes.
+LogViewer::~LogViewer() { delete matchingLines_; }
+
+void LogViewer::showMatchingLines()
+{
+    if (!matchingLines_) {
+        matchingLines_ = new MatchingLinesPane(textView_, splitter_);
+        splitter_->addWidget(matchingLines_);
+        splitter_->setSizes({height() * 3 / 5, height() * 2 / 5});
+        connect(matchingLines_, &MatchingLinesPane::lineChosen, this,
+                [this](std::int64_t line) { guard([&] { showMatch(line); }); });
+        connect(matchingLines_, &MatchingLinesPane::patternChanged, textView_->viewport(),
+                qOverload<>(&QWidget::update));
+        connect(matchingLines_, &MatchingLinesPane::closeRequested, this, guarded([this] { hideMatchingLines(); }));
+        textView_->setDecorator([this](std::int64_t line, std::string_view bytes, LineLook &look) {
+            decorate(line, bytes, look);
+        });
+    }
+    // A selection within one line is what to look for.
+    if (textView_->hasSelectedText() && textView_->selLength() <= 200) {
+        const QString selected = textView_->selectedText();
+        if (!selected.contains(QLatin1Char('\n')) && !selected.contains(QLatin1Char('\r'))) {
+            matchingLines_->patternField()->setText(selected);
+            matchingLines_->searchNow();
+        }
+    }
+    matchingLines_->show();
+    matchingLines_->patternField()->setFocus();
+    matchingLines_->patternField()->selectAll();
+    textView_->viewport()->update();
+}
+
+void LogViewer::hideMatchingLines()
+{
+    if (!matchingLines_)
+        return;
+    matchingLines_->stopSearch();
+    matchingLines_->hide();
+    textView_->setFocus();
+    textView_->viewport()->update();
+}
+
+bool LogViewer::matchingLinesShown() const { return matchingLines_ && !matchingLines_->isHidden(); }
+
+void LogViewer::showMatch(std::int64_t line)
+{
+    textView_->selectLine(line);
+    std::string buffer;
+    std::vector<zarv::MatchSpan> spans;
+    matchingLines_->spansOf(textView_->lines().readLine(line, 0, zarv::LogLines::LineCut, buffer), spans);
+    if (!spans.empty())
+        textView_->setSelection(textView_->lines().lineStart(line) + spans.front().start,
+                                spans.front().end - spans.front().start);
+    textView_->setFocus();
+    writeCaretReadOut();
+}
+
+void LogViewer::decorate(std::int64_t, std::string_view bytes, LineLook &look)
+{
+    if (matchingLinesShown())
+        matchingLines_->spansOf(bytes, look.spans);
+}
 
 void LogViewer::setFilePath(const QString &path)
 {

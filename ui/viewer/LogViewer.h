@@ -6,8 +6,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
+
+struct LineLook;
 
 class LogTextView;
+class MatchingLinesPane;
+class QSplitter;
 class QStatusBar;
 class QLabel;
 class QFileSystemWatcher;
@@ -31,6 +36,15 @@ public:
     // A report row's line (0-based): selected in the text view, which takes the focus, with
     // context around it, and the read-out says where it is.
     void showLine(std::int64_t line);
+    // Opens the Matching Lines pane under the text (made on first use), the focus in its
+    // pattern field, which a selection within one line fills.
+    void showMatchingLines();
+    void hideMatchingLines();
+    // The pane, or null before it was first opened.
+    MatchingLinesPane *matchingLines() const { return matchingLines_; }
+    bool matchingLinesShown() const;
+    // A listed line: the caret on it with its first match selected, context around it.
+    void showMatch(std::int64_t line);
     // The form's design size, the outer size of a new viewer where the frame offers none.
     static QSize designSize() { return QSize(714, 495); }
     QSize sizeHint() const override { return designSize(); }
@@ -61,10 +75,13 @@ private:
     void onMouseUp();
 
     void writeCaretReadOut();
+    void decorate(std::int64_t line, std::string_view bytes, LineLook &look);
     void setFileNote(const QString &text);
     void checkSoon();
     void reload();
     LogTextView *textView_;
+    QSplitter *splitter_;
+    MatchingLinesPane *matchingLines_ = nullptr;
     QStatusBar *statusBar_;
     QString filePath_;
     QLabel *panels_[4];

@@ -1,0 +1,109 @@
+#pragma once
+// The Matching Lines pane under a log viewer's text: every line that matches a pattern (and
+// not an exclude pattern), found in the background, each listed by its number only.
+#include "text/MatchingLines.h"
+#include "ui/common/TextCommandTarget.h"
+
+#include <QListView>
+#include <QWidget>
+
+#include <memory>
+
+class LogTextView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class MatchingLinesModel;
+
+// The list: a text view of its own kind, Ctrl+A and Ctrl+C copy the listed lines as text.
+class MatchingLinesList : public QListView, public TextCommandTarget {
+    Q_OBJECT
+public:
+    explicit MatchingLinesList(QWidget *parent = nullptr);
+
+    bool hasSelectedText() const override;
+    bool hasText() const override;
+    bool canUndo() const override { return false; }
+    bool searchable() const override { return false; }
+    void copy() override;
+    void selectAll() override;
+    void cut() override {}
+    void paste() override {}
+    void undo() override {}
+    void deleteSelection() override {}
+    // The text copy() puts on the clipboard: the selected lines, one a line.
+    QString selectedText() const;
+
+signals:
+    void chosen(const QModelIndex &index);
+    void escape();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class MatchingLinesPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit MatchingLinesPane(LogTextView *view, QWidget *parent = nullptr);
+    ~MatchingLinesPane() override;
+
+    QLineEdit *patternField() const { return pattern_; }
+    QLineEdit *excludeField() const { return exclude_; }
+    QCheckBox *matchCaseBox() const { return matchCase_; }
+    QCheckBox *wholeWordBox() const { return wholeWord_; }
+    QCheckBox *regexBox() const { return regex_; }
+    MatchingLinesList *list() const { return list_; }
+    // The status under the list: the count, the progress, or what is wrong with the pattern.
+    QString statusText() const;
+
+    const zarv::LineList &listed() const;
+    bool searching() const { return search_ != nullptr; }
+    // Starts the search for what the fields say now (typing starts it after a short pause).
+    void searchNow();
+    void stopSearch();
+    // Blocks until the search has ended and everything found is listed (tests).
+    void finishSearch();
+    // The matches of the pattern in one line, for the text view to show.
+    void spansOf(std::string_view bytes, std::vector<zarv::MatchSpan> &spans);
+
+    // The text gained lines (a followed log): those that match are added.
+    void textGrew();
+    // The text is another one (a rotated log): the search starts over.
+    void textReplaced();
+
+signals:
+    // A listed line was clicked or Enter was pressed on it.
+    void lineChosen(std::int64_t line);
+    // The pattern changed: the text view's highlights with it.
+    void patternChanged();
+    // The close button.
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void startSearch(std::int64_t fromLine);
+    void poll();
+    void writeStatus();
+
+    LogTextView *view_;
+    QLineEdit *pattern_;
+    QLineEdit *exclude_;
+    QCheckBox *matchCase_;
+    QCheckBox *wholeWord_;
+    QCheckBox *regex_;
+    MatchingLinesList *list_;
+    MatchingLinesModel *model_;
+    QLabel *status_;
+    QTimer *typing_;
+    QTimer *poll_;
+    std::unique_ptr<zarv::MatchingLinesSearch> search_;
+    std::unique_ptr<zarv::LineMatcher> highlighter_;  // the pattern, for the spans shown
+    zarv::LineQuery query_;
+    std::int64_t searchedTo_ = 0;  // lines [0, searchedTo_) have been looked at (or are being)
+    QString error_;
+    bool stopped_ = false;
+};
