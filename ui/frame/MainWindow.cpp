@@ -203,6 +203,9 @@ void MainWindow::idleUpdate()
         if (w->isWindow())
             break;
     }
+    // Otherwise, while the file list holds the focus, what its selected log is.
+    if (help.isEmpty() && fileList_->hasFocus())
+        help = fileList_->selectedFileInfo();
     showHelp(help);
 }
 
