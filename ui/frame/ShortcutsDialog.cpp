@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -81,11 +82,28 @@ QList<ShortcutsDialog::Row> ShortcutsDialog::collect(const MainWindow *frame)
     QList<Row> rows;
     QSet<const QAction *> seen;
     collectMenu(frame->menuBar()->actions(), QString(), rows, seen);
+    // Actions outside the menu bar, such as the items of a child window's own menu (one set
+    // per window, listed once).
     for (const QAction *action : frame->findChildren<QAction *>()) {
         if (seen.contains(action) || action->isSeparator())
             continue;
-        if (const QKeySequence key = actionKey(action); !key.isEmpty())
-            rows.append({key, plainCaption(action->text()), action->statusTip()});
+        const QKeySequence key = actionKey(action);
+        if (key.isEmpty())
+            continue;
+        bool inChild = false;
+        for (const QObject *o = action->parent(); o && !inChild; o = o->parent())
+            inChild = qobject_cast<const QMdiSubWindow *>(o) != nullptr;
+        Row row{key, plainCaption(action->text()), action->statusTip()};
+        if (inChild) {
+            row.command = QStringLiteral("Child window > ") + row.command;
+            if (row.description.isEmpty())
+                row.description = QStringLiteral("The child window's own menu");
+        }
+        const bool listed = std::any_of(rows.begin(), rows.end(), [&row](const Row &other) {
+            return other.key == row.key && other.command == row.command;
+        });
+        if (!listed)
+            rows.append(row);
     }
     // The commands of the action list that no listed item carries, such as Cut and Paste.
     for (const StandardCommand *command : frame->commands()) {

@@ -42,7 +42,8 @@ void WindowMenu::rebuild()
         QAction *entry = menu_->addAction(number + u' ' + caption);
         entry->setObjectName(QStringLiteral("windowEntryAction"));
         entry->setStatusTip(QStringLiteral("Activate this window"));
-        entry->setCheckable(true);
+        // Only the active one shows a mark, as MDI programs do.
+        entry->setCheckable(form == active);
         entry->setChecked(form == active);
         QPointer<MdiChild> target(form);
         connect(entry, &QAction::triggered, this, guarded([this, target] {

@@ -139,6 +139,9 @@ private slots:
     // key, every command with a key, every key handled in code; and nothing else.
     void shortcutsListEveryKey()
     {
+        // Child windows bring actions of their own.
+        addViewer("a.log");
+        addViewer("b.log");
         const QList<ShortcutsDialog::Row> rows = ShortcutsDialog::collect(main);
         auto listed = [&rows](const QKeySequence &key, const QString &command) {
             return std::any_of(rows.begin(), rows.end(), [&](const ShortcutsDialog::Row &row) {
@@ -158,6 +161,10 @@ private slots:
             QVERIFY2(listed(key, caption), qPrintable(caption));
         }
         QVERIFY(actionsWithKeys >= 6);
+        // A key is listed once for each thing it does, however many windows carry it.
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            for (qsizetype j = i + 1; j < rows.size(); ++j)
+                QVERIFY2(rows[i].key != rows[j].key || rows[i].command != rows[j].command, qPrintable(rows[i].command));
         for (const StandardCommand *command : main->commands())
             if (!command->key().isEmpty())
                 QVERIFY2(std::any_of(rows.begin(), rows.end(),
