@@ -1,10 +1,14 @@
 #include "ui/frame/FileList.h"
+#include "ui/common/ErrorBox.h"
 #include "ui/common/LocalPath.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
@@ -62,18 +66,86 @@ bool wildcardMatch(const char *name, const char *pattern)
     return *pattern == 0;
 }
 
+// The names, with each file's size and time as its tooltip, read only when the tooltip is asked for.
+class NamesModel : public QStringListModel {
+public:
+    explicit NamesModel(const FileList *list) : list_(list) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ToolTipRole && index.isValid())
+            return FileList::fileInfoText(
+                FileList::joinPath(list_->directory(), QStringListModel::data(index, Qt::DisplayRole).toString()));
+        return QStringListModel::data(index, role);
+    }
+
+private:
+    const FileList *list_;
+};
+
+// Rows to replace at one place of the old list: removeCount names from row on, then insert there.
+struct ListEdit {
+    int row = 0;
+    int removeCount = 0;
+    QStringList insert;
+};
+
+// What turns the sorted list old into the sorted list fresh, in order of rows.
+std::vector<ListEdit> listEdits(const QStringList &old, const QStringList &fresh)
+{
+    std::vector<ListEdit> edits;
+    qsizetype i = 0, j = 0;
+    while (i < old.size() || j < fresh.size()) {
+        if (i < old.size() && j < fresh.size() && old[i] == fresh[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        ListEdit edit;
+        edit.row = int(i);
+        for (;;) {
+            if (i < old.size() && (j >= fresh.size() || lessIgnoringCase(old[i], fresh[j]))) {
+                ++edit.removeCount;
+                ++i;
+            } else if (j < fresh.size() && (i >= old.size() || lessIgnoringCase(fresh[j], old[i]))) {
+                edit.insert.append(fresh[j]);
+                ++j;
+            } else {
+                break;
+            }
+        }
+        edits.push_back(std::move(edit));
+    }
+    return edits;
+}
+
+// Past this many places that changed, one new list costs less than the single edits.
+constexpr std::size_t MaxListEdits = 64;
+
 } // namespace
 
 FileList::FileList(QWidget *parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("fileList"));
-    model_ = new QStringListModel(this);
+    model_ = new NamesModel(this);
+    model_->setParent(this);
     setModel(model_);
     setItemDelegate(new RowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     directory_ = QDir::currentPath();
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, guarded([this] { updateSelectedInfo(); }));
+    watcher_ = new QFileSystemWatcher(this);
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(RefreshDelayMs);
+    // The first change starts the timer and later ones wait for it: a folder that keeps
+    // changing is read again every RefreshDelayMs, not after every file.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!refreshTimer_.isActive())
+            refreshTimer_.start();
+    });
+    connect(&refreshTimer_, &QTimer::timeout, this, guarded([this] { refresh(); }));
 }
 
 QStringList FileList::items() const { return model_->stringList(); }
@@ -124,6 +196,71 @@ void FileList::read()
     model_->setStringList(readFileNames(directory_, mask_));
     selectionModel()->clearSelection();
     setCurrentIndex(QModelIndex());
+    watch();
+    updateSelectedInfo();
+}
+
+void FileList::watch()
+{
+    refreshTimer_.stop();
+    const QStringList watched = watcher_->directories();
+    if (watched == QStringList{directory_})
+        return;
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    watcher_->addPath(directory_);
+}
+
+void FileList::refresh()
+{
+    const QStringList old = model_->stringList();
+    const QStringList fresh = readFileNames(directory_, mask_);
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QString topName = top.isValid() ? old.value(top.row()) : QString();
+    const std::vector<ListEdit> edits = listEdits(old, fresh);
+    if (edits.size() > MaxListEdits) {
+        const QString selected = itemIndex() < 0 ? QString() : old.value(itemIndex());
+        model_->setStringList(fresh);
+        if (!selected.isEmpty() && fresh.contains(selected))
+            setItemIndex(int(fresh.indexOf(selected)));
+    } else {
+        // From the bottom up, so that the rows of the edits still to come stay where they were.
+        for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+            if (edit->removeCount > 0)
+                model_->removeRows(edit->row, edit->removeCount);
+            if (!edit->insert.isEmpty()) {
+                model_->insertRows(edit->row, int(edit->insert.size()));
+                for (qsizetype k = 0; k < edit->insert.size(); ++k)
+                    model_->setData(model_->index(edit->row + int(k)), edit->insert[k]);
+            }
+        }
+    }
+    if (!topName.isEmpty() && !edits.empty()) {
+        const auto at = std::lower_bound(fresh.begin(), fresh.end(), topName, lessIgnoringCase);
+        if (at != fresh.end() && *at == topName)
+            scrollTo(model_->index(int(at - fresh.begin())), QAbstractItemView::PositionAtTop);
+    }
+    updateSelectedInfo();
+    emit refreshed();
+}
+
+QString FileList::fileInfoText(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const QLocale locale;
+    const qint64 size = info.size();
+    const QString exact = locale.toString(size) + QStringLiteral(" bytes");
+    const QString shown = size < 1024 ? exact : locale.formattedDataSize(size) + QStringLiteral(" (") + exact + u')';
+    return shown + QStringLiteral(", modified ") + locale.toString(info.lastModified(), QLocale::ShortFormat);
+}
+
+void FileList::updateSelectedInfo()
+{
+    const QString path = selectedPath();
+    const QString info = path.isEmpty() ? QString() : fileInfoText(path);
+    selectedInfo_ = info.isEmpty() ? QString() : QFileInfo(path).fileName() + QStringLiteral(": ") + info;
 }
 
 QStringList FileList::readFileNames(const QString &dir, const QString &mask)

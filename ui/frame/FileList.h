@@ -1,17 +1,21 @@
 #pragma once
 // FileList (FileListBox in earlier versions): the bare names of one folder's files matching a fixed mask, sorted ignoring
-// case, one row of 14 pixels each, at most one selected. It never refreshes by itself:
-// it is read when its folder changes, or when a change of folder fails.
+// case, one row of 14 pixels each, at most one selected. It is read when its folder changes, or when
+// a change of folder fails, and follows its folder as files appear, vanish or are renamed.
 
 #include <QListView>
 #include <QStringList>
+#include <QTimer>
 
+class QFileSystemWatcher;
 class QStringListModel;
 
 class FileList : public QListView {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 14;
+    // A folder that keeps changing is looked at again at most this often.
+    static constexpr int RefreshDelayMs = 300;
     static inline const QString DefaultMask = QStringLiteral("*.log;*.zlg");
 
     // Starts on the process's current directory, not yet read.
@@ -31,6 +35,16 @@ public:
     void changeDirectory(const QString &dir);
     // Reads the list anew from its folder (which becomes the current directory).
     void read();
+    // Brings the list in line with its folder: only the names that came or went change, and the
+    // selected entry and the entry at the top of the view stay where they are while they exist.
+    void refresh();
+
+    // The selected entry's size and modification time ("name: 2.00 KiB (2,048 bytes), modified
+    // ..."), empty when none is selected or the file is gone.
+    QString selectedFileInfo() const { return selectedInfo_; }
+    // A file's size in readable units with the exact byte count, and its modification time in
+    // the locale's short format; empty when it cannot be read.
+    static QString fileInfoText(const QString &path);
 
     // The files of dir matching the ";"-separated wildcard mask, ignoring case; folders,
     // hidden files and special files (pipes, sockets, devices, broken links) left out;
@@ -43,13 +57,21 @@ signals:
     // A double-click anywhere in the list (the entry under the pointer is selected first), or
     // Enter on a selected entry: open the selected log.
     void openRequested();
+    // The folder was looked at again after a change.
+    void refreshed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void watch();
+    void updateSelectedInfo();
+
     QStringListModel *model_;
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer refreshTimer_;
+    QString selectedInfo_;
     QString directory_;
     QString mask_ = DefaultMask;
     bool everRead_ = false;

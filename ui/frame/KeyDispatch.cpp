@@ -29,7 +29,28 @@ QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QL
     return nullptr;
 }
 
+const QKeySequence NextPartKey(Qt::Key_F6);
+const QKeySequence PreviousPartKey(Qt::SHIFT | Qt::Key_F6);
+
 } // namespace
+
+const QList<CodeKey> &KeyDispatch::codeKeys()
+{
+    static const QList<CodeKey> keys = {
+        {NextPartKey, "Main window", "Focus to the next part: folder tree, file list, active window, tab strip"},
+        {PreviousPartKey, "Main window", "Focus to the previous part"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), "Main window", "Activate the next window"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), "Main window", "Activate the previous window"},
+        {QKeySequence(Qt::Key_Return), "File list", "Open the selected log"},
+        {QKeySequence(Qt::Key_Return), "Result window", "Go to the selected row's line in its log"},
+        {QKeySequence(Qt::Key_Escape), "Result window filter", "Clear the filter"},
+        {QKeySequence(Qt::Key_Down), "Result window filter", "Move to the grid"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Insert), "Text view, result window", "Copy"},
+        {QKeySequence(Qt::Key_Escape), "Opening a log", "Cancel the open"},
+        {QKeySequence(Qt::Key_Escape), "Dialogs", "Close the dialog"},
+    };
+    return keys;
+}
 
 KeyDispatch::KeyDispatch(QMenuBar *menu, QList<StandardCommand *> commands, QObject *parent)
     : QObject(parent), menu_(menu), commands_(std::move(commands))
@@ -71,6 +92,8 @@ bool KeyDispatch::dispatch(const QKeySequence &key)
     for (StandardCommand *command : commands_)
         if (command->key() == key)
             return command->run();
+    if (focusCycle_ && (key == NextPartKey || key == PreviousPartKey))
+        return focusCycle_(key == PreviousPartKey);
     return false;
 }
 

@@ -16,9 +16,20 @@ class QMenu;
 class QMenuBar;
 class StandardCommand;
 
+// A key that code answers rather than a menu item or a command: where it works and what it does.
+// The list of keys shows these beside the menu's.
+struct CodeKey {
+    QKeySequence key;
+    const char *where;
+    const char *what;
+};
+
 class KeyDispatch : public QObject {
     Q_OBJECT
 public:
+    // Every key handled in code: F6 here, the others by the controls named.
+    static const QList<CodeKey> &codeKeys();
+
     KeyDispatch(QMenuBar *menu, QList<StandardCommand *> commands, QObject *parent = nullptr);
 
     // Offers the key to the menu, then to the commands. Returns whether it was used up.
@@ -31,6 +42,10 @@ public:
     // own meaning of the key, such as closing the active child window).
     void setFallback(const QKeySequence &key, std::function<void()> fallback);
 
+    // F6 and Shift+F6 (backwards) when neither the menu nor a command has them: moves the
+    // focus between the frame's parts; returns whether it did.
+    void setFocusCycle(std::function<bool(bool backwards)> cycle) { focusCycle_ = std::move(cycle); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -38,6 +53,7 @@ private:
     QPointer<QMenuBar> menu_;
     QList<StandardCommand *> commands_;
     QList<QPair<QKeySequence, std::function<void()>>> fallbacks_;
+    std::function<bool(bool)> focusCycle_;
 
     // The key press being delivered: Qt hands one that its receiver ignores on to the
     // receiver's parents, and each of them passes this filter again. Key events are built

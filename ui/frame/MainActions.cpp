@@ -8,6 +8,7 @@
 #include "ui/frame/FindCommands.h"
 #include "ui/frame/Pictures.h"
 #include "ui/frame/ReportCommands.h"
+#include "ui/frame/WindowMenu.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
 #include "ui/reports/ResultGrid.h"
@@ -263,11 +264,15 @@ void MainWindow::buildMenu()
     bindItem(minimizeAllAction_, minimizeAllCommand_);
     arrangeAction_ = addItem(windowMenu_, "arrangeAction", QStringLiteral("&Arrange All"), Picture::None, QStringLiteral("Arrange All"), false);
     bindItem(arrangeAction_, arrangeCommand_);
+    windowList_ = new WindowMenu(windowMenu_, children_, this);  // the open windows, after a separator
 
     helpMenu_ = topMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     aboutAction_ = addItem(helpMenu_, "aboutAction", QStringLiteral("&About"), Picture::None,
                             QStringLiteral("About|Displays program information, version number, and copyright"), true);
     connect(aboutAction_, &QAction::triggered, this, guarded([this] { showAbout(); }));
+    shortcutsAction_ = addItem(helpMenu_, "shortcutsAction", QStringLiteral("&Keyboard Shortcuts..."), Picture::None,
+                               QStringLiteral("Keyboard Shortcuts|Lists every key the program answers"), true);
+    connect(shortcutsAction_, &QAction::triggered, this, guarded([this] { showShortcuts(); }));
 
     // A menu that opens shows the current state of the commands bound to its items.
     for (QMenu *menu : {fileMenu_, editMenu_, searchMenu_, extrasMenu_, extractMenu_, windowMenu_, helpMenu_})

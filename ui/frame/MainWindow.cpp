@@ -4,6 +4,7 @@
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/FindCommands.h"
+#include "ui/frame/FocusCycle.h"
 #include "ui/frame/FolderBrowser.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/ReportCommands.h"
@@ -11,6 +12,7 @@
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/Pictures.h"
+#include "ui/frame/ShortcutsDialog.h"
 #include "ui/frame/AboutDialog.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/frame/FileTabStrip.h"
@@ -82,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         if (MdiChild *active = children_->active())
             children_->close(active);
     });
+    keys_->setFocusCycle([this](bool backwards) { return cycleFocus(backwards); });
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, guarded([this] { idleUpdate(); }));
     // After a close, the document commands follow the child that is still active.
@@ -203,6 +206,9 @@ void MainWindow::idleUpdate()
         if (w->isWindow())
             break;
     }
+    // Otherwise, while the file list holds the focus, what its selected log is.
+    if (help.isEmpty() && fileList_->hasFocus())
+        help = fileList_->selectedFileInfo();
     showHelp(help);
 }
 
@@ -285,5 +291,32 @@ void MainWindow::showAbout()
 {
     if (aboutDialog_)
         aboutDialog_->exec();
+}
+
+void MainWindow::showShortcuts()
+{
+    ShortcutsDialog dialog(this);
+    dialog.exec();
+}
+
+bool MainWindow::cycleFocus(bool backwards)
+{
+    if (QApplication::activeWindow() != this)
+        return false;
+    auto focusWidget = [](QWidget *widget) { return [widget] { widget->setFocus(Qt::ShortcutFocusReason); }; };
+    const FocusCycle cycle({
+        {folderTree_, [this] { return FocusCycle::shown(folderTree_) && folderTree_->topLevelItemCount() > 0; },
+         focusWidget(folderTree_)},
+        {fileList_, [this] { return FocusCycle::shown(fileList_) && fileList_->model()->rowCount() > 0; },
+         focusWidget(fileList_)},
+        {mdiArea_, [this] { return children_->active() && !children_->active()->isClosed(); },
+         [this] {
+             MdiChild *active = children_->active();
+             children_->show(active);
+             active->setFocus(Qt::ShortcutFocusReason);
+         }},
+        {fileTabs_, [this] { return FocusCycle::shown(fileTabs_) && fileTabs_->count() > 0; }, focusWidget(fileTabs_)},
+    });
+    return cycle.move(backwards);
 }
 

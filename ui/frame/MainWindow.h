@@ -31,6 +31,7 @@ class ResultGrid;
 class StandardCommand;
 class TextCommandTarget;
 class LogViewer;
+class WindowMenu;
 class AboutDialog;
 class ReportWindow;
 namespace zarv {
@@ -106,6 +107,8 @@ public:
     QAction *minimizeAllAction() const { return minimizeAllAction_; }
     QAction *arrangeAction() const { return arrangeAction_; }
     QAction *aboutAction() const { return aboutAction_; }
+    QAction *shortcutsAction() const { return shortcutsAction_; }
+    WindowMenu *windowList() const { return windowList_; }
     QToolBar *toolBar() const { return toolBar_; }
     const QList<StandardCommand *> &commands() const { return commands_; }
     StandardCommand *cutCommand() const { return cutCommand_; }
@@ -150,6 +153,11 @@ public:
     void showFollowing();
     // The About box, modal.
     void showAbout();
+    // The list of keys, modal.
+    void showShortcuts();
+    // F6 / Shift+F6: the focus to the next (previous) of folder tree, file list, active child
+    // window and tab strip that is shown and not empty. Only while the frame is the active window.
+    bool cycleFocus(bool backwards);
     // Closes the active child, then the frame.
     void exit();
 
@@ -209,6 +217,8 @@ private:
     QAction *minimizeAllAction_;
     QAction *arrangeAction_;
     QAction *aboutAction_;
+    QAction *shortcutsAction_;
+    WindowMenu *windowList_;
     QToolBar *toolBar_;
     QList<StandardCommand *> commands_;
     StandardCommand *cutCommand_;

@@ -7,8 +7,14 @@
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FolderBrowser.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +56,12 @@ private slots:
     void frameStartsOnDesktopFolder();
     void frameListFollowsTree();
     void rightClickAndKeysSelectToo();
+    void listFollowsFolderChanges_data();
+    void listFollowsFolderChanges();
+    void refreshKeepsTheTopEntryInView();
+    void selectedFileInfo_data();
+    void selectedFileInfo();
+    void frameStatusShowsSelectedFile();
 
 private:
     QString savedCwd_;
@@ -394,6 +406,164 @@ void TestFolderBrowser::rightClickAndKeysSelectToo()
     QCOMPARE(FolderTree::path(tree->currentItem()), home.path() + "/Desktop/b");
     QCOMPARE(list->directory(), home.path() + "/Desktop/b");
     QCOMPARE(list->items(), QStringList{"2.log"});
+}
+
+// Files come, go and are renamed while the list shows their folder: the list follows after
+// its delay, changing only the rows that changed, and the selection stays on its entry.
+void TestFolderBrowser::listFollowsFolderChanges_data()
+{
+    QTest::addColumn<QStringList>("add");
+    QTest::addColumn<QStringList>("remove");
+    QTest::addColumn<QString>("renameFrom");
+    QTest::addColumn<QString>("renameTo");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("removed");
+
+    QTest::newRow("added") << QStringList{"a2.log"} << QStringList{} << QString() << QString()
+                           << QStringList{"a.log", "a2.log", "b.log", "c.log"} << 1 << 0;
+    QTest::newRow("added, not matching the mask") << QStringList{"a2.txt"} << QStringList{} << QString() << QString()
+                                                  << QStringList{"a.log", "b.log", "c.log"} << 0 << 0;
+    QTest::newRow("removed") << QStringList{} << QStringList{"a.log"} << QString() << QString()
+                             << QStringList{"b.log", "c.log"} << 0 << 1;
+    QTest::newRow("renamed") << QStringList{} << QStringList{} << "c.log" << "A0.log"
+                             << QStringList{"a.log", "A0.log", "b.log"} << 1 << 1;
+    QTest::newRow("several at once") << QStringList{"d.log", "0.log"} << QStringList{"c.log"} << QString() << QString()
+                                     << QStringList{"0.log", "a.log", "b.log", "d.log"} << 2 << 1;
+}
+
+void TestFolderBrowser::listFollowsFolderChanges()
+{
+    QFETCH(QStringList, add);
+    QFETCH(QStringList, remove);
+    QFETCH(QString, renameFrom);
+    QFETCH(QString, renameTo);
+    QFETCH(QStringList, expected);
+    QFETCH(int, inserted);
+    QFETCH(int, removed);
+
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char *name : {"a.log", "b.log", "c.log"})
+        touch(d + '/' + name);
+    FileList list;
+    list.changeDirectory(d);
+    list.setItemIndex(1);
+    QSignalSpy refreshed(&list, &FileList::refreshed);
+    QSignalSpy rowsInserted(list.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy rowsRemoved(list.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(list.model(), &QAbstractItemModel::modelReset);
+
+    for (const QString &name : add)
+        touch(d + '/' + name);
+    for (const QString &name : remove)
+        QVERIFY(QFile::remove(d + '/' + name));
+    if (!renameFrom.isEmpty())
+        QVERIFY(QFile::rename(d + '/' + renameFrom, d + '/' + renameTo));
+    // Nothing changes before the delay has passed.
+    QCOMPARE(list.items(), QStringList({"a.log", "b.log", "c.log"}));
+    QTRY_VERIFY(refreshed.count() > 0);
+    QCOMPARE(list.items(), expected);
+    QCOMPARE(list.selectedPath(), d + "/b.log");
+    QCOMPARE(reset.count(), 0);
+    int insertedRows = 0, removedRows = 0;
+    for (const QList<QVariant> &args : rowsInserted)
+        insertedRows += args.at(2).toInt() - args.at(1).toInt() + 1;
+    for (const QList<QVariant> &args : rowsRemoved)
+        removedRows += args.at(2).toInt() - args.at(1).toInt() + 1;
+    QCOMPARE(insertedRows, inserted);
+    QCOMPARE(removedRows, removed);
+}
+
+// A refresh keeps the entry at the top of the view at the top, whatever came or went above it.
+void TestFolderBrowser::refreshKeepsTheTopEntryInView()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (int i = 10; i < 60; ++i)
+        touch(d + QStringLiteral("/f%1.log").arg(i));
+    FileList list;
+    list.resize(200, 10 * FileList::RowHeight);
+    list.changeDirectory(d);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setItemIndex(25);
+    list.scrollTo(list.model()->index(20, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(list.indexAt(QPoint(0, 0)).data().toString(), QStringLiteral("f30.log"));
+
+    touch(d + "/a.log");
+    QVERIFY(QFile::remove(d + "/f11.log"));
+    touch(d + "/b.log");
+    list.refresh();
+    QCOMPARE(list.items().size(), 51);
+    QCOMPARE(list.indexAt(QPoint(0, 0)).data().toString(), QStringLiteral("f30.log"));
+    QCOMPARE(list.selectedPath(), d + "/f35.log");
+}
+
+// The selected log's size (readable, with the exact count) and time, in the frame's status
+// line and as its entry's tooltip.
+void TestFolderBrowser::selectedFileInfo_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("sizeText");
+    QTest::newRow("bytes") << qint64(3) << "3 bytes";
+    QTest::newRow("kilobytes") << qint64(2048) << "2.00 KiB (2,048 bytes)";
+    QTest::newRow("megabytes") << qint64(1572864) << "1.50 MiB (1,572,864 bytes)";
+}
+
+void TestFolderBrowser::selectedFileInfo()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, sizeText);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/b.log";
+    touch(dir.path() + "/a.log");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        const QDateTime time(QDate(2024, 3, 9), QTime(14, 5));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    const QString time = QLocale().toString(QDateTime(QDate(2024, 3, 9), QTime(14, 5)), QLocale::ShortFormat);
+    QVERIFY(time.contains(QStringLiteral("24")));
+    FileList list;
+    list.changeDirectory(dir.path());
+    QCOMPARE(list.selectedFileInfo(), QString());
+    list.setItemIndex(1);
+    const QString info = sizeText + ", modified " + time;
+    QCOMPARE(list.selectedFileInfo(), "b.log: " + info);
+    QCOMPARE(list.model()->index(1, 0).data(Qt::ToolTipRole).toString(), info);
+    // A file gone since it was listed shows nothing.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(list.model()->index(1, 0).data(Qt::ToolTipRole).toString(), QString());
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestFolderBrowser::frameStatusShowsSelectedFile()
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Desktop");
+    touch(home.path() + "/Desktop/day.zlg");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+
+    MainWindow main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    auto *list = main.fileList();
+    QCOMPARE(list->items(), QStringList{"day.zlg"});
+    list->setFocus();
+    list->setItemIndex(0);
+    main.idleUpdate();
+    QCOMPARE(main.statusLine()->currentMessage(), list->selectedFileInfo());
+    QVERIFY(main.statusLine()->currentMessage().startsWith(QStringLiteral("day.zlg: 3 bytes, modified ")));
+    // Elsewhere, the status line is the hints' again.
+    main.folderTree()->setFocus();
+    main.idleUpdate();
+    QCOMPARE(main.statusLine()->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestFolderBrowser)

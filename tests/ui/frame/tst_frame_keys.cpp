@@ -1,0 +1,268 @@
+// Reaching everything by keyboard: F6 / Shift+F6 through the frame's parts, the list of keys
+// read from the command table, and the Window menu's list of open windows.
+
+#include "tests/support/FakeChildren.h"
+
+#include "ui/frame/Commands.h"
+#include "ui/frame/FileList.h"
+#include "ui/frame/FileTabStrip.h"
+#include "ui/frame/FolderTree.h"
+#include "ui/frame/FrameLayout.h"
+#include "ui/frame/KeyDispatch.h"
+#include "ui/frame/ShortcutsDialog.h"
+#include "ui/frame/WindowMenu.h"
+
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestFrameKeys : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    MainWindow *main = nullptr;
+
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Which part of the frame holds the focus.
+    QString focusedPart() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        const QList<QPair<QString, QWidget *>> parts = {
+            {"tree", main->folderTree()}, {"list", main->fileList()}, {"child", main->mdiArea()}, {"tabs", main->fileTabs()}};
+        for (const auto &[name, widget] : parts)
+            if (focus && (focus == widget || widget->isAncestorOf(focus)))
+                return name;
+        return focus ? QStringLiteral("elsewhere") : QStringLiteral("none");
+    }
+
+    FakeViewer *addViewer(const QString &name, bool withTab = true)
+    {
+        auto *viewer = new FakeViewer(main, name);
+        main->childWindows()->add(viewer);
+        if (withTab)
+            main->fileTabs()->addViewerTab(name, viewer);
+        settle();
+        return viewer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The frame's file list starts on the desktop folder: one with a log in it.
+        QVERIFY(QDir(home_.path()).mkpath("Desktop"));
+        QFile log(home_.path() + "/Desktop/a.log");
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path() + "/.config"));
+    }
+
+    void init()
+    {
+        main = new MainWindow;
+        main->show();
+        QApplication::setActiveWindow(main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+    }
+
+    void cleanup()
+    {
+        delete main;
+        main = nullptr;
+        settle();
+    }
+
+    // F6 goes tree, list, active window, tab strip and round again; Shift+F6 the other way;
+    // a part that is hidden or has nothing in it is passed over.
+    void f6CyclesThroughTheParts_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("forward");
+        QTest::addColumn<QStringList>("backward");
+
+        QTest::newRow("all parts") << "" << QStringList{"list", "child", "tabs", "tree", "list"}
+                                   << QStringList{"tabs", "child", "list", "tree", "tabs"};
+        QTest::newRow("no windows") << "no windows" << QStringList{"list", "tree", "list"}
+                                    << QStringList{"list", "tree", "list"};
+        QTest::newRow("window without tab") << "no tab" << QStringList{"list", "child", "tree"}
+                                            << QStringList{"child", "list", "tree"};
+        QTest::newRow("empty file list") << "empty list" << QStringList{"child", "tabs", "tree"}
+                                         << QStringList{"tabs", "child", "tree"};
+        QTest::newRow("tree collapsed") << "no tree" << QStringList{"child", "tabs", "list", "child"}
+                                        << QStringList{"tabs", "child", "list", "tabs"};
+        QTest::newRow("bottom panel collapsed") << "no panel" << QStringList{"child", "tree", "child"}
+                                                << QStringList{"child", "tree", "child"};
+    }
+
+    void f6CyclesThroughTheParts()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, forward);
+        QFETCH(QStringList, backward);
+
+        if (setup != "no windows")
+            addViewer("a.log", setup != "no tab");
+        QTemporaryDir empty;
+        if (setup == "empty list")
+            main->fileList()->changeDirectory(empty.path());
+        if (setup == "no tree")
+            main->frameClient()->setTreeWidth(0);
+        if (setup == "no panel")
+            main->frameClient()->setPanelHeight(0);
+        settle();
+
+        const QString start = setup == "no tree" ? "list" : "tree";
+        QWidget *startWidget = setup == "no tree" ? static_cast<QWidget *>(main->fileList()) : main->folderTree();
+        for (const auto &[key, expected] : {std::pair{Qt::NoModifier, forward}, std::pair{Qt::ShiftModifier, backward}}) {
+            startWidget->setFocus();
+            settle();
+            QCOMPARE(focusedPart(), start);
+            QStringList seen;
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, key);
+                settle();
+                seen << focusedPart();
+            }
+            QCOMPARE(seen, expected);
+        }
+    }
+
+    // The keys the list shows are the command table's: every action of the frame that has a
+    // key, every command with a key, every key handled in code; and nothing else.
+    void shortcutsListEveryKey()
+    {
+        // Child windows bring actions of their own.
+        addViewer("a.log");
+        addViewer("b.log");
+        const QList<ShortcutsDialog::Row> rows = ShortcutsDialog::collect(main);
+        auto listed = [&rows](const QKeySequence &key, const QString &command) {
+            return std::any_of(rows.begin(), rows.end(), [&](const ShortcutsDialog::Row &row) {
+                return row.key == key && row.command.endsWith(command);
+            });
+        };
+        int actionsWithKeys = 0;
+        for (QAction *action : main->findChildren<QAction *>()) {
+            QKeySequence key = itemKey(action);
+            if (key.isEmpty())
+                key = action->shortcut();
+            if (key.isEmpty())
+                continue;
+            ++actionsWithKeys;
+            QString caption = action->text().section(u'\t', 0, 0);
+            caption.remove(u'&');
+            QVERIFY2(listed(key, caption), qPrintable(caption));
+        }
+        QVERIFY(actionsWithKeys >= 6);
+        // A key is listed once for each thing it does, however many windows carry it.
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            for (qsizetype j = i + 1; j < rows.size(); ++j)
+                QVERIFY2(rows[i].key != rows[j].key || rows[i].command != rows[j].command, qPrintable(rows[i].command));
+        for (const StandardCommand *command : main->commands())
+            if (!command->key().isEmpty())
+                QVERIFY2(std::any_of(rows.begin(), rows.end(),
+                                     [command](const ShortcutsDialog::Row &row) { return row.key == command->key(); }),
+                         qPrintable(command->objectName()));
+        for (const CodeKey &key : KeyDispatch::codeKeys())
+            QVERIFY(listed(key.key, QString::fromLatin1(key.where)));
+
+        // Menu items show their path and status tip.
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [this](const ShortcutsDialog::Row &row) {
+            return row.key == QKeySequence(Qt::CTRL | Qt::Key_G) && row.command == "Search > Go to Line..."
+                   && row.description == main->goToLineAction()->statusTip();
+        }));
+        // A new action with a key is listed without anything else to do.
+        auto *extra = new QAction(QStringLiteral("&Later Command"), main);
+        extra->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
+        main->helpMenu()->addAction(extra);
+        const QList<ShortcutsDialog::Row> after = ShortcutsDialog::collect(main);
+        QCOMPARE(after.size(), rows.size() + 1);
+        QVERIFY(std::any_of(after.begin(), after.end(), [](const ShortcutsDialog::Row &row) {
+            return row.command == "Help > Later Command" && row.key == QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L);
+        }));
+    }
+
+    // The dialog: a read-only table of the rows; Ctrl+C copies all of it as text, Esc closes it.
+    void shortcutsDialogCopiesAndCloses()
+    {
+        ShortcutsDialog dialog(main);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget *table = dialog.table();
+        QCOMPARE(table->rowCount(), ShortcutsDialog::collect(main).size());
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, dialog.text());
+        QVERIFY(copied.startsWith("Key\tCommand\tDescription\n"));
+        QCOMPARE(copied.count(u'\n'), table->rowCount() + 1);
+        QVERIFY(copied.contains("\tFile > Open...\t"));
+        QTest::keyClick(table, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // The Window menu: its own items, a separator, then the open windows in the order they
+    // were opened, numbered, the active one checked; choosing one activates it.
+    void windowMenuListsAndActivatesWindows()
+    {
+        QMenu *menu = main->windowMenu();
+        const int ownItems = int(menu->actions().size());
+        main->windowList()->rebuild();
+        QCOMPARE(menu->actions().size(), ownItems);  // no windows: no separator either
+
+        FakeViewer *a = addViewer("a.log");
+        FakeResult *result = new FakeResult(main, "Players & cheaters");
+        main->childWindows()->add(result);
+        FakeViewer *b = addViewer("b.log");
+        settle();
+        QCOMPARE(main->childWindows()->active(), b);
+
+        emit menu->aboutToShow();
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), ownItems + 4);
+        QVERIFY(actions.at(ownItems)->isSeparator());
+        QStringList texts, checked;
+        for (QAction *entry : main->windowList()->entries()) {
+            texts << entry->text();
+            if (entry->isChecked())
+                checked << entry->text();
+        }
+        QCOMPARE(texts, QStringList({"&1 a.log", "&2 Players && cheaters", "&3 b.log"}));
+        QCOMPARE(checked, QStringList{"&3 b.log"});
+
+        main->windowList()->entries().at(0)->trigger();
+        settle();
+        QCOMPARE(main->childWindows()->active(), a);
+        QCOMPARE(a->activations, 2);
+
+        // Rebuilt on every opening: a closed window goes, the checked one follows the active one.
+        main->childWindows()->close(result);
+        settle();
+        emit menu->aboutToShow();
+        texts.clear();
+        checked.clear();
+        for (QAction *entry : main->windowList()->entries()) {
+            texts << entry->text();
+            if (entry->isChecked())
+                checked << entry->text();
+        }
+        QCOMPARE(texts, QStringList({"&1 a.log", "&2 b.log"}));
+        QCOMPARE(checked, QStringList{"&1 a.log"});
+        QCOMPARE(menu->actions().size(), ownItems + 3);
+    }
+};
+
+QTEST_MAIN(TestFrameKeys)
+#include "tst_frame_keys.moc"
