@@ -37,14 +37,10 @@ int main(int argc, char *argv[])
     frame->setAboutDialog(new AboutDialog(frame));
     frame->restoreSession();
 
-    FileCommands *opener = frame->files();
-    QObject::connect(&instance, &SingleInstance::filesReceived, frame, [frame, opener](const QStringList &paths) {
-        frame->bringToFront();
-        // Opened after the other start has its answer.
-        QMetaObject::invokeMethod(opener, [opener, paths] { opener->openFiles(paths); }, Qt::QueuedConnection);
-    });
+    frame->connectInstance(&instance);
 
     frame->show();
+    FileCommands *opener = frame->files();
     QMetaObject::invokeMethod(opener, [frame, opener, files] {
         guard([frame] { frame->reopenSession(); });
         opener->openFiles(files);

@@ -9,6 +9,7 @@
 #include "ui/frame/RecentLogs.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/Session.h"
+#include "ui/frame/SingleInstance.h"
 #include "ui/frame/Commands.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/KeyDispatch.h"
@@ -360,4 +361,13 @@ void MainWindow::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::connectInstance(SingleInstance *instance)
+{
+    connect(instance, &SingleInstance::filesReceived, this, [this](const QStringList &paths) {
+        guard([this] { bringToFront(); });
+        // Opened after the other start has its answer.
+        QMetaObject::invokeMethod(files_, [files = files_, paths] { files->openFiles(paths); }, Qt::QueuedConnection);
+    });
 }

@@ -35,6 +35,7 @@ class LogViewer;
 class AboutDialog;
 class ReportWindow;
 class RecentLogs;
+class SingleInstance;
 namespace zarv {
 struct ReportKind;
 }
@@ -161,6 +162,9 @@ public:
     QString note() const;
     // Another start handed files over: the frame comes forward.
     void bringToFront();
+    // Files that later starts hand to instance come to this frame, which comes forward and
+    // opens them in order.
+    void connectInstance(SingleInstance *instance);
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
 
 namespace {
 
@@ -70,6 +71,22 @@ void selectFolder(FolderTree *tree, const QString &path)
     tree->scrollToItem(item);
 }
 
+// QSettings writes text only: control bytes or broken UTF-8 are damage that its reader would
+// pass over in silence.
+bool holdsBinary(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8(bytes));
+    return utf8.hasError();
+}
+
 } // namespace
 
 namespace Session {
@@ -92,7 +109,7 @@ QString checkSettings()
         file = settings.fileName();
         if (settings.status() == QSettings::AccessError)
             return QStringLiteral("The settings file %1 cannot be read; this session is not kept").arg(file);
-        bool damaged = settings.status() == QSettings::FormatError;
+        bool damaged = settings.status() == QSettings::FormatError || holdsBinary(file);
         const QStringList keys = settings.allKeys();
         for (const QString &key : keys)
             damaged = damaged || !knownKey(key);
