@@ -277,6 +277,7 @@ void FileCommands::openFile(const QString &path)
         auto *viewer = qobject_cast<LogViewer *>(children_->child(i));
         if (viewer && fileKey(viewer->filePath()) == key) {
             children_->show(viewer);
+            emit opened(path);
             return;
         }
     }
@@ -310,6 +311,7 @@ void FileCommands::openFile(const QString &path)
         children_->close(viewer);
         throw;
     }
+    emit opened(path);
 }
 
 void FileCommands::openFiles(const QStringList &paths)

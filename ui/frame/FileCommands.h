@@ -57,6 +57,10 @@ public:
     // An empty function restores the real dialogs.
     void setChooser(Chooser chooser);
 
+signals:
+    // A log was opened, or its viewer brought forward (the recent logs keep it).
+    void opened(const QString &path);
+
 private:
     std::optional<QString> choose(QFileDialog *dialog, QString &file, QString &filter);
     void remember(LogViewer *viewer, const zarv::FileIdentity &identity);

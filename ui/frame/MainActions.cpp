@@ -7,6 +7,8 @@
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FindCommands.h"
 #include "ui/frame/Pictures.h"
+#include "ui/frame/RecentLogs.h"
+#include "ui/frame/Session.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/WindowMenu.h"
 #include "ui/common/ErrorBox.h"
@@ -197,6 +199,12 @@ void MainWindow::buildMenu()
     fileMenu_ = topMenu("fileMenu", QStringLiteral("&File"), QStringLiteral("File related commands"));
     openAction_ = addItem(fileMenu_, "openAction", QStringLiteral("&Open..."), Picture::Open, QStringLiteral("Open|Open file"), true);
     bindItem(openAction_, openCommand_);
+    // The logs opened last, kept between runs.
+    recentLogsMenu_ = fileMenu_->addMenu(QStringLiteral("Recent &Logs"));
+    recentLogsMenu_->setObjectName(QStringLiteral("recentLogsMenu"));
+    recentLogsMenu_->menuAction()->setObjectName(QStringLiteral("recentLogsAction"));
+    setItemHint(recentLogsMenu_->menuAction(), QStringLiteral("Recent Logs|Open a log opened before"));
+    recentLogs_ = new RecentLogs(recentLogsMenu_, this);
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("openSeparator"));
     saveAction_ = addItem(fileMenu_, "saveAction", QStringLiteral("&Save"), Picture::Save, QStringLiteral("Save|Save"), false);
     connect(saveAction_, &QAction::triggered, this, guarded([this] { files_->save(); }));
@@ -251,6 +259,15 @@ void MainWindow::buildMenu()
     followAction_->setCheckable(true);
     setItemKey(followAction_, QKeySequence(Qt::Key_F5));
     connect(followAction_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
+    extrasMenu_->addSeparator()->setObjectName(QStringLiteral("sessionSeparator"));
+    reopenLogsAction_ = addItem(extrasMenu_, "reopenLogsAction", QStringLiteral("&Reopen Logs at Start"), Picture::None,
+                                QStringLiteral("Reopen Logs at Start|Open the logs of the last session at the next start"), true);
+    reopenLogsAction_->setCheckable(true);
+    reopenLogsAction_->setChecked(true);
+    connect(reopenLogsAction_, &QAction::toggled, this, guarded([this] {
+        if (keepsSession_)
+            Session::setReopensLogs(reopenLogsAction_->isChecked());
+    }));
 
     windowMenu_ = topMenu("windowMenu", QStringLiteral("&Window"), QString());
     cascadeAction_ = addItem(windowMenu_, "cascadeAction", QStringLiteral("&Cascade"), Picture::Cascade, QStringLiteral("Cascade"), false);

@@ -7,7 +7,10 @@
 #include "ui/frame/FocusCycle.h"
 #include "ui/frame/FolderBrowser.h"
 #include "ui/frame/FolderTree.h"
+#include "ui/frame/RecentLogs.h"
 #include "ui/frame/ReportCommands.h"
+#include "ui/frame/Session.h"
+#include "ui/frame/SingleInstance.h"
 #include "ui/frame/Commands.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/KeyDispatch.h"
@@ -22,7 +25,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -62,6 +68,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     statusLine_ = bottomPanel_->status();
     statusLine_->setObjectName(QStringLiteral("statusLine"));
     statusLine_->setFont(QApplication::font("QStatusBar"));
+    note_ = new QLabel;
+    note_->setObjectName(QStringLiteral("statusNote"));
+    statusLine_->addWidget(note_, 1);
 
     frameClient_ = new FrameClient(folderTree_, mdiArea_, bottomPanel_);
     setCentralWidget(frameClient_);
@@ -91,6 +100,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(children_, &ChildWindows::activeAfterClose, this, [this](MdiChild *form) {
         setDocumentCommands(form->holdsDocument());
     });
+
+    connect(files_, &FileCommands::opened, this,
+            [this](const QString &path) { recentLogs_->add(QFileInfo(path).absoluteFilePath()); });
+    connect(recentLogs_, &RecentLogs::openRequested, this, [this](const QString &path) { guard([&] { openRecent(path); }); });
 
     browser_ = new FolderBrowser(folderTree_, fileList_, [this](const QString &path) { files_->openFile(path); }, this);
 
@@ -238,6 +251,12 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    guard([this] { saveSession(); });
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::applyStartGeometry()
 {
     const QRect outer = frameGeometry();
@@ -278,6 +297,8 @@ ReportWindow *MainWindow::newReportWindow(const zarv::ReportKind &kind)
 
 void MainWindow::exit()
 {
+    // Before the active child goes: the session holds every log that was open.
+    saveSession();
     if (MdiChild *active = children_->active())
         children_->close(active);
     close();
@@ -320,3 +341,65 @@ bool MainWindow::cycleFocus(bool backwards)
     return cycle.move(backwards);
 }
 
+// --- the session and the recent logs --------------------------------------------------------
+
+void MainWindow::restoreSession()
+{
+    const QString damaged = Session::checkSettings();
+    if (!damaged.isEmpty())
+        showNote(damaged);
+    // The first run keeps the frame's own first size and place.
+    if (Session::restoreFrame(this))
+        placed_ = true;
+    recentLogs_->load();
+    reopenLogsAction_->setChecked(Session::reopensLogs());
+    keepsSession_ = true;
+}
+
+void MainWindow::reopenSession()
+{
+    if (!keepsSession_ || !reopenLogsAction_->isChecked())
+        return;
+    const QString missing = Session::reopen(this, Session::savedLogs());
+    if (!missing.isEmpty())
+        showNote(note().isEmpty() ? missing : note() + QStringLiteral("; ") + missing);
+}
+
+void MainWindow::saveSession()
+{
+    if (!keepsSession_ || sessionSaved_)
+        return;
+    sessionSaved_ = true;
+    Session::save(this);
+}
+
+void MainWindow::openRecent(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        recentLogs_->remove(path);
+        throw MissingRecentLogError(path);
+    }
+    files_->openFile(path);
+}
+
+void MainWindow::showNote(const QString &text) { note_->setText(text); }
+
+QString MainWindow::note() const { return note_->text(); }
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::connectInstance(SingleInstance *instance)
+{
+    connect(instance, &SingleInstance::filesReceived, this, [this](const QStringList &paths) {
+        guard([this] { bringToFront(); });
+        // Opened after the other start has its answer.
+        QMetaObject::invokeMethod(files_, [files = files_, paths] { files->openFiles(paths); }, Qt::QueuedConnection);
+    });
+}

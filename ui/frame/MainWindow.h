@@ -20,6 +20,7 @@ class ReportCommands;
 class KeyDispatch;
 enum class Picture;
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QMenuBar;
@@ -34,6 +35,8 @@ class LogViewer;
 class WindowMenu;
 class AboutDialog;
 class ReportWindow;
+class RecentLogs;
+class SingleInstance;
 namespace zarv {
 struct ReportKind;
 }
@@ -142,6 +145,29 @@ public:
     StandardCommand *findNextCommand() const { return findNextCommand_; }
     QAction *goToLineAction() const { return goToLineAction_; }
     StandardCommand *goToLineCommand() const { return goToLineCommand_; }
+    QMenu *recentLogsMenu() const { return recentLogsMenu_; }
+    RecentLogs *recentLogs() const { return recentLogs_; }
+    QAction *reopenLogsAction() const { return reopenLogsAction_; }
+
+    // --- the session and the recent logs ----------------------------------------------------
+    // Before the frame is shown: checks the settings, gives the frame the state it was left
+    // in and reads the recent logs; from now on they and the session are kept in the settings.
+    void restoreSession();
+    // Opens the logs of the last session (unless Reopen Logs at Start is off).
+    void reopenSession();
+    // Keeps the frame's state and open logs (once, at exit).
+    void saveSession();
+    bool keepsSession() const { return keepsSession_; }
+    // Opens a recent log; one that no longer exists leaves the list with an error.
+    void openRecent(const QString &path);
+    // A note in the status line that stays until the next one (the hints show over it).
+    void showNote(const QString &text);
+    QString note() const;
+    // Another start handed files over: the frame comes forward.
+    void bringToFront();
+    // Files that later starts hand to instance come to this frame, which comes forward and
+    // opens them in order.
+    void connectInstance(SingleInstance *instance);
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
@@ -164,6 +190,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenu();
@@ -233,6 +260,12 @@ private:
     StandardCommand *findNextCommand_;
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
+    QMenu *recentLogsMenu_;
+    RecentLogs *recentLogs_;
+    QAction *reopenLogsAction_;
+    QLabel *note_;
+    bool keepsSession_ = false;
+    bool sessionSaved_ = false;
     QAction *openAction_;
     QAction *saveAction_;
     QAction *saveAsAction_;

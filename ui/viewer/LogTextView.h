@@ -60,6 +60,8 @@ public:
     // Where the view stands: the first line shown, the horizontal offset in pixels, and
     // the pixel width that the horizontal scroll range covers (the widest line known).
     std::int64_t firstVisibleLine() const;
+    // Scrolls so that line stands first, as far as the text allows (a session given back).
+    void setFirstVisibleLine(std::int64_t line);
     std::int64_t horizontalOffset() const;
     std::int64_t contentWidth() const;
     // Lines that fit the viewport whole.

@@ -75,6 +75,14 @@ void LogTextView::setScrollBarLimit(int limit)
 }
 
 std::int64_t LogTextView::firstVisibleLine() const { return d->v.pos; }
+void LogTextView::setFirstVisibleLine(std::int64_t line)
+{
+    d->updateRanges();
+    if (d->v.setPos(line))
+        d->v.sync();
+    viewport()->update();
+}
+
 std::int64_t LogTextView::horizontalOffset() const { return d->h.pos; }
 std::int64_t LogTextView::contentWidth() const { return d->h.max + d->h.page; }
 int LogTextView::visibleLineCount() const { return d->rows(); }

@@ -1,0 +1,412 @@
+// The session kept between runs, the recent logs and the one frame per user and display:
+// real frames and real settings, the settings in a temporary folder of their own.
+
+#include "tests/support/FileFixtures.h"
+
+#include "ui/frame/FolderTree.h"
+#include "ui/frame/FrameLayout.h"
+#include "ui/frame/RecentLogs.h"
+#include "ui/frame/Session.h"
+#include "ui/frame/SingleInstance.h"
+
+#include <QLocalServer>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// 200 numbered lines: room to scroll.
+QByteArray manyLines()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+// A frame as the program starts one: the session given back before it is shown.
+MainWindow *startFrame()
+{
+    auto *frame = new MainWindow;
+    frame->restoreSession();
+    frame->resize(900, 700);
+    frame->show();
+    frame->reopenSession();
+    QCoreApplication::processEvents();
+    return frame;
+}
+
+void endFrame(MainWindow *frame)
+{
+    frame->saveSession();
+    delete frame;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList openPaths(MainWindow *frame)
+{
+    QStringList paths;
+    for (int i = 0; i < frame->fileTabs()->count(); ++i)
+        if (auto *viewer = qobject_cast<LogViewer *>(frame->fileTabs()->viewer(i)))
+            paths.append(viewer->filePath());
+    return paths;
+}
+
+LogViewer *viewerOf(MainWindow *frame, const QString &path)
+{
+    for (int i = 0; i < frame->fileTabs()->count(); ++i)
+        if (auto *viewer = qobject_cast<LogViewer *>(frame->fileTabs()->viewer(i)))
+            if (viewer->filePath() == path)
+                return viewer;
+    return nullptr;
+}
+
+std::int64_t caretLine(const LogViewer *viewer)
+{
+    const LogTextView *view = viewer->textView();
+    return view->lines().lineOfOffset(view->caretPos());
+}
+
+// Selects folder in the tree from its "/" item, as a user clicking down to it would.
+bool selectFolderFromRoot(FolderTree *tree, const QString &folder)
+{
+    QTreeWidgetItem *item = tree->childFor(tree->rootItem(), QStringLiteral("/"));
+    QString walked = QStringLiteral("/");
+    for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        walked = QDir(walked).filePath(name);
+        item = item ? tree->childFor(item, walked) : nullptr;
+    }
+    if (!item)
+        return false;
+    tree->setCurrentItem(item);
+    return true;
+}
+
+QString settingsFile() { return QSettings().fileName(); }
+
+void forgetSettings() { QFile::remove(settingsFile()); }
+
+QString uniqueSocketName() { return QStringLiteral("zarv-test-") + QUuid::createUuid().toString(QUuid::Id128); }
+
+// A socket file left behind by a server that died: bound, never listened on, never removed.
+bool makeStaleSocket(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound && QFileInfo::exists(QFile::decodeName(path));
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { forgetSettings(); }
+
+    void settingsStayInTheTestsFolder()
+    {
+        const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        QVERIFY(!config.isEmpty());
+        QVERIFY2(settingsFile().startsWith(config + QLatin1Char('/')), qPrintable(settingsFile()));
+    }
+
+    void sessionRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        const QString b = dir.filePath(QStringLiteral("b.log"));
+        QVERIFY(writeBytes(a, manyLines()));
+        QVERIFY(writeBytes(b, manyLines()));
+
+        MainWindow *first = startFrame();
+        first->files()->openFiles({a, b});
+        LogTextView *view = viewerOf(first, a)->textView();
+        view->setSelection(view->lines().lineStart(50), 0);
+        view->setFirstVisibleLine(40);
+        viewerOf(first, b)->setFollowing(true);
+        first->frameClient()->setTreeWidth(150);
+        QVERIFY(selectFolderFromRoot(first->folderTree(), dir.path()));
+        first->reopenLogsAction()->setChecked(true);
+        endFrame(first);
+
+        MainWindow *second = startFrame();
+        QCOMPARE(openPaths(second), QStringList({a, b}));
+        QCOMPARE(caretLine(viewerOf(second, a)), 50);
+        QCOMPARE(viewerOf(second, a)->textView()->firstVisibleLine(), 40);
+        QVERIFY(!viewerOf(second, a)->following());
+        QVERIFY(viewerOf(second, b)->following());
+        QCOMPARE(second->frameClient()->treeWidth(), 150);
+        QCOMPARE(second->folderTree()->selectedPath(), dir.path());
+        QCOMPARE(second->note(), QString());
+
+        // Reopen Logs at Start off: the next start shows no logs, and remembers the choice.
+        second->reopenLogsAction()->setChecked(false);
+        endFrame(second);
+        MainWindow *third = startFrame();
+        QCOMPARE(openPaths(third), QStringList());
+        QVERIFY(!third->reopenLogsAction()->isChecked());
+        endFrame(third);
+    }
+
+    void firstRunKeepsTheFirstState()
+    {
+        MainWindow plain;
+        MainWindow *restored = startFrame();
+        QCOMPARE(restored->frameClient()->treeWidth(), plain.frameClient()->treeWidth());
+        QCOMPARE(restored->frameClient()->panelHeight(), plain.frameClient()->panelHeight());
+        QCOMPARE(restored->note(), QString());
+        delete restored;
+    }
+
+    void missingLogsMakeOneNote()
+    {
+        QTemporaryDir dir;
+        QStringList logs;
+        for (const char *name : {"a.log", "b.log", "c.log"}) {
+            logs.append(dir.filePath(QLatin1String(name)));
+            QVERIFY(writeBytes(logs.last(), "x\r\n"));
+        }
+        MainWindow *first = startFrame();
+        first->files()->openFiles(logs);
+        endFrame(first);
+        QVERIFY(QFile::remove(logs[0]));
+        QVERIFY(QFile::remove(logs[2]));
+
+        ErrorBoxRecorder boxes;
+        MainWindow *second = startFrame();
+        QCOMPARE(openPaths(second), QStringList({logs[1]}));
+        QCOMPARE(boxes.texts, QStringList());
+        QVERIFY2(second->note().contains(logs[0]) && second->note().contains(logs[2]), qPrintable(second->note()));
+        QVERIFY(second->note().startsWith(QStringLiteral("2 logs")));
+        delete second;
+    }
+
+    void damagedSettingsAreReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919 + 13) % 256);
+        QTest::newRow("noise") << noise;
+        QTest::newRow("broken groups") << QByteArray("[session\nfoo=\0\1bar\n[[[\n=\n", 23);
+        QTest::newRow("foreign keys") << QByteArray("[General]\nsomething=else\n");
+    }
+    void damagedSettingsAreReplaced()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(writeBytes(settingsFile(), bytes));
+        MainWindow *frame = startFrame();
+        QVERIFY2(frame->note().contains(QStringLiteral("damaged")), qPrintable(frame->note()));
+        endFrame(frame);
+        QVERIFY(readBytes(settingsFile()) != bytes);
+        QSettings written;
+        QCOMPARE(written.status(), QSettings::NoError);
+        for (const QString &key : written.allKeys())
+            QVERIFY2(Session::knownKey(key), qPrintable(key));
+        QVERIFY(written.contains(QStringLiteral("session/geometry")));
+    }
+
+    void recentCaptions_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("first") << 0 << "/logs/a.log" << "&1 /logs/a.log";
+        QTest::newRow("ninth") << 8 << "/logs/i.log" << "&9 /logs/i.log";
+        QTest::newRow("tenth") << 9 << "/logs/j.log" << "1&0 /logs/j.log";
+        QTest::newRow("ampersand shown") << 1 << "/logs/R&D.log" << "&2 /logs/R&&D.log";
+    }
+    void recentCaptions()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, path);
+        QFETCH(QString, caption);
+        QCOMPARE(RecentLogs::caption(index, path), caption);
+    }
+
+    void recentOrderAndLimit()
+    {
+        QMenu menu;
+        RecentLogs recent(&menu);
+        recent.load();
+        QStringList expected;
+        for (int i = 0; i < 12; ++i) {
+            const QString path = QStringLiteral("/logs/%1.log").arg(i);
+            recent.add(path);
+            expected.prepend(path);
+        }
+        expected = expected.mid(0, RecentLogs::Limit);
+        QCOMPARE(recent.paths(), expected);
+        // Opened again: first, once.
+        recent.add(expected[5]);
+        expected.move(5, 0);
+        QCOMPARE(recent.paths(), expected);
+
+        QMenu again;
+        RecentLogs kept(&again);
+        kept.load();
+        QCOMPARE(kept.paths(), expected);
+        const QList<QAction *> items = again.actions();
+        QCOMPARE(items.size(), RecentLogs::Limit + 2);
+        QCOMPARE(items.first()->text(), RecentLogs::caption(0, expected.first()));
+        QCOMPARE(items.last()->objectName(), QStringLiteral("clearRecentLogsAction"));
+        items.last()->trigger();
+        QCOMPARE(kept.paths(), QStringList());
+        QMenu third;
+        RecentLogs cleared(&third);
+        cleared.load();
+        QCOMPARE(cleared.paths(), QStringList());
+    }
+
+    void recentFromOpenAndMissing()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        const QString gone = dir.filePath(QStringLiteral("gone.log"));
+        QVERIFY(writeBytes(a, "x\r\n"));
+        QVERIFY(writeBytes(gone, "y\r\n"));
+        MainWindow *frame = startFrame();
+        frame->files()->openFiles({gone, a});
+        QCOMPARE(frame->recentLogs()->paths(), QStringList({a, gone}));
+        frame->files()->closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QFile::remove(gone));
+
+        ErrorBoxRecorder boxes;
+        frame->recentLogsMenu()->actions().at(1)->trigger();  // "&2 gone.log"
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().contains(gone) && boxes.texts.first().contains(QStringLiteral("no longer exists")),
+                 qPrintable(boxes.texts.first()));
+        QCOMPARE(frame->recentLogs()->paths(), QStringList({a}));
+        QCOMPARE(openPaths(frame), QStringList());
+
+        frame->recentLogsMenu()->actions().at(0)->trigger();
+        QCOMPARE(openPaths(frame), QStringList({a}));
+        QCOMPARE(boxes.texts.size(), 1);
+        delete frame;
+    }
+
+    void acceptedPaths_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("accepted");
+        QTest::newRow("absolute") << QStringList{"/logs/a.log", "/logs/b c.log"} << QStringList{"/logs/a.log", "/logs/b c.log"};
+        QTest::newRow("relative") << QStringList{"a.log", "../b.log", "/c.log"} << QStringList{"/c.log"};
+        QTest::newRow("nul") << QStringList{QStringLiteral("/a.log") + QChar(0) + QStringLiteral("x")} << QStringList{};
+        QTest::newRow("too long") << QStringList{QLatin1Char('/') + QString(5000, QLatin1Char('a'))} << QStringList{};
+        QTest::newRow("empty") << QStringList{QString()} << QStringList{};
+    }
+    void acceptedPaths()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, accepted);
+        QCOMPARE(SingleInstance::acceptedPaths(sent), accepted);
+    }
+
+    void newWindowOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("newWindow");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("files only") << QStringList{"zarv-viewer", "a.log"} << false << QStringList{"zarv-viewer", "a.log"};
+        QTest::newRow("option first") << QStringList{"zarv-viewer", "--new-window", "a.log"} << true << QStringList{"zarv-viewer", "a.log"};
+        QTest::newRow("option last") << QStringList{"zarv-viewer", "a.log", "--new-window"} << true << QStringList{"zarv-viewer", "a.log"};
+        QTest::newRow("program name alone") << QStringList{"--new-window"} << false << QStringList{"--new-window"};
+    }
+    void newWindowOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, newWindow);
+        QFETCH(QStringList, left);
+        QCOMPARE(SingleInstance::takeNewWindowOption(arguments), newWindow);
+        QCOMPARE(arguments, left);
+    }
+
+    void secondStartHandsFilesOver()
+    {
+        const QString name = uniqueSocketName();
+        SingleInstance running(name);
+        QCOMPARE(running.start(false, {}), SingleInstance::Start::Serving);
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+
+        const QStringList files{"/logs/b.log", "/logs/a.log", "relative.log", "/logs/ä ü.log"};
+        SingleInstance later(name);
+        QCOMPARE(later.start(false, files), SingleInstance::Start::HandedOver);
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList({"/logs/b.log", "/logs/a.log", "/logs/ä ü.log"}));
+
+        // --new-window: a frame of its own, nothing handed over.
+        SingleInstance separate(name);
+        QCOMPARE(separate.start(true, files), SingleInstance::Start::Alone);
+        QVERIFY(!separate.isListening());
+        QCoreApplication::processEvents();
+        QCOMPARE(received.size(), 1);
+        QVERIFY(running.isListening());
+    }
+
+    void staleSocketDoesNotBlock()
+    {
+        const QString name = uniqueSocketName();
+        QVERIFY(makeStaleSocket(name));
+        SingleInstance start(name);
+        QCOMPARE(start.start(false, {"/logs/a.log"}), SingleInstance::Start::Serving);
+        QVERIFY(start.isListening());
+    }
+
+    void silentListenerDoesNotBlock()
+    {
+        const QString name = uniqueSocketName();
+        QLocalServer silent;
+        QVERIFY(silent.listen(name));
+        SingleInstance start(name);
+        start.setTimeout(50);
+        QCOMPARE(start.start(false, {"/logs/a.log"}), SingleInstance::Start::Serving);
+        QVERIFY(start.isListening());
+    }
+
+    void frameOpensHandedFiles()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        QVERIFY(writeBytes(a, "x\r\n"));
+        const QString name = uniqueSocketName();
+        MainWindow *frame = startFrame();
+        SingleInstance running(name);
+        QVERIFY(running.listen());
+        frame->connectInstance(&running);
+        SingleInstance later(name);
+        QVERIFY(later.handOver({a}));
+        QCoreApplication::processEvents();
+        QCOMPARE(openPaths(frame), QStringList({a}));
+        delete frame;
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Never the user's own settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
+    QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer"));
+    TestSession test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_session.moc"
