@@ -6,6 +6,7 @@
 #include "ui/common/TextCommandTarget.h"
 #include "text/LogLines.h"
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <cstdint>
 
 class LogTextView : public QAbstractScrollArea, public TextCommandTarget {
@@ -74,6 +75,21 @@ public:
     // As the platform's text control does, the selection is shown only while the view holds
     // the focus; a find match selected from the dialog appears when the focus comes back.
     bool selectionShown() const;
+
+    // The look every text view shares: a font (viewerFont() until one is chosen) at a zoom
+    // step (0: the font's own size). Both are kept in the settings as the user changes them.
+    static constexpr int MinZoom = -5;
+    static constexpr int MaxZoom = 10;
+    static int zoom();
+    static void setZoom(int step);  // clamped to [MinZoom, MaxZoom]
+    static QFont chosenFont();
+    static void setChosenFont(const QFont &font);
+    // Reads the font and the zoom back from the settings; a value that makes no sense is
+    // dropped with a note, and the default stands.
+    static void restoreLook();
+    // The font the view paints with (the chosen one at the zoom step), and its line height.
+    QFont textFont() const;
+    int lineHeight() const;
 
     // TextCommandTarget
     bool hasSelectedText() const override;

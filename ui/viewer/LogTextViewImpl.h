@@ -199,6 +199,11 @@ struct LogTextView::Impl {
     }
 
     void setUpMetrics();
+    // The shared font or zoom changed: new metrics, the same first line, the same columns.
+    void applyLook();
+    void joinLook();   // the view follows the shared look from now on
+    void leaveLook();
+    int zoomWheel = 0;  // a wheel's turn with Ctrl held, until it makes a whole notch
     std::int64_t advance(std::int64_t x, unsigned char c) const
     {
         if (c == '\t')
