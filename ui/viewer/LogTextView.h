@@ -51,6 +51,10 @@ public:
     // and scrolls it to stand about a third from the top where the text allows: a row of a
     // report shown in the log with what came before and after it.
     void selectLine(std::int64_t line);
+    // Selects a find match as setSelection does; a match outside the view or on its edge
+    // rows stands a third from the top, with the lines around it in view, while one well
+    // inside the view leaves it where it is.
+    void selectMatch(std::uint64_t start, std::uint64_t length);
     // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
     // (copy() hands the clipboard these characters as UTF-8 bytes.)
     QString selectedText() const;

@@ -246,6 +246,8 @@ struct LogTextView::Impl {
     void moveCaret(std::uint64_t p, bool extend, bool keepDesiredX = false);
     void moveVertically(std::int64_t delta, bool extend, bool scrollToo);
     void ensureVisible(std::uint64_t p);
+    // Scrolls line to stand about a third from the top, where the text allows.
+    void standAThirdDown(std::int64_t line);
     std::uint64_t offsetAt(QPoint point) const;
     void selectWordAt(std::uint64_t p);
     // Viewport coordinates of text offset p on its line, and of the top of a line.
