@@ -16,11 +16,13 @@
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
+#include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QFontDialog>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -68,6 +70,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     reports_ = new ReportCommands(
         children_, [this] { return files_->selectedViewer(); }, [this](const zarv::ReportKind &kind) { return newReportWindow(kind); }, this);
     find_ = new FindCommands(this);
+    // The text views' font and zoom as the user left them.
+    LogTextView::restoreLook();
 
     buildActionList();
     buildMenu();
@@ -275,6 +279,24 @@ void MainWindow::exit()
     if (MdiChild *active = children_->active())
         children_->close(active);
     close();
+}
+
+void MainWindow::chooseFont()
+{
+    const QFont current = LogTextView::chosenFont();
+    std::optional<QFont> font;
+    if (fontChooser_) {
+        font = fontChooser_(current);
+    } else {
+        bool ok = false;
+        // Fixed-pitch fonts keep the columns of a log lined up.
+        const QFont picked = QFontDialog::getFont(&ok, current, this, QStringLiteral("Font"),
+                                                  QFontDialog::MonospacedFonts);
+        if (ok)
+            font = picked;
+    }
+    if (font)
+        LogTextView::setChosenFont(*font);
 }
 
 void MainWindow::setAboutDialog(AboutDialog *dialog) { aboutDialog_ = dialog; }

@@ -4,8 +4,12 @@
 // child-window area, and which commands are on. The work of the commands is done by its
 // controllers: files, reports, find and the folder browser.
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
+#include <optional>
 
 class BottomPanel;
 class ChildWindows;
@@ -139,6 +143,16 @@ public:
     StandardCommand *findNextCommand() const { return findNextCommand_; }
     QAction *goToLineAction() const { return goToLineAction_; }
     StandardCommand *goToLineCommand() const { return goToLineCommand_; }
+    QMenu *zoomMenu() const { return zoomMenu_; }
+    QAction *zoomInAction() const { return zoomInAction_; }
+    QAction *zoomOutAction() const { return zoomOutAction_; }
+    QAction *resetZoomAction() const { return resetZoomAction_; }
+    QAction *fontAction() const { return fontAction_; }
+    // Picks the font of the text views: the chooser returns the new font or nothing (tests
+    // set one; by default the font dialog, which offers fixed-pitch fonts).
+    using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;
+    void setFontChooser(FontChooser chooser) { fontChooser_ = std::move(chooser); }
+    void chooseFont();
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
@@ -223,6 +237,15 @@ private:
     StandardCommand *findNextCommand_;
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
+    QMenu *zoomMenu_;
+    QAction *zoomInAction_;
+    QAction *zoomOutAction_;
+    QAction *resetZoomAction_;
+    QAction *fontAction_;
+    StandardCommand *zoomInCommand_;
+    StandardCommand *zoomOutCommand_;
+    StandardCommand *resetZoomCommand_;
+    FontChooser fontChooser_;
     QAction *openAction_;
     QAction *saveAction_;
     QAction *saveAsAction_;
