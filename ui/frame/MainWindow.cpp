@@ -22,7 +22,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -289,8 +291,14 @@ void MainWindow::chooseFont()
         font = fontChooser_(current);
     } else {
         bool ok = false;
-        // Fixed-pitch fonts keep the columns of a log lined up.
-        const QFont picked = QFontDialog::getFont(&ok, current, this, QStringLiteral("Font"),
+        // Fixed-pitch fonts keep the columns of a log lined up; the dialog lists only those, so
+        // a proportional font in use is offered as the system's fixed font at its size.
+        QFont offered = current;
+        if (!QFontInfo(current).fixedPitch()) {
+            offered = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            offered.setPointSizeF(QFontInfo(current).pointSizeF());
+        }
+        const QFont picked = QFontDialog::getFont(&ok, offered, this, QStringLiteral("Font"),
                                                   QFontDialog::MonospacedFonts);
         if (ok)
             font = picked;
