@@ -15,6 +15,11 @@ public:
     // system lets it (the soft limit raised to the hard one). Called at start.
     static void raiseFileLimit();
 
+    // Lets the pointer and the keyboard rest on a disabled menu item, so that its hint shows
+    // in the status line as an enabled one's does: the style in use, with that one hint
+    // changed. Called by the constructor.
+    static void useStyleWithMenuHints();
+
     // Catches what an event handler lets escape and shows it in the error box; the
     // program then goes on with the next event.
     bool notify(QObject *receiver, QEvent *event) override;

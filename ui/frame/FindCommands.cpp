@@ -74,7 +74,7 @@ void searchView(LogTextView *view, const QString &text, const zarv::SearchOption
         showNotFound(text);
         return;
     }
-    view->setSelection(*match, bytes->size());
+    view->selectMatch(*match, bytes->size());
     if (dialog && dialog->isVisible()) {
         const QRect shown = view->selectionRect();
         keepClearOf(dialog, QRect(view->viewport()->mapToGlobal(shown.topLeft()), shown.size()));

@@ -1,4 +1,5 @@
 #include "ui/frame/FrameLayout.h"
+#include "ui/common/ElidedStatusBar.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@ BottomPanel::BottomPanel(QWidget *fileList, QTabBar *tabs, QWidget *parent)
     setLineWidth(1);
     fileList_->setParent(this);
     tabs_->setParent(this);
-    status_ = new QStatusBar(this);
+    status_ = new ElidedStatusBar(this);
     status_->setSizeGripEnabled(false);
     layoutChildren();
 }

@@ -14,6 +14,7 @@
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
 #include "ui/reports/ResultGrid.h"
+#include "ui/viewer/LogTextView.h"
 #include "analysis/ReportKind.h"
 
 #include <QApplication>
@@ -177,6 +178,23 @@ void MainWindow::buildActionList()
         return std::optional<bool>(t && t->hasText() && t->searchable());
     });
     goToLineCommand_->setExecute([this] { find_->goToLine(focusedTextView()); });
+
+    // The zoom of all text views. Ctrl+= and Ctrl+Shift++ are the same key as Ctrl++ where a
+    // layout puts + on a shifted =.
+    const auto always = [] { return std::optional<bool>(true); };
+    const auto zoomBy = [](int steps) { return [steps] { LogTextView::setZoom(steps ? LogTextView::zoom() + steps : 0); }; };
+    zoomInCommand_ = make("zoomInCommand", QKeySequence(Qt::CTRL | Qt::Key_Plus), true);
+    zoomOutCommand_ = make("zoomOutCommand", QKeySequence(Qt::CTRL | Qt::Key_Minus), true);
+    resetZoomCommand_ = make("resetZoomCommand", QKeySequence(Qt::CTRL | Qt::Key_0), true);
+    for (StandardCommand *command : {zoomInCommand_, make("zoomInEqualCommand", QKeySequence(Qt::CTRL | Qt::Key_Equal), true),
+                                     make("zoomInShiftCommand", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), true)}) {
+        command->setUpdate(always);
+        command->setExecute(zoomBy(1));
+    }
+    zoomOutCommand_->setUpdate(always);
+    zoomOutCommand_->setExecute(zoomBy(-1));
+    resetZoomCommand_->setUpdate(always);
+    resetZoomCommand_->setExecute(zoomBy(0));
 }
 
 void MainWindow::buildMenu()
@@ -268,6 +286,22 @@ void MainWindow::buildMenu()
         if (keepsSession_)
             Session::setReopensLogs(reopenLogsAction_->isChecked());
     }));
+    extrasMenu_->addSeparator()->setObjectName(QStringLiteral("viewSeparator"));
+    zoomMenu_ = extrasMenu_->addMenu(QStringLiteral("&Zoom"));
+    zoomMenu_->setObjectName(QStringLiteral("zoomMenu"));
+    setItemHint(zoomMenu_->menuAction(), QStringLiteral("Zoom|Show the text of the logs larger or smaller"));
+    zoomInAction_ = addItem(zoomMenu_, "zoomInAction", QStringLiteral("Zoom &In"), Picture::None,
+                            QStringLiteral("Zoom In|Show the text of the logs larger"), true);
+    bindItem(zoomInAction_, zoomInCommand_);
+    zoomOutAction_ = addItem(zoomMenu_, "zoomOutAction", QStringLiteral("Zoom &Out"), Picture::None,
+                             QStringLiteral("Zoom Out|Show the text of the logs smaller"), true);
+    bindItem(zoomOutAction_, zoomOutCommand_);
+    resetZoomAction_ = addItem(zoomMenu_, "resetZoomAction", QStringLiteral("&Reset Zoom"), Picture::None,
+                               QStringLiteral("Reset Zoom|Show the text of the logs at its font's own size"), true);
+    bindItem(resetZoomAction_, resetZoomCommand_);
+    fontAction_ = addItem(extrasMenu_, "fontAction", QStringLiteral("F&ont..."), Picture::None,
+                          QStringLiteral("Font|Choose the font of the logs' text"), true);
+    connect(fontAction_, &QAction::triggered, this, guarded([this] { chooseFont(); }));
 
     windowMenu_ = topMenu("windowMenu", QStringLiteral("&Window"), QString());
     cascadeAction_ = addItem(windowMenu_, "cascadeAction", QStringLiteral("&Cascade"), Picture::Cascade, QStringLiteral("Cascade"), false);
@@ -292,7 +326,7 @@ void MainWindow::buildMenu()
     connect(shortcutsAction_, &QAction::triggered, this, guarded([this] { showShortcuts(); }));
 
     // A menu that opens shows the current state of the commands bound to its items.
-    for (QMenu *menu : {fileMenu_, editMenu_, searchMenu_, extrasMenu_, extractMenu_, windowMenu_, helpMenu_})
+    for (QMenu *menu : {fileMenu_, editMenu_, searchMenu_, extrasMenu_, extractMenu_, zoomMenu_, windowMenu_, helpMenu_})
         connect(menu, &QMenu::aboutToShow, this, guarded([menu] {
             for (QAction *item : menu->actions())
                 if (StandardCommand *command = itemCommand(item))

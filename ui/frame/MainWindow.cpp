@@ -21,6 +21,7 @@
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
+#include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 
 #include <QAbstractEventDispatcher>
@@ -29,6 +30,9 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -79,6 +83,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     reports_ = new ReportCommands(
         children_, [this] { return files_->selectedViewer(); }, [this](const zarv::ReportKind &kind) { return newReportWindow(kind); }, this);
     find_ = new FindCommands(this);
+    // The text views' font and zoom as the user left them.
+    LogTextView::restoreLook();
 
     buildActionList();
     buildMenu();
@@ -302,6 +308,30 @@ void MainWindow::exit()
     if (MdiChild *active = children_->active())
         children_->close(active);
     close();
+}
+
+void MainWindow::chooseFont()
+{
+    const QFont current = LogTextView::chosenFont();
+    std::optional<QFont> font;
+    if (fontChooser_) {
+        font = fontChooser_(current);
+    } else {
+        bool ok = false;
+        // Fixed-pitch fonts keep the columns of a log lined up; the dialog lists only those, so
+        // a proportional font in use is offered as the system's fixed font at its size.
+        QFont offered = current;
+        if (!QFontInfo(current).fixedPitch()) {
+            offered = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            offered.setPointSizeF(QFontInfo(current).pointSizeF());
+        }
+        const QFont picked = QFontDialog::getFont(&ok, offered, this, QStringLiteral("Font"),
+                                                  QFontDialog::MonospacedFonts);
+        if (ok)
+            font = picked;
+    }
+    if (font)
+        LogTextView::setChosenFont(*font);
 }
 
 void MainWindow::setAboutDialog(AboutDialog *dialog) { aboutDialog_ = dialog; }

@@ -4,8 +4,12 @@
 // child-window area, and which commands are on. The work of the commands is done by its
 // controllers: files, reports, find and the folder browser.
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
+#include <optional>
 
 class BottomPanel;
 class ChildWindows;
@@ -168,6 +172,16 @@ public:
     // Files that later starts hand to instance come to this frame, which comes forward and
     // opens them in order.
     void connectInstance(SingleInstance *instance);
+    QMenu *zoomMenu() const { return zoomMenu_; }
+    QAction *zoomInAction() const { return zoomInAction_; }
+    QAction *zoomOutAction() const { return zoomOutAction_; }
+    QAction *resetZoomAction() const { return resetZoomAction_; }
+    QAction *fontAction() const { return fontAction_; }
+    // Picks the font of the text views: the chooser returns the new font or nothing (tests
+    // set one; by default the font dialog, which offers fixed-pitch fonts).
+    using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;
+    void setFontChooser(FontChooser chooser) { fontChooser_ = std::move(chooser); }
+    void chooseFont();
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
@@ -266,6 +280,15 @@ private:
     QLabel *note_;
     bool keepsSession_ = false;
     bool sessionSaved_ = false;
+    QMenu *zoomMenu_;
+    QAction *zoomInAction_;
+    QAction *zoomOutAction_;
+    QAction *resetZoomAction_;
+    QAction *fontAction_;
+    StandardCommand *zoomInCommand_;
+    StandardCommand *zoomOutCommand_;
+    StandardCommand *resetZoomCommand_;
+    FontChooser fontChooser_;
     QAction *openAction_;
     QAction *saveAction_;
     QAction *saveAsAction_;

@@ -23,6 +23,7 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
     pal.setColor(QPalette::Text, Foreground);
     setPalette(pal);
     d->setUpMetrics();
+    d->joinLook();
 
     for (ScrollAxis *axis : {&d->v, &d->h}) {
         connect(axis->bar, &QScrollBar::actionTriggered, this, [this, axis](int action) {
@@ -61,6 +62,7 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
 LogTextView::~LogTextView()
 {
     d->lines.setChangeHandler({});
+    d->leaveLook();
     delete d;
 }
 

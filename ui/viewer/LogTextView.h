@@ -7,6 +7,7 @@
 #include "text/LogLines.h"
 #include "ui/viewer/LineLook.h"
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <cstdint>
 
 class LogTextView : public QAbstractScrollArea, public TextCommandTarget {
@@ -51,6 +52,10 @@ public:
     // and scrolls it to stand about a third from the top where the text allows: a row of a
     // report shown in the log with what came before and after it.
     void selectLine(std::int64_t line);
+    // Selects a find match as setSelection does; a match outside the view or on its edge
+    // rows stands a third from the top, with the lines around it in view, while one well
+    // inside the view leaves it where it is.
+    void selectMatch(std::uint64_t start, std::uint64_t length);
     // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
     // (copy() hands the clipboard these characters as UTF-8 bytes.)
     QString selectedText() const;
@@ -81,6 +86,20 @@ public:
     // Colours, matches and marks of the lines as they are painted (empty: none). Call
     // viewport()->update() when what it says changes.
     void setDecorator(LineDecorator decorator);
+    // The look every text view shares: a font (viewerFont() until one is chosen) at a zoom
+    // step (0: the font's own size). Both are kept in the settings as the user changes them.
+    static constexpr int MinZoom = -5;
+    static constexpr int MaxZoom = 10;
+    static int zoom();
+    static void setZoom(int step);  // clamped to [MinZoom, MaxZoom]
+    static QFont chosenFont();
+    static void setChosenFont(const QFont &font);
+    // Reads the font and the zoom back from the settings; a value that makes no sense is
+    // dropped with a note, and the default stands.
+    static void restoreLook();
+    // The font the view paints with (the chosen one at the zoom step), and its line height.
+    QFont textFont() const;
+    int lineHeight() const;
 
     // TextCommandTarget
     bool hasSelectedText() const override;

@@ -10,7 +10,7 @@
 
 void LogTextView::Impl::setUpMetrics()
 {
-    font = viewerFont();
+    font = q->textFont();
     // Glyphs are placed at our own per-byte positions, so caret and hit tests agree with them.
     font.setKerning(false);
     q->setFont(font);

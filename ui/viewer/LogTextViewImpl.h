@@ -199,6 +199,11 @@ struct LogTextView::Impl {
     }
 
     void setUpMetrics();
+    // The shared font or zoom changed: new metrics, the same first line, the same columns.
+    void applyLook();
+    void joinLook();   // the view follows the shared look from now on
+    void leaveLook();
+    int zoomWheel = 0;  // a wheel's turn with Ctrl held, until it makes a whole notch
     std::int64_t advance(std::int64_t x, unsigned char c) const
     {
         if (c == '\t')
@@ -241,6 +246,8 @@ struct LogTextView::Impl {
     void moveCaret(std::uint64_t p, bool extend, bool keepDesiredX = false);
     void moveVertically(std::int64_t delta, bool extend, bool scrollToo);
     void ensureVisible(std::uint64_t p);
+    // Scrolls line to stand about a third from the top, where the text allows.
+    void standAThirdDown(std::int64_t line);
     std::uint64_t offsetAt(QPoint point) const;
     void selectWordAt(std::uint64_t p);
     // Viewport coordinates of text offset p on its line, and of the top of a line.

@@ -91,6 +91,16 @@ void LogTextView::wheelEvent(QWheelEvent *event)
 {
     guard([&] {
         const QPoint delta = event->angleDelta();
+        if (event->modifiers() & Qt::ControlModifier) {
+            // Ctrl and the wheel zoom every text view, a step a notch.
+            d->zoomWheel += delta.y();
+            const int steps = d->zoomWheel / 120;
+            d->zoomWheel -= steps * 120;
+            if (steps != 0)
+                setZoom(zoom() + steps);
+            event->accept();
+            return;
+        }
         const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
         const int amount = sideways ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
         const std::int64_t notches = amount / 120 != 0 ? amount / 120 : (amount > 0 ? 1 : amount < 0 ? -1 : 0);

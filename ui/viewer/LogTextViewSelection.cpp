@@ -166,11 +166,27 @@ void LogTextView::selectLine(std::int64_t line)
     d->anchor = d->lineEnd(line);
     d->caret = d->lines.lineStart(line);
     d->desiredX = -1;
-    d->updateRanges();  // the text may have grown since the ranges were last set
-    if (d->v.setPos(line - d->rows() / 3))
-        d->v.sync();
+    d->standAThirdDown(line);
     d->ensureVisible(d->caret);
     viewport()->update();
+}
+
+void LogTextView::selectMatch(std::uint64_t start, std::uint64_t length)
+{
+    const std::int64_t line = d->lines.lineOfOffset(std::min(start, d->size()));
+    const int rows = d->rows();
+    // The rows at either edge of the view: a match there would show nothing past it.
+    const int edge = std::min(2, (rows - 1) / 2);
+    if (line < d->v.pos + edge || line >= d->v.pos + rows - edge)
+        d->standAThirdDown(line);
+    setSelection(start, length);
+}
+
+void LogTextView::Impl::standAThirdDown(std::int64_t line)
+{
+    updateRanges();  // the text may have grown since the ranges were last set
+    if (v.setPos(line - rows() / 3))
+        v.sync();
 }
 
 QString LogTextView::selectedText() const

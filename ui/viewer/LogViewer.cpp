@@ -1,6 +1,7 @@
 #include "ui/viewer/LogViewer.h"
 #include "ui/common/LocalPath.h"
 
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/MatchingLinesPane.h"
@@ -57,13 +58,13 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     statusBar_->setSizeGripEnabled(false);
     const int widths[3] = {80, 100, 100};
     for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(statusBar_);
+        panels_[i] = i < 3 ? new QLabel(statusBar_) : new ElidedLabel(Qt::ElideMiddle, statusBar_);
         panels_[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
         if (i < 3) {
             panels_[i]->setFixedWidth(widths[i]);
             statusBar_->addWidget(panels_[i]);
         } else {
-            // A long path is cut at the panel's edge, never widens the window.
+            // A long path or note is cut with "…", never widens the window.
             panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             statusBar_->addWidget(panels_[i], 1);
         }
@@ -87,7 +88,8 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
 
 void LogViewer::setFileNote(const QString &text)
 {
-    // A long note is cut at the panel's edge; the tip shows it whole.
+    // A path keeps its start and its file name; a note is cut at its end. The tip shows it whole.
+    static_cast<ElidedLabel *>(panels_[3])->setElideMode(text == filePath_ ? Qt::ElideMiddle : Qt::ElideRight);
     panels_[3]->setText(text);
     panels_[3]->setToolTip(text);
 }
@@ -280,8 +282,7 @@ void LogViewer::setFilePath(const QString &path)
     filePath_ = path;
     setWindowTitle(bareFileName(path));
     setWindowFilePath(path);
-    panels_[3]->setText(path);
-    panels_[3]->setToolTip(path);
+    setFileNote(path);
 }
 
 QString LogViewer::caretReadOut() const { return panels_[0]->text(); }

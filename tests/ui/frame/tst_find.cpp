@@ -105,6 +105,8 @@ private slots:
     void dialogStepsOffTheMatch();
     void goToLine_data();
     void goToLine();
+    void matchStandsWithContext_data();
+    void matchStandsWithContext();
 
 private:
     FindDialog *dialog() const { return main->findChild<FindDialog *>(); }
@@ -508,6 +510,48 @@ void TestFind::goToLine()
         QVERIFY(view->firstVisibleLine() < line - 2);
         QVERIFY(view->firstVisibleLine() + view->visibleLineCount() > line + 2);
     }
+}
+
+// A match outside the view or on its edge rows comes with lines of context above and below it;
+// one well inside the view leaves the view where it is.
+void TestFind::matchStandsWithContext_data()
+{
+    QTest::addColumn<QString>("where");  // the match's line: "inside", "lastRow", "farBelow", "farAbove"
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("well inside the view") << "inside" << false;
+    QTest::newRow("on the last row") << "lastRow" << true;
+    QTest::newRow("far below") << "farBelow" << true;
+    QTest::newRow("far above, searching up") << "farAbove" << true;
+}
+
+void TestFind::matchStandsWithContext()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, scrolls);
+    const int rows = view1->visibleLineCount();
+    QVERIFY(rows > 8);
+    const int line = where == "inside" ? rows / 2 : where == "lastRow" ? rows - 1 : where == "farBelow" ? 150 : 20;
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += (i == line ? "the needle in line " : "hay in line ") + QByteArray::number(i) + "\r\n";
+    loadText(view1, text);
+    const bool up = where == "farAbove";
+    if (up)
+        view1->setSelection(view1->lines().size(), 0);
+    const std::int64_t firstBefore = view1->firstVisibleLine();
+    openFind(view1);
+    dialog()->setDown(!up);
+    findNext(QStringLiteral("needle"));
+    settle();
+    const zarv::LogLines &lines = view1->lines();
+    QCOMPARE(lines.lineOfOffset(view1->selStart()), line);
+    const std::int64_t first = view1->firstVisibleLine();
+    if (!scrolls) {
+        QCOMPARE(first, firstBefore);
+        return;
+    }
+    QVERIFY2(first + 2 <= line, qPrintable(QStringLiteral("first %1, match %2").arg(first).arg(line)));
+    QVERIFY2(first + rows - 1 >= line + 2, qPrintable(QStringLiteral("first %1, match %2").arg(first).arg(line)));
 }
 
 QTEST_MAIN(TestFind)

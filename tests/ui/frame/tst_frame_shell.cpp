@@ -1,4 +1,5 @@
-// The application error box, the About box and the frame's start-up layout.
+// The application error box, the About box, the frame's start-up layout, its status line and
+// the hints of menu items, and the zoom and font of the text views.
 
 #include "ui/frame/Application.h"
 #include "ui/frame/ChildWindows.h"
@@ -8,7 +9,10 @@
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/FileTabStrip.h"
+#include "ui/common/ElidedStatusBar.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/frame/Commands.h"
+#include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "text/Errors.h"
 #include "ui/frame/FolderTree.h"
@@ -17,6 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QMdiArea>
@@ -70,7 +77,12 @@ private slots:
             shown << caption + "|" + text;
         });
     }
-    void cleanup() { ErrorBox::setShow({}); }
+    void cleanup()
+    {
+        ErrorBox::setShow({});
+        QSettings().clear();
+        LogTextView::restoreLook();
+    }
 
     void fullStopRule_data()
     {
@@ -245,11 +257,180 @@ private slots:
         QVERIFY(main.mdiArea()->height() > 200);
         QCOMPARE(main.childWindows()->count(), 0);
     }
+
+    // A message longer than the line ends in "…" and shows whole in the tip; a short one is
+    // painted as it is, without a tip.
+    void statusLineElidesWhatDoesNotFit_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << 1 << false;
+        QTest::newRow("long") << 60 << true;
+    }
+    void statusLineElidesWhatDoesNotFit()
+    {
+        QFETCH(int, repeats);
+        QFETCH(bool, cut);
+        MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto *line = qobject_cast<ElidedStatusBar *>(main.statusLine());
+        QVERIFY(line);
+        const QString message = QStringLiteral("a note ").repeated(repeats) + QStringLiteral("the end");
+        line->showMessage(message);
+        QCOMPARE(line->currentMessage(), message);
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->shownMessage()) < line->width());
+        if (!cut) {
+            QCOMPARE(line->shownMessage(), message);
+            QCOMPARE(line->toolTip(), QString());
+            return;
+        }
+        QVERIFY2(line->shownMessage().startsWith(QStringLiteral("a note a note")), qPrintable(line->shownMessage()));
+        QVERIFY2(line->shownMessage().endsWith(QChar(0x2026)), qPrintable(line->shownMessage()));
+        QCOMPARE(line->toolTip(), message);
+    }
+
+    // A disabled menu item that the pointer or the keyboard rests on shows its hint in the
+    // status line, as an enabled one does; it still does nothing when chosen.
+    void disabledItemShowsItsHint_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("pointer") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void disabledItemShowsItsHint()
+    {
+        QFETCH(bool, byKey);
+        MainWindow main;
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QAction *copy = main.copyAction();
+        QVERIFY(!copy->isEnabled());
+        QMenuBar *bar = main.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(main.editMenu()->menuAction()).center());
+        QMenu *menu = main.editMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QSignalSpy triggered(copy, &QAction::triggered);
+        if (byKey)
+            QTest::keyClick(menu, Qt::Key_Down);
+        else
+            QTest::mouseMove(menu, menu->actionGeometry(copy).center());
+        QTRY_COMPARE(menu->activeAction(), copy);
+        QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Copy to clipboard"));
+        // Down again: the next item, disabled too.
+        if (byKey) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(menu->activeAction(), main.selectAllAction());
+            QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Select everything"));
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        }
+        QCOMPARE(triggered.count(), 0);
+        menu->hide();
+    }
+
+    // View zoom: the items and their keys set the zoom every text view shares, and it is kept.
+    void zoomItemsAndKeys_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QKeyCombination>("key");  // Key_unknown: the item is chosen instead
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("to");
+        const QKeyCombination none(Qt::Key_unknown);
+        QTest::newRow("Ctrl++") << 0 << QKeyCombination(Qt::CTRL, Qt::Key_Plus) << QString() << 1;
+        QTest::newRow("Ctrl+=") << 0 << QKeyCombination(Qt::CTRL, Qt::Key_Equal) << QString() << 1;
+        QTest::newRow("Ctrl+Shift++") << 0 << QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Plus) << QString() << 1;
+        QTest::newRow("Ctrl+-") << 0 << QKeyCombination(Qt::CTRL, Qt::Key_Minus) << QString() << -1;
+        QTest::newRow("Ctrl+0") << 3 << QKeyCombination(Qt::CTRL, Qt::Key_0) << QString() << 0;
+        QTest::newRow("Zoom In") << 1 << none << "zoomInAction" << 2;
+        QTest::newRow("Zoom Out") << 1 << none << "zoomOutAction" << 0;
+        QTest::newRow("Reset Zoom") << -2 << none << "resetZoomAction" << 0;
+    }
+    void zoomItemsAndKeys()
+    {
+        QFETCH(int, from);
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, item);
+        QFETCH(int, to);
+        MainWindow main;
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        LogTextView::setZoom(from);
+        if (item.isEmpty()) {
+            QTest::keyClick(main.windowHandle(), key.key(), key.keyboardModifiers());
+        } else {
+            QAction *action = main.findChild<QAction *>(item);
+            QVERIFY(action);
+            QVERIFY(action->isEnabled());
+            QVERIFY(!action->statusTip().isEmpty());
+            QCOMPARE(main.zoomMenu()->actions().contains(action), true);
+            action->trigger();
+        }
+        QCOMPARE(LogTextView::zoom(), to);
+        QCOMPARE(QSettings().value(QStringLiteral("view/zoom")).toInt(), to);
+    }
+
+    // Every key of the menu belongs to one item.
+    void menuKeysAreDistinct()
+    {
+        MainWindow main;
+        QHash<QKeySequence, QString> owner;
+        for (QMenu *menu : main.findChildren<QMenu *>())
+            for (QAction *item : menu->actions()) {
+                const QKeySequence key = itemKey(item);
+                if (key.isEmpty())
+                    continue;
+                QVERIFY2(!owner.contains(key) || owner[key] == item->objectName(),
+                         qPrintable(key.toString() + ": " + owner[key] + ", " + item->objectName()));
+                owner[key] = item->objectName();
+            }
+        QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_Plus)), QStringLiteral("zoomInAction"));
+        QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_Minus)), QStringLiteral("zoomOutAction"));
+        QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_0)), QStringLiteral("resetZoomAction"));
+    }
+
+    // Extras > Font...: the chosen font is used by the text views and kept; cancelled, nothing
+    // changes; a new frame brings it back.
+    void fontItemChoosesTheTextFont()
+    {
+        const QFont before = LogTextView::chosenFont();
+        QFont chosen(QStringLiteral("DejaVu Sans Mono"));
+        chosen.setPixelSize(14);
+        std::optional<QFont> answer;
+        {
+            MainWindow main;
+            QFont offered;
+            main.setFontChooser([&](const QFont &current) {
+                offered = current;
+                return answer;
+            });
+            LogTextView view;
+            main.fontAction()->trigger();  // cancelled
+            QCOMPARE(offered, before);
+            QCOMPARE(LogTextView::chosenFont(), before);
+            answer = chosen;
+            main.fontAction()->trigger();
+            QCOMPARE(LogTextView::chosenFont(), chosen);
+            QCOMPARE(view.textFont(), chosen);
+        }
+        LogTextView::setChosenFont(before);  // as if another run had left it so
+        QSettings().setValue(QStringLiteral("view/font"), chosen.toString());
+        MainWindow again;
+        QCOMPARE(LogTextView::chosenFont(), chosen);
+    }
 };
 
 int main(int argc, char **argv)
 {
     ZarvApplication app(argc, argv);
+    // The settings of a test user, never the real one's.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
+    QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer-test"));
+    QSettings().clear();
     TestFrameShell test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,7 @@
 // The read-only text view: loading, caret and selection, copy, scrolling, painting, errors.
 #include "tests/support/LinesText.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/ViewerStyle.h"
 #include "ui/viewer/LogTextView.h"
 #include "text/Errors.h"
 #include "text/FileImage.h"
@@ -12,10 +13,14 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cstring>
 #include <string>
@@ -79,6 +84,8 @@ const char *const ThreeLines = "abc def\r\nghij\r\nklmno";
 class TestLogTextView : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanup();
     void changeIsSignalledOncePerNewText();
     void capacityRefusesLongerText();
     void readOnly_data();
@@ -104,7 +111,33 @@ private slots:
     void nulIsShownAsMark();
     void handlerErrorEndsInTheBox_data();
     void handlerErrorEndsInTheBox();
+    void zoomScalesLinesAndKeepsTheFirstLine_data();
+    void zoomScalesLinesAndKeepsTheFirstLine();
+    void ctrlWheelZooms();
+    void lookIsRestoredFromSettings_data();
+    void lookIsRestoredFromSettings();
+    void everyFontHitTestsWhereItPaints_data();
+    void everyFontHitTestsWhereItPaints();
 };
+
+void TestLogTextView::initTestCase()
+{
+    // The settings of a test user, never the real one's.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
+    QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer-test"));
+    QSettings settings;
+    QVERIFY2(settings.fileName().contains(QLatin1String("qttest")), qPrintable(settings.fileName()));
+    settings.clear();
+    LogTextView::restoreLook();
+}
+
+void TestLogTextView::cleanup()
+{
+    // The zoom and font are shared by all views: each test starts from the defaults.
+    QSettings().clear();
+    LogTextView::restoreLook();
+}
 
 void TestLogTextView::changeIsSignalledOncePerNewText()
 {
@@ -542,6 +575,187 @@ void TestLogTextView::handlerErrorEndsInTheBox()
     }
     // The error ends in the box; it does not unwind through Qt to the caller.
     QCOMPARE(shown, QStringList{QStringLiteral("Stream-Lesefehler.")});
+}
+
+// Zoom: every view follows the shared step; the line height grows and shrinks with it, the first
+// visible line stays, and the step is kept in the settings.
+void TestLogTextView::zoomScalesLinesAndKeepsTheFirstLine_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("in") << 0 << 1;
+    QTest::newRow("out") << 0 << -1;
+    QTest::newRow("far in") << 0 << 4;
+    QTest::newRow("reset") << 3 << 0;
+    QTest::newRow("past the largest") << LogTextView::MaxZoom << LogTextView::MaxZoom + 5;
+    QTest::newRow("past the smallest") << LogTextView::MinZoom << LogTextView::MinZoom - 5;
+}
+
+void TestLogTextView::zoomScalesLinesAndKeepsTheFirstLine()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Shown s(repeat("a line of the log\tand a column\r\n", 2000));
+    LogTextView other;
+    LogTextView::setZoom(from);
+    const int before = s.view.lineHeight();
+    s.view.selectLine(700);
+    const std::int64_t first = s.view.firstVisibleLine();
+    const std::uint64_t caret = s.view.caretPos(), selected = s.view.selLength();
+    QVERIFY(first > 0);
+
+    LogTextView::setZoom(to);
+    const int step = std::clamp(to, LogTextView::MinZoom, LogTextView::MaxZoom);
+    QCOMPARE(LogTextView::zoom(), step);
+    const int after = s.view.lineHeight();
+    if (step > from)
+        QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    else if (step < from)
+        QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    else
+        QCOMPARE(after, before);
+    QCOMPARE(other.lineHeight(), after);  // one zoom for all views
+    QCOMPARE(s.view.firstVisibleLine(), first);
+    QCOMPARE(s.view.caretPos(), caret);
+    QCOMPARE(s.view.selLength(), selected);
+    // Widths follow the new metrics: the caret stands at its line's measured end.
+    s.view.setSelection(s.view.lines().lineStart(701) + s.view.lines().lineLength(701), 0);
+    QCOMPARE(s.view.caretRect().left(), 2 + int(s.view.lineWidth(701)) - int(s.view.horizontalOffset()));
+    QCOMPARE(QSettings().value(QStringLiteral("view/zoom")).toInt(), step);
+    if (step == 0)
+        QCOMPARE(s.view.textFont(), LogTextView::chosenFont());
+}
+
+void TestLogTextView::ctrlWheelZooms()
+{
+    Shown s(repeat("line\r\n", 100));
+    const int before = s.view.lineHeight();
+    const QPoint at = s.view.viewport()->rect().center();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, s.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(s.view.viewport(), &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(LogTextView::zoom(), 1);
+    QVERIFY(s.view.lineHeight() > before);
+    wheel(60, Qt::ControlModifier);  // half a notch: nothing yet
+    QCOMPARE(LogTextView::zoom(), 1);
+    wheel(-180, Qt::ControlModifier);  // the half notch and one down
+    QCOMPARE(LogTextView::zoom(), 0);
+    QCOMPARE(s.view.lineHeight(), before);
+    wheel(-240, Qt::NoModifier);  // without Ctrl the wheel scrolls
+    QCOMPARE(LogTextView::zoom(), 0);
+}
+
+// The font and zoom come back from the settings; without them, or with nonsense there, the
+// default font at its own size, exactly as before any was chosen.
+void TestLogTextView::lookIsRestoredFromSettings_data()
+{
+    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
+    fixed.setPointSize(13);
+    QTest::addColumn<QVariant>("zoom");  // invalid: not in the settings
+    QTest::addColumn<QVariant>("font");
+    QTest::addColumn<int>("zoomAfter");
+    QTest::addColumn<QString>("fontAfter");  // empty: the default font
+    QTest::newRow("nothing kept") << QVariant() << QVariant() << 0 << QString();
+    QTest::newRow("zoomed in") << QVariant(3) << QVariant() << 3 << QString();
+    QTest::newRow("zoomed out") << QVariant(-2) << QVariant() << -2 << QString();
+    QTest::newRow("a chosen font") << QVariant() << QVariant(fixed.toString()) << 0 << fixed.toString();
+    QTest::newRow("both") << QVariant(2) << QVariant(fixed.toString()) << 2 << fixed.toString();
+    QTest::newRow("zoom not a number") << QVariant("big") << QVariant() << 0 << QString();
+    QTest::newRow("zoom out of range") << QVariant(99) << QVariant() << 0 << QString();
+    QTest::newRow("font not a font") << QVariant() << QVariant(",,,") << 0 << QString();
+}
+
+void TestLogTextView::lookIsRestoredFromSettings()
+{
+    QFETCH(QVariant, zoom);
+    QFETCH(QVariant, font);
+    QFETCH(int, zoomAfter);
+    QFETCH(QString, fontAfter);
+    LogTextView plain;
+    const QFont defaultFont = plain.font();
+    const int defaultHeight = plain.lineHeight();
+    {
+        QSettings settings;
+        if (zoom.isValid())
+            settings.setValue(QStringLiteral("view/zoom"), zoom);
+        if (font.isValid())
+            settings.setValue(QStringLiteral("view/font"), font);
+    }
+    if (zoom.isValid() && zoomAfter == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("zoom setting")));
+    if (font.isValid() && fontAfter.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("font setting")));
+    LogTextView::restoreLook();
+    LogTextView view;
+    QCOMPARE(LogTextView::zoom(), zoomAfter);
+    QCOMPARE(plain.lineHeight(), view.lineHeight());  // a view made before follows too
+    if (fontAfter.isEmpty()) {
+        QCOMPARE(LogTextView::chosenFont(), viewerFont());
+    } else {
+        QFont expected;
+        QVERIFY(expected.fromString(fontAfter));
+        QCOMPARE(LogTextView::chosenFont(), expected);
+    }
+    if (fontAfter.isEmpty() && zoomAfter == 0) {
+        QCOMPARE(view.font(), defaultFont);
+        QCOMPARE(view.lineHeight(), defaultHeight);
+    }
+    // What made no sense is gone from the settings.
+    QSettings settings;
+    QCOMPARE(settings.contains(QStringLiteral("view/zoom")), zoom.isValid() && zoomAfter != 0);
+    QCOMPARE(settings.contains(QStringLiteral("view/font")), !fontAfter.isEmpty());
+
+    // A font chosen now is used at once and kept.
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPixelSize(17);
+    LogTextView::setChosenFont(chosen);
+    QCOMPARE(view.font().family(), view.textFont().family());
+    QCOMPARE(LogTextView::chosenFont(), chosen);
+    QFont kept;
+    QVERIFY(kept.fromString(settings.value(QStringLiteral("view/font")).toString()));
+    QCOMPARE(kept, chosen);
+}
+
+// Fixed pitch or proportional, at any zoom: a click lands on the byte painted there, and the
+// caret at a line's end stands at the line's measured width.
+void TestLogTextView::everyFontHitTestsWhereItPaints_data()
+{
+    QTest::addColumn<QString>("family");  // empty: the default
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("default") << QString() << 0 << 0;
+    QTest::newRow("default zoomed in") << QString() << 0 << 3;
+    QTest::newRow("fixed pitch") << "DejaVu Sans Mono" << 13 << 0;
+    QTest::newRow("proportional serif") << "DejaVu Serif" << 15 << 0;
+    QTest::newRow("proportional zoomed out") << "DejaVu Serif" << 15 << -2;
+}
+
+void TestLogTextView::everyFontHitTestsWhereItPaints()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(int, zoom);
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(pixels);
+        LogTextView::setChosenFont(font);
+    }
+    LogTextView::setZoom(zoom);
+    const std::string line = "iiii WWWW mm.ll\tTab |||| 0123";
+    Shown s(line + "\r\n" + line + "\r\n");
+    const QFontMetrics fm(s.view.textFont());
+    QCOMPARE(s.view.lineHeight(), std::max(1, fm.height()));
+    for (std::uint64_t offset = 0; offset <= line.size(); ++offset) {
+        const QPoint at = pointOf(s.view, offset);
+        QCOMPARE(s.view.offsetAt(at), offset);
+        QCOMPARE(s.view.offsetAt(at + QPoint(0, s.view.lineHeight())), offset + line.size() + 2);
+    }
+    QCOMPARE(s.view.lineWidth(0) > 0, true);
+    s.view.setSelection(line.size(), 0);
+    QCOMPARE(s.view.caretRect().left(), 2 + int(s.view.lineWidth(0)));
 }
 
 QTEST_MAIN(TestLogTextView)

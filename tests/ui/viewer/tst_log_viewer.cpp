@@ -2,6 +2,7 @@
 #include "tests/support/LinesText.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "text/FileImage.h"
@@ -68,6 +69,8 @@ private slots:
     void layout();
     void activationAndCloseDriveTheFrame();
     void fileCutShortIsNoticed();
+    void longPanelTextIsElided_data();
+    void longPanelTextIsElided();
 };
 
 void TestLogViewer::caretReadOutText_data()
@@ -251,6 +254,55 @@ void TestLogViewer::activationAndCloseDriveTheFrame()
     QVERIFY(!main.documentCommandsEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(editor.isNull());
+}
+
+// The last panel cuts what does not fit with "…": a path in its middle (its start and its file name
+// stay), a note at its end; the tip and fileNote() give it whole.
+void TestLogViewer::longPanelTextIsElided_data()
+{
+    QTest::addColumn<int>("folders");  // how deep the path is
+    QTest::addColumn<bool>("note");    // the file changed on disk: a note with the path
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short path") << 1 << false << false;
+    QTest::newRow("long path") << 40 << false << true;
+    QTest::newRow("note with a long path") << 40 << true << true;
+}
+
+void TestLogViewer::longPanelTextIsElided()
+{
+    QFETCH(int, folders);
+    QFETCH(bool, note);
+    QFETCH(bool, cut);
+    QString path = QStringLiteral("/srv");
+    for (int i = 0; i < folders; ++i)
+        path += QStringLiteral("/folder%1").arg(i);
+    path += QStringLiteral("/server.log");
+    LogViewer viewer(nullptr);
+    viewer.resize(LogViewer::designSize());
+    viewer.setFilePath(path);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    if (note)
+        viewer.textView()->markChangedOnDisk();
+    const QString full = note ? QStringLiteral("Changed on disk since it was opened: ") + path : path;
+    QTRY_COMPARE(viewer.fileNote(), full);
+    auto *panel = viewer.statusBar()->findChild<ElidedLabel *>(QStringLiteral("statusPanel3"));
+    QVERIFY(panel);
+    QCOMPARE(panel->text(), full);
+    QCOMPARE(panel->toolTip(), full);
+    const QString shown = panel->shownText();
+    QVERIFY(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width());
+    if (!cut) {
+        QCOMPARE(shown, full);
+        return;
+    }
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    if (note) {
+        QVERIFY2(shown.startsWith(QStringLiteral("Changed on disk")) && shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    } else {
+        QVERIFY2(shown.startsWith(QStringLiteral("/srv/folder0")) && shown.endsWith(QStringLiteral("server.log")),
+                 qPrintable(shown));
+    }
 }
 
 QTEST_MAIN(TestLogViewer)
