@@ -1,6 +1,7 @@
 // The frame's command table, menu and tool bar: what each item and button is called, shows and
 // runs, and which command it follows.
 #include "ui/frame/MainWindow.h"
+#include "ui/viewer/LogViewer.h"
 
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/Commands.h"
@@ -179,6 +180,17 @@ void MainWindow::buildActionList()
     });
     goToLineCommand_->setExecute([this] { find_->goToLine(focusedTextView()); });
 
+    // The Matching Lines pane of the active log viewer.
+    matchingLinesCommand_ = make("matchingLinesCommand", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), false);
+    const auto activeViewer = [this] {
+        return documentState_ ? qobject_cast<LogViewer *>(children_->active()) : nullptr;
+    };
+    matchingLinesCommand_->setUpdate([activeViewer] { return std::optional<bool>(activeViewer() != nullptr); });
+    matchingLinesCommand_->setExecute([activeViewer] {
+        if (LogViewer *viewer = activeViewer())
+            viewer->showMatchingLines();
+    });
+
     // The zoom of all text views. Ctrl+= and Ctrl+Shift++ are the same key as Ctrl++ where a
     // layout puts + on a shifted =.
     const auto always = [] { return std::optional<bool>(true); };
@@ -258,6 +270,10 @@ void MainWindow::buildMenu()
     goToLineAction_ = addItem(searchMenu_, "goToLineAction", QStringLiteral("&Go to Line..."), Picture::None,
                               QStringLiteral("Go to Line|Move the caret to a line"), false);
     bindItem(goToLineAction_, goToLineCommand_);
+    matchingLinesAction_ = addItem(searchMenu_, "matchingLinesAction", QStringLiteral("Show &Matching Lines..."),
+                                   Picture::MatchingLines,
+                                   QStringLiteral("Show Matching Lines|List every line that matches a pattern"), false);
+    bindItem(matchingLinesAction_, matchingLinesCommand_);
 
     extrasMenu_ = topMenu("extrasMenu", QStringLiteral("E&xtras"), QString());
     extractMenu_ = extrasMenu_->addMenu(Pictures::icon(Picture::Extract), QStringLiteral("Extract"));
@@ -380,6 +396,9 @@ void MainWindow::buildToolBar()
     selectAllButton_ = addButton("selectAllButton", Picture::SelectAll, QStringLiteral("Select All|Select All"), false);
     selectAllCommand_->bind(selectAllButton_);
     addSeparator("selectAllSeparator");
+    matchingLinesButton_ = addButton("matchingLinesButton", Picture::MatchingLines,
+                                     QStringLiteral("Show Matching Lines|List every line that matches a pattern (Ctrl+Shift+F)"), false);
+    matchingLinesCommand_->bind(matchingLinesButton_);
     extractPlayersButton_ = addButton("extractPlayersButton", Picture::Players, QStringLiteral("Extract players|Extract players"), false);
     connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::PlayersReport); }));
     extractCheatersButton_ = addButton("extractCheatersButton", Picture::Cheaters, QStringLiteral("Extract cheaters|Extract cheaters"), false);

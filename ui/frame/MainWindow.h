@@ -149,6 +149,9 @@ public:
     StandardCommand *findNextCommand() const { return findNextCommand_; }
     QAction *goToLineAction() const { return goToLineAction_; }
     StandardCommand *goToLineCommand() const { return goToLineCommand_; }
+    QAction *matchingLinesAction() const { return matchingLinesAction_; }
+    QAction *matchingLinesButton() const { return matchingLinesButton_; }
+    StandardCommand *matchingLinesCommand() const { return matchingLinesCommand_; }
     QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }
     QAction *reopenLogsAction() const { return reopenLogsAction_; }
@@ -274,6 +277,9 @@ private:
     StandardCommand *findNextCommand_;
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
+    QAction *matchingLinesAction_;
+    QAction *matchingLinesButton_;
+    StandardCommand *matchingLinesCommand_;
     QMenu *recentLogsMenu_;
     RecentLogs *recentLogs_;
     QAction *reopenLogsAction_;

@@ -155,6 +155,15 @@ void draw(QPainter &p, Picture picture)
         p.drawPolyline(QPolygonF({{12.5, 10.5}, {15, 13}, {12.5, 15.5}}));
         break;
     }
+    case Picture::MatchingLines: { // matching lines: a page with two marked rows and a magnifier
+        page(p, QRectF(0.5, 0.5, 11, 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(240, 170, 40));
+        p.drawRect(QRectF(2, 4, 8, 2));
+        p.drawRect(QRectF(2, 9, 8, 2));
+        magnifier(p, QPointF(10.5, 9.5), 3.4);
+        break;
+    }
     case Picture::Cascade: // cascade
         miniWindow(p, QRectF(0.5, 0.5, 9, 7));
         miniWindow(p, QRectF(3.5, 4.5, 9, 7));

@@ -25,6 +25,7 @@ enum class Picture {
     Players = 37,
     Cheaters = 47,
     Follow = 48,
+    MatchingLines = 60,
 };
 
 namespace Pictures {

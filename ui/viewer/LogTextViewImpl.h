@@ -265,7 +265,7 @@ struct LogTextView::Impl {
         QList<QPointF> positions;
     };
     LineDecorator decorator;
-    LineLook look;             // the decorator's answer for the line being painted
+    LineLook lineLook;         // the decorator's answer for the line being painted
     std::string lookBytes;
 
     void paintLine(QPainter &p, std::int64_t line, int y, int viewWidth, std::vector<GlyphRun> &runs,

@@ -18,21 +18,21 @@ constexpr int MarkedBarWidth = 2;  // within the left margin
 void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int viewWidth,
                                   std::vector<GlyphRun> &runs, QList<QRect> &markRects)
 {
-    look.clear();
+    lineLook.clear();
     if (decorator) {
-        decorator(line, lines.readLine(line, 0, zarv::LogLines::LineCut, lookBytes), look);
-        if (look.background.isValid())
-            p.fillRect(QRect(0, y, viewWidth, lineHeight), look.background);
-        if (look.marked)
+        decorator(line, lines.readLine(line, 0, zarv::LogLines::LineCut, lookBytes), lineLook);
+        if (lineLook.background.isValid())
+            p.fillRect(QRect(0, y, viewWidth, lineHeight), lineLook.background);
+        if (lineLook.marked)
             p.fillRect(QRect(0, y, MarkedBarWidth, lineHeight), MarkedColour);
     }
     // Run 0 is the text, run 1 the selected text; a rule's colour gets a run of its own.
     std::size_t textRun = 0;
-    if (look.text.isValid()) {
-        while (textRun < runs.size() && runs[textRun].pen != look.text)
+    if (lineLook.text.isValid()) {
+        while (textRun < runs.size() && runs[textRun].pen != lineLook.text)
             ++textRun;
         if (textRun == runs.size())
-            runs.push_back({look.text, {}, {}});
+            runs.push_back({lineLook.text, {}, {}});
     }
     const QColor &pen = runs[textRun].pen;
     QList<QRect> matchRects;
@@ -63,9 +63,9 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
                 selFrom = vx;
             selTo = next - left;
         }
-        while (span < look.spans.size() && look.spans[span].end <= b)
+        while (span < lineLook.spans.size() && lineLook.spans[span].end <= b)
             ++span;
-        if (!selected && span < look.spans.size() && look.spans[span].start <= b) {
+        if (!selected && span < lineLook.spans.size() && lineLook.spans[span].start <= b) {
             const QRect cell(int(vx), y, int(next - x), lineHeight);
             if (!matchRects.isEmpty() && matchRects.back().right() + 1 == cell.left())
                 matchRects.back() = matchRects.back().united(cell);

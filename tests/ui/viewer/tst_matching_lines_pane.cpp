@@ -1,0 +1,185 @@
+// The Matching Lines pane of a log viewer: what it lists against the core's own search, a
+// followed log that grows, a pattern in error, the jump to a listed line, copying, and the
+// frame's command that opens it.
+#include "tests/support/FileFixtures.h"
+#include "tests/support/LinesText.h"
+#include "text/MatchingLines.h"
+#include "ui/frame/Commands.h"
+#include "ui/viewer/MatchingLinesPane.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+
+namespace {
+
+std::vector<std::int64_t> listedLines(const MatchingLinesPane *pane)
+{
+    std::vector<std::int64_t> lines;
+    for (std::int64_t i = 0; i < pane->listed().size(); ++i)
+        lines.push_back(pane->listed()[i]);
+    return lines;
+}
+
+std::vector<std::int64_t> expectedLines(const QString &path, const zarv::LineQuery &query)
+{
+    zarv::LogLines lines;
+    lines.loadFromFile(path.toStdString());
+    zarv::LineList found;
+    zarv::findMatchingLines(lines, query, 0, lines.count(), found);
+    std::vector<std::int64_t> out;
+    for (std::int64_t i = 0; i < found.size(); ++i)
+        out.push_back(found[i]);
+    return out;
+}
+
+void search(MatchingLinesPane *pane, const QString &pattern, const QString &exclude = {}, bool regex = false)
+{
+    pane->regexBox()->setChecked(regex);
+    pane->excludeField()->setText(exclude);
+    pane->patternField()->setText(pattern);
+    pane->searchNow();
+    pane->finishSearch();
+}
+
+const QByteArray Log = "ZARV log opened\r\n"
+                       "12:00 Player wolf_pack connected\r\n"
+                       "12:01 chat: hello\r\n"
+                       "12:02 Player Wolf_Pack said wolf_pack twice\n"
+                       "12:03 Player lamb connected\r"
+                       "12:04 wolf_pack left\r\n";
+
+} // namespace
+
+class TestMatchingLinesPane : public QObject {
+    Q_OBJECT
+    FrameFixture f;
+    QStringList errors_;
+
+private slots:
+    void init()
+    {
+        f.setUp();
+        errors_.clear();
+        ErrorBox::setShow([this](const QString &, const QString &text) { errors_ << text; });
+    }
+    void cleanup()
+    {
+        ErrorBox::setShow({});
+        f.tearDown();
+    }
+
+    void listsWhatTheSearchFinds_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("plain, any case") << "wolf_pack" << "" << false << "3 of 6 lines";
+        QTest::newRow("with exclude") << "wolf_pack" << "said" << false << "2 of 6 lines";
+        QTest::newRow("regex") << "Player [a-z_]+ connected$" << "" << true << "2 of 6 lines";
+        QTest::newRow("exclude only") << "" << "Player" << false << "3 of 6 lines";
+    }
+
+    void listsWhatTheSearchFinds()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, exclude);
+        QFETCH(bool, regex);
+        QFETCH(QString, status);
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
+        QVERIFY(viewer);
+        QVERIFY(f.main->matchingLinesCommand()->reevaluate());
+        QVERIFY(f.main->matchingLinesCommand()->run());
+        MatchingLinesPane *pane = viewer->matchingLines();
+        QVERIFY(pane && viewer->matchingLinesShown());
+        QVERIFY(pane->patternField()->hasFocus());
+        search(pane, pattern, exclude, regex);
+        zarv::LineQuery query{pattern.toStdString(), exclude.toStdString(), {false, false, regex}};
+        QCOMPARE(listedLines(pane), expectedLines(viewer->filePath(), query));
+        QCOMPARE(pane->statusText(), status);
+        QVERIFY(errors_.isEmpty());
+    }
+
+    void patternInErrorIsToldInThePane()
+    {
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("wolf(pack"), {}, true);
+        QVERIFY2(pane->statusText().contains(QStringLiteral("missing closing parenthesis")), qPrintable(pane->statusText()));
+        QCOMPARE(pane->listed().size(), 0);
+        QVERIFY(errors_.isEmpty());
+        // Mended, it searches again.
+        search(pane, QStringLiteral("wolf(_pack)"), {}, true);
+        QCOMPARE(pane->listed().size(), 3);
+    }
+
+    // A listed line chosen: the caret on it with its first match selected.
+    void choosingALineSelectsItsMatch()
+    {
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("WOLF_PACK"));
+        MatchingLinesList *list = pane->list();
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        LogTextView *view = viewer->textView();
+        QVERIFY(view->hasFocus());
+        const zarv::LogLines &lines = view->lines();
+        QCOMPARE(lines.lineOfOffset(view->selStart()), 3);
+        QCOMPARE(view->selStart(), lines.lineStart(3) + 13);
+        QCOMPARE(view->selLength(), 9u);
+        QCOMPARE(viewer->caretReadOut(), caretReadOutText(3, 22));
+    }
+
+    void copiesTheListedLines()
+    {
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("connected"));
+        pane->list()->setFocus();
+        QTest::keyClick(pane->list(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pane->list(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("12:00 Player wolf_pack connected\n12:03 Player lamb connected\n"));
+    }
+
+    // Lines that arrive in a followed log are looked at as they come, the last line too when it goes on.
+    void followedLogAddsNewMatches()
+    {
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("wolf_pack"));
+        viewer->setFollowing(true);
+        for (const QByteArray &more : {QByteArray("12:05 wolf_pack back\r\n12:06 nothing\r\n12:07 wol"),
+                                       QByteArray("f_pack again\r\n12:08 quiet"), QByteArray(" wolf_pack\r\n")}) {
+            QFile file(viewer->filePath());
+            QVERIFY(file.open(QIODevice::Append) && file.write(more) == more.size());
+            file.close();
+            viewer->checkFile();
+            pane->finishSearch();
+            zarv::LineQuery query{"wolf_pack", "", {}};
+            QCOMPARE(listedLines(pane), expectedLines(viewer->filePath(), query));
+        }
+        QCOMPARE(pane->listed().size(), 6);
+    }
+
+    void closingThePaneStopsHighlighting()
+    {
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
+        viewer->showMatchingLines();
+        search(viewer->matchingLines(), QStringLiteral("wolf"));
+        QVERIFY(viewer->matchingLinesShown());
+        viewer->hideMatchingLines();
+        QVERIFY(!viewer->matchingLinesShown());
+        QVERIFY(viewer->textView()->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestMatchingLinesPane)
+#include "tst_matching_lines_pane.moc"
