@@ -250,13 +250,9 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     exclude_->setPlaceholderText(tr("leave out lines with"));
     exclude_->setClearButtonEnabled(true);
     excludeLabel->setBuddy(exclude_);
+    // The pattern gets a row of its own, so that it stays wide in a narrow window.
     fields->addWidget(label);
-    fields->addWidget(pattern_, 3);
-    fields->addWidget(matchCase_);
-    fields->addWidget(wholeWord_);
-    fields->addWidget(regex_);
-    fields->addWidget(excludeLabel);
-    fields->addWidget(exclude_, 2);
+    fields->addWidget(pattern_, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeMatchingLinesButton"));
     close->setText(QStringLiteral("\u00d7"));
@@ -264,7 +260,15 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     close->setToolTip(tr("Close the Matching Lines pane"));
     connect(close, &QToolButton::clicked, this, &MatchingLinesPane::closeRequested);
     fields->addWidget(close);
+    auto *options = new QHBoxLayout;
+    options->addWidget(matchCase_);
+    options->addWidget(wholeWord_);
+    options->addWidget(regex_);
+    options->addSpacing(8);
+    options->addWidget(excludeLabel);
+    options->addWidget(exclude_, 1);
     layout->addLayout(fields);
+    layout->addLayout(options);
 
     list_ = new MatchingLinesList(this);
     model_ = new MatchingLinesModel(view_->lines(), this);
