@@ -213,9 +213,12 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
         const std::size_t hit = nextCandidate(text, at, end);
         if (hit == std::string_view::npos)
             return hit;
+        // A match from a break's LF belongs to the line before.
         std::size_t start = hit;
-        while (start > from && text[start - 1] != '\n')  // a match from a break's LF belongs to the line before
-            --start;
+        if (start > from) {
+            const void *lf = memrchr(text.data() + from, '\n', start - from);
+            start = lf ? std::size_t(static_cast<const char *>(lf) - text.data()) + 1 : from;
+        }
         const std::size_t stop = lineEnd(hit);
         // A match that runs into or past the break is only a hint: the line alone decides.
         if (end > stop || hit >= stop) {

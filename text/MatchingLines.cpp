@@ -14,6 +14,16 @@ void LineList::append(std::int64_t line)
     ++size_;
 }
 
+void LineList::moveFrom(LineList &other)
+{
+    for (std::int64_t i = 0; i < other.size_; ++i) {
+        append(other[i]);
+        if ((i & Mask) == Mask)
+            other.blocks_[std::size_t(i >> Shift)].reset();
+    }
+    other.clear();
+}
+
 void LineList::clear()
 {
     blocks_.clear();
@@ -95,10 +105,11 @@ void MatchingLinesSearch::run(Part &part)
         lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
             std::int64_t line = lines_.lineOfOffset(offset);
             const bool midLine = lines_.lineStart(line) != offset;
-            std::size_t counted = 0;
             include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length) {
-                line += std::count(bytes.data() + counted, bytes.data() + start, '\n');
-                counted = start;
+                // The index knows where lines start: no byte needs counting.
+                const std::uint64_t at = offset + start;
+                while (lines_.lineStart(line + 1) <= at)
+                    ++line;
                 if (line <= last)
                     return !stop_.load(std::memory_order_relaxed);
                 if (exclude) {
@@ -116,7 +127,8 @@ void MatchingLinesSearch::run(Part &part)
             });
             {
                 std::lock_guard<std::mutex> guard(lock_);
-                part.found.insert(part.found.end(), found.begin(), found.end());
+                for (const std::int64_t line : found)
+                    part.found.append(line);
             }
             found.clear();
             part.done.store(offset + bytes.size() - part.from, std::memory_order_relaxed);
@@ -138,11 +150,8 @@ std::int64_t MatchingLinesSearch::take(LineList &out)
     while (taking_ < parts_.size()) {
         Part &part = *parts_[taking_];
         const bool ended = part.ended.load();  // before the list: nothing can be added after it
-        for (std::int64_t line : part.found)
-            out.append(line);
-        n += std::int64_t(part.found.size());
-        part.found.clear();
-        part.found.shrink_to_fit();
+        n += part.found.size();
+        out.moveFrom(part.found);
         if (!ended)
             break;
         ++taking_;

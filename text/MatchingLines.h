@@ -28,6 +28,9 @@ public:
     std::int64_t size() const { return size_; }
     std::int64_t operator[](std::int64_t i) const { return blocks_[std::size_t(i >> Shift)][std::size_t(i & Mask)]; }
     void append(std::int64_t line);
+    // Appends other's lines and empties it, freeing its blocks as they are copied, so that
+    // a long list is never held twice.
+    void moveFrom(LineList &other);
     void clear();
     // The index of the first listed line >= line (size() when none).
     std::int64_t lowerBound(std::int64_t line) const;
@@ -69,7 +72,7 @@ private:
         std::uint64_t from = 0, to = 0;
         std::atomic<std::uint64_t> done{0};
         std::atomic<bool> ended{false};
-        std::vector<std::int64_t> found;  // under lock_
+        LineList found;  // under lock_
         std::thread thread;
     };
     void run(Part &part);

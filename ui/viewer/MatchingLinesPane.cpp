@@ -74,15 +74,17 @@ public:
             return qlonglong(lines[index.row()]);
         return {};
     }
-    void append(const zarv::LineList &more)
+    // Takes more's lines (more is empty afterwards). The list shows at most INT_MAX rows.
+    void append(zarv::LineList &more)
     {
-        if (more.size() == 0 || lines.size() >= INT_MAX)
-            return;
         const std::int64_t first = lines.size();
+        if (more.size() == 0 || first >= INT_MAX) {
+            more.clear();
+            return;
+        }
         const std::int64_t n = std::min<std::int64_t>(more.size(), INT_MAX - first);
         beginInsertRows({}, int(first), int(first + n - 1));
-        for (std::int64_t i = 0; i < n; ++i)
-            lines.append(more[i]);
+        lines.moveFrom(more);
         endInsertRows();
     }
     void clear()
