@@ -24,7 +24,7 @@ if [ ! -x "$build/bench/zarv-load" ]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZARV_BUILD_BENCH=ON -DZARV_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target zarv-load bench_open zarv-report zarv-find zarv-list ${BENCH_TARGETS:-} >/dev/null
+cmake --build "$build" --target zarv-load bench_open zarv-report zarv-find zarv-grep zarv-list ${BENCH_TARGETS:-} >/dev/null
 load="$build/bench/zarv-load"
 
 fmt_s() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
@@ -68,12 +68,12 @@ row() {
   print_row "$work" "$file" "$t_ours" "$t_ref" "$(peak_of "$ours")" "$ratio_target" "$mem_target"
 }
 
-# row_search WORK FILE FIND_ARGS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
-# Find runs on a log the viewer has open: ours is the search alone, as zarv-find -t reports
-# it after indexing (median of RUNS), against the whole REFERENCE process; peak memory is
-# that of the whole zarv-find process, index included.
-row_search() {
-  local work=$1 file=$2 args=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
+# row_timed WORK FILE COMMAND REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
+# For work on a log the viewer has open: ours is the time COMMAND -t reports after indexing
+# ("search N s", median of RUNS), against the whole REFERENCE process; peak memory is that of
+# the whole COMMAND, index included.
+row_timed() {
+  local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
   local json t_ours t_ref
   json=$(mktemp)
   hyperfine --warmup 2 --runs "$runs" --style none --output=pipe --export-json "$json" "$ref" >/dev/null 2>&1 \
@@ -81,10 +81,13 @@ row_search() {
   t_ref=$(jq '.results[0].median' "$json")
   rm -f "$json"
   t_ours=$(for _ in $(seq 1 "$runs"); do
-             eval "$find_ $file $args --lines -t" 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'
+             eval "$ours -t" 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'
            done | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-  print_row "$work" "$file" "$t_ours" "$t_ref" "$(peak_of "$find_ $file $args --lines")" "$ratio_target" "$mem_target"
+  print_row "$work" "$file" "$t_ours" "$t_ref" "$(peak_of "$ours")" "$ratio_target" "$mem_target"
 }
+
+# row_search WORK FILE FIND_ARGS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]: Find, from the text's start.
+row_search() { row_timed "$1" "$2" "$find_ $2 $3 --lines" "$4" "${5:-}" "${6:-}"; }
 
 echo "| work | file | ours | reference | ratio | target | peak memory / file | target |"
 echo "|---|---|---|---|---|---|---|---|"
@@ -119,6 +122,22 @@ find_=$build/bench/zarv-find
 row_search "find, match case vs grep -F -m1" "$findlog" "'closed by admin'" "grep -F -m1 'closed by admin' $findlog" 1.0 0.12
 row_search "find, any case vs grep -F -i -m1" "$findlog" "'CLOSED BY ADMIN' -i" "grep -F -i -m1 'CLOSED BY ADMIN' $findlog" 0.5 0.12
 row_search "find, whole word vs grep -F -w -m1" "$findlog" "admin -w" "grep -F -w -m1 admin $findlog" 0.6 0.12
+
+# Matching lines: every line of the players log that matches (one line in five holds the word;
+# grep's count goes through a pipe, as above). The exclude row sets ours with an exclude pattern
+# against ours without it.
+grep_=$build/bench/zarv-grep
+regex='Player #[0-9]+ [A-Za-z_0-9]+ connected'
+row_timed "matching lines, a word, match case vs grep -c -F" "$players" "$grep_ $players heartbeat" \
+  "grep -c -F heartbeat $players | cat" 1.0 0.12
+row_timed "matching lines, any case vs grep -c -F -i" "$players" "$grep_ $players HEARTBEAT -i" \
+  "grep -c -F -i HEARTBEAT $players | cat" 0.5 0.12
+row_timed "matching lines, regular expression vs grep -c -E" "$players" "$grep_ $players '$regex' -E" \
+  "grep -c -E '$regex' $players | cat" 1.5 0.12
+t_with=$(for _ in $(seq 1 "$runs"); do "$grep_" "$players" heartbeat -x weapon -t 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'; done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+t_without=$(for _ in $(seq 1 "$runs"); do "$grep_" "$players" heartbeat -t 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'; done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+print_row "matching lines with an exclude vs the same without" "$players" "$t_with" "$t_without" \
+  "$(peak_of "$grep_ $players heartbeat -x weapon")" 1.3 0.12
 
 # A log bigger than the memory the process may have: 4 GB under a 1.5 GiB address-space
 # limit, opened, searched to its end and reported on (each must succeed).
