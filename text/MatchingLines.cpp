@@ -3,13 +3,28 @@
 #include "text/LogLines.h"
 
 #include <algorithm>
+#include <new>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace zarv {
 
+namespace {
+constexpr std::size_t BlockBytes = std::size_t(1) << 19;  // Mask + 1 lines
+} // namespace
+
+void LineList::Unmap::operator()(std::int64_t *block) const { munmap(block, BlockBytes); }
+
 void LineList::append(std::int64_t line)
 {
-    if ((size_ & Mask) == 0 && std::size_t(size_ >> Shift) == blocks_.size())
-        blocks_.push_back(std::make_unique<std::int64_t[]>(std::size_t(Mask + 1)));
+    if ((size_ & Mask) == 0 && std::size_t(size_ >> Shift) == blocks_.size()) {
+        void *block = mmap(nullptr, BlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        blocks_.emplace_back(static_cast<std::int64_t *>(block));
+    }
     blocks_[std::size_t(size_ >> Shift)][std::size_t(size_ & Mask)] = line;
     ++size_;
 }
@@ -90,6 +105,11 @@ MatchingLinesSearch::~MatchingLinesSearch()
 
 void MatchingLinesSearch::run(Part &part)
 {
+#ifdef __linux__
+    // A window's own thread comes first (the scan's reader inherits this), so that it stays
+    // smooth while the search keeps both cores busy.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+#endif
     try {
         LineMatcher include(query_.pattern, query_.options);
         std::unique_ptr<LineMatcher> exclude;
@@ -97,8 +117,9 @@ void MatchingLinesSearch::run(Part &part)
             exclude = std::make_unique<LineMatcher>(query_.exclude, query_.options);
         LogLines::ScanOptions options;
         options.wholeLines = true;
-        // Pieces hold whole lines, up to a size; a match across two pieces of a longer line is not seen.
-        options.chunk = std::clamp<std::uint64_t>(lines_.longestLine() + 2, options.chunk, std::uint64_t(64) << 20);
+        // Pieces hold whole lines, up to a size; a match across two pieces of a longer line is not
+        // seen. Small pieces: their buffers are fresh memory, which costs time before the first line.
+        options.chunk = std::clamp<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20, std::uint64_t(64) << 20);
         std::int64_t last = -1;
         std::vector<std::int64_t> found;
         std::string wholeLine;

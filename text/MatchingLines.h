@@ -38,7 +38,12 @@ public:
 private:
     static constexpr int Shift = 16;
     static constexpr std::int64_t Mask = (std::int64_t(1) << Shift) - 1;
-    std::vector<std::unique_ptr<std::int64_t[]>> blocks_;
+    // Blocks are mapped and unmapped whole: a block freed goes back to the system at once,
+    // wherever the thread that made it kept its memory.
+    struct Unmap {
+        void operator()(std::int64_t *block) const;
+    };
+    std::vector<std::unique_ptr<std::int64_t[], Unmap>> blocks_;
     std::int64_t size_ = 0;
 };
 

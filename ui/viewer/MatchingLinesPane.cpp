@@ -1,27 +1,19 @@
 #include "ui/viewer/MatchingLinesPane.h"
 
-#include "text/AnsiCodePage.h"
 #include "text/LogSearch.h"
 #include "ui/common/ErrorBox.h"
-#include "ui/common/ViewerStyle.h"
 #include "ui/viewer/LogTextView.h"
 
-#include <QAbstractListModel>
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <climits>
 
 namespace {
 
@@ -29,10 +21,6 @@ namespace {
 constexpr int TypingPause = 250;
 // How often a running search hands over what it found: the first lines show at once.
 constexpr int PollInterval = 15;
-// What the list shows of a long line.
-constexpr std::size_t ShownBytes = 2000;
-
-const QColor MatchBackground(150, 95, 0);
 
 QString numberText(std::int64_t n)
 {
@@ -40,192 +28,7 @@ QString numberText(std::int64_t n)
     return english.toString(qlonglong(n));
 }
 
-// Log bytes for the list: the code page's characters, a control byte as a middle dot.
-QString logText(std::string_view bytes)
-{
-    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
-    char16_t *to = reinterpret_cast<char16_t *>(out.data());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *to++ = b == '\t' ? u' ' : b < 0x20 ? u'\u00b7' : zarv::Cp1252ToUnicode[b];
-    }
-    return out;
-}
-
 } // namespace
-
-class MatchingLinesModel : public QAbstractListModel {
-public:
-    MatchingLinesModel(const zarv::LogLines &text, QObject *parent) : QAbstractListModel(parent), text_(text) {}
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(std::min<std::int64_t>(lines.size(), INT_MAX));
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        if (role == Qt::DisplayRole) {
-            std::string buffer;
-            return logText(text_.readLine(lines[index.row()], 0, ShownBytes, buffer));
-        }
-        if (role == Qt::UserRole)
-            return qlonglong(lines[index.row()]);
-        return {};
-    }
-    // Takes more's lines (more is empty afterwards). The list shows at most INT_MAX rows.
-    void append(zarv::LineList &more)
-    {
-        const std::int64_t first = lines.size();
-        if (more.size() == 0 || first >= INT_MAX) {
-            more.clear();
-            return;
-        }
-        const std::int64_t n = std::min<std::int64_t>(more.size(), INT_MAX - first);
-        beginInsertRows({}, int(first), int(first + n - 1));
-        lines.moveFrom(more);
-        endInsertRows();
-    }
-    void clear()
-    {
-        beginResetModel();
-        lines.clear();
-        endResetModel();
-    }
-    // Drops the listed lines from line on.
-    void dropFrom(std::int64_t line)
-    {
-        const std::int64_t keep = lines.lowerBound(line);
-        if (keep == lines.size())
-            return;
-        zarv::LineList kept;
-        for (std::int64_t i = 0; i < keep; ++i)
-            kept.append(lines[i]);
-        beginRemoveRows({}, int(keep), int(lines.size() - 1));
-        lines = std::move(kept);
-        endRemoveRows();
-    }
-    const zarv::LogLines &text() const { return text_; }
-
-    zarv::LineList lines;
-
-private:
-    const zarv::LogLines &text_;
-};
-
-// A listed line: its number in a gutter, then its text with the matches marked.
-class MatchingLinesDelegate : public QStyledItemDelegate {
-public:
-    MatchingLinesDelegate(MatchingLinesPane *pane, MatchingLinesModel *model)
-        : QStyledItemDelegate(pane), pane_(pane), model_(model)
-    {
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        guard([&] {
-            const std::int64_t line = model_->lines[index.row()];
-            const bool selected = option.state & QStyle::State_Selected;
-            const QRect r = option.rect;
-            p->fillRect(r, selected ? ViewerText : ViewerBackground);
-            const QFontMetrics fm(option.font);
-            const int gutter = fm.horizontalAdvance(QLatin1Char('0')) *
-                               int(std::max<std::size_t>(6, std::to_string(model_->text().count()).size())) + 8;
-            p->setPen(selected ? ViewerBackground : QColor(120, 170, 120));
-            p->drawText(QRect(r.left(), r.top(), gutter - 8, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                        QString::number(line));
-            std::string buffer;
-            const std::string_view bytes = model_->text().readLine(line, 0, ShownBytes, buffer);
-            const QString text = logText(bytes);
-            spans_.clear();
-            pane_->spansOf(bytes, spans_);
-            const int x0 = r.left() + gutter;
-            for (const zarv::MatchSpan &s : spans_) {
-                const int a = fm.horizontalAdvance(text.left(qsizetype(s.start)));
-                const int w = fm.horizontalAdvance(text.mid(qsizetype(s.start), qsizetype(s.end - s.start)));
-                p->fillRect(QRect(x0 + a, r.top(), w, r.height()), MatchBackground);
-            }
-            p->setPen(selected ? ViewerBackground : ViewerText);
-            p->drawText(QRect(x0, r.top(), r.width() - gutter, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-            if (option.state & QStyle::State_HasFocus)
-                p->drawRect(r.adjusted(0, 0, -1, -1));
-        });
-    }
-
-private:
-    MatchingLinesPane *pane_;
-    MatchingLinesModel *model_;
-    mutable std::vector<zarv::MatchSpan> spans_;
-};
-
-MatchingLinesList::MatchingLinesList(QWidget *parent) : QListView(parent)
-{
-    setObjectName(QStringLiteral("matchingLinesList"));
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFont(viewerFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, ViewerBackground);
-    pal.setColor(QPalette::Text, ViewerText);
-    setPalette(pal);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit chosen(index); });
-}
-
-bool MatchingLinesList::hasSelectedText() const { return selectionModel() && selectionModel()->hasSelection(); }
-bool MatchingLinesList::hasText() const { return model() && model()->rowCount() > 0; }
-
-void MatchingLinesList::selectAll() { QListView::selectAll(); }
-
-QString MatchingLinesList::selectedText() const
-{
-    const auto *m = static_cast<const MatchingLinesModel *>(model());
-    if (!m || !selectionModel())
-        return {};
-    std::vector<std::pair<int, int>> ranges;
-    for (const QItemSelectionRange &range : selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    QString out;
-    std::string buffer;
-    for (const auto &[top, bottom] : ranges)
-        for (int row = top; row <= bottom; ++row) {
-            const std::int64_t line = m->lines[row];
-            const std::string_view bytes =
-                m->text().readLine(line, 0, std::size_t(m->text().lineLength(line)), buffer);
-            for (const char c : bytes) {
-                const auto b = static_cast<unsigned char>(c);
-                out += QChar(b == 0 ? u' ' : zarv::Cp1252ToUnicode[b]);  // many clipboards end at U+0000
-            }
-            out += QLatin1Char('\n');
-        }
-    return out;
-}
-
-void MatchingLinesList::copy()
-{
-    QApplication::clipboard()->setText(selectedText());
-}
-
-void MatchingLinesList::keyPressEvent(QKeyEvent *event)
-{
-    guard([&] {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-            emit chosen(currentIndex());
-            return;
-        }
-        if (event->key() == Qt::Key_Escape) {
-            emit escape();
-            return;
-        }
-        if (event->matches(QKeySequence::Copy)) {
-            copy();
-            return;
-        }
-        QListView::keyPressEvent(event);
-    });
-}
 
 MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidget(parent), view_(view)
 {
@@ -272,10 +75,8 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     layout->addLayout(fields);
     layout->addLayout(options);
 
-    list_ = new MatchingLinesList(this);
-    model_ = new MatchingLinesModel(view_->lines(), this);
-    list_->setModel(model_);
-    list_->setItemDelegate(new MatchingLinesDelegate(this, model_));
+    list_ = new MatchingLinesList(view_->lines(), this);
+    list_->setSpansOf([this](std::string_view bytes, std::vector<zarv::MatchSpan> &spans) { spansOf(bytes, spans); });
     layout->addWidget(list_, 1);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("matchingLinesStatus"));
@@ -296,18 +97,14 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     }
     for (QCheckBox *box : {matchCase_, wholeWord_, regex_})
         connect(box, &QCheckBox::toggled, this, guarded([this] { searchNow(); }));
-    connect(list_, &MatchingLinesList::chosen, this, guarded([this] {
-        const QModelIndex index = list_->currentIndex();
-        if (index.isValid())
-            emit lineChosen(model_->lines[index.row()]);
-    }));
+    connect(list_, &MatchingLinesList::chosen, this, &MatchingLinesPane::lineChosen);
     connect(list_, &MatchingLinesList::escape, this, guarded([this] { stopSearch(); }));
     writeStatus();
 }
 
 MatchingLinesPane::~MatchingLinesPane() = default;
 
-const zarv::LineList &MatchingLinesPane::listed() const { return model_->lines; }
+const zarv::LineList &MatchingLinesPane::listed() const { return list_->lines(); }
 
 QString MatchingLinesPane::statusText() const { return status_->text(); }
 
@@ -315,7 +112,7 @@ void MatchingLinesPane::searchNow()
 {
     typing_->stop();
     search_.reset();
-    model_->clear();
+    list_->clear();
     error_.clear();
     stopped_ = false;
     highlighter_.reset();
@@ -359,7 +156,7 @@ void MatchingLinesPane::poll()
     const bool finished = search_->finished();  // before the take: then it takes the rest
     zarv::LineList found;
     search_->take(found);
-    model_->append(found);
+    list_->append(found);
     if (finished) {
         error_ = QString::fromUtf8(search_->error().c_str());
         search_.reset();
@@ -397,7 +194,7 @@ void MatchingLinesPane::textGrew()
         return;
     // The last line looked at may have gone on.
     const std::int64_t from = std::max<std::int64_t>(searchedTo_ - 1, 0);
-    model_->dropFrom(from);
+    list_->dropFrom(from);
     startSearch(from);
 }
 
@@ -412,7 +209,7 @@ void MatchingLinesPane::writeStatus()
     } else {
         status_->setStyleSheet(QString());
         if (searchedTo_ > 0 || search_)
-            text = tr("%1 of %2 lines").arg(numberText(model_->lines.size()), numberText(view_->lines().count()));
+            text = tr("%1 of %2 lines").arg(numberText(list_->rowCount()), numberText(view_->lines().count()));
         if (search_ && search_->total() > 0)
             text += tr(" - searching, %1%  (Esc stops)").arg(int(search_->done() * 100 / search_->total()));
         else if (stopped_)
@@ -429,10 +226,10 @@ bool MatchingLinesPane::eventFilter(QObject *watched, QEvent *event)
             guard([this] { stopSearch(); });
             return true;
         }
-        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown) && model_->rowCount() > 0) {
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown) && list_->rowCount() > 0) {
             list_->setFocus();
-            if (!list_->currentIndex().isValid())
-                list_->setCurrentIndex(model_->index(0));
+            if (list_->currentRow() < 0)
+                list_->setCurrentRow(0);
             return true;
         }
     }

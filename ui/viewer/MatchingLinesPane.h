@@ -2,9 +2,8 @@
 // The Matching Lines pane under a log viewer's text: every line that matches a pattern (and
 // not an exclude pattern), found in the background, each listed by its number only.
 #include "text/MatchingLines.h"
-#include "ui/common/TextCommandTarget.h"
+#include "ui/viewer/MatchingLinesList.h"
 
-#include <QListView>
 #include <QWidget>
 
 #include <memory>
@@ -14,34 +13,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTimer;
-class MatchingLinesModel;
-
-// The list: a text view of its own kind, Ctrl+A and Ctrl+C copy the listed lines as text.
-class MatchingLinesList : public QListView, public TextCommandTarget {
-    Q_OBJECT
-public:
-    explicit MatchingLinesList(QWidget *parent = nullptr);
-
-    bool hasSelectedText() const override;
-    bool hasText() const override;
-    bool canUndo() const override { return false; }
-    bool searchable() const override { return false; }
-    void copy() override;
-    void selectAll() override;
-    void cut() override {}
-    void paste() override {}
-    void undo() override {}
-    void deleteSelection() override {}
-    // The text copy() puts on the clipboard: the selected lines, one a line.
-    QString selectedText() const;
-
-signals:
-    void chosen(const QModelIndex &index);
-    void escape();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
 
 class MatchingLinesPane : public QWidget {
     Q_OBJECT
@@ -96,7 +67,6 @@ private:
     QCheckBox *wholeWord_;
     QCheckBox *regex_;
     MatchingLinesList *list_;
-    MatchingLinesModel *model_;
     QLabel *status_;
     QTimer *typing_;
     QTimer *poll_;

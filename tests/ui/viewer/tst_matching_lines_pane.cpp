@@ -124,7 +124,7 @@ private slots:
         search(pane, QStringLiteral("WOLF_PACK"));
         MatchingLinesList *list = pane->list();
         list->setFocus();
-        list->setCurrentIndex(list->model()->index(1, 0));
+        list->setCurrentRow(1);
         QTest::keyClick(list, Qt::Key_Return);
         LogTextView *view = viewer->textView();
         QVERIFY(view->hasFocus());
