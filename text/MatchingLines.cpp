@@ -123,7 +123,7 @@ void MatchingLinesSearch::run(Part &part)
         std::int64_t last = -1;
         std::vector<std::int64_t> found;
         std::string wholeLine;
-        lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
+        part.complete = lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
             std::int64_t line = lines_.lineOfOffset(offset);
             const bool midLine = lines_.lineStart(line) != offset;
             include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length) {
@@ -173,7 +173,8 @@ std::int64_t MatchingLinesSearch::take(LineList &out)
         const bool ended = part.ended.load();  // before the list: nothing can be added after it
         n += part.found.size();
         out.moveFrom(part.found);
-        if (!ended)
+        // A part that stopped short leaves a gap: what comes after it is not given.
+        if (!ended || !part.complete)
             break;
         ++taking_;
     }

@@ -77,6 +77,7 @@ private:
         std::uint64_t from = 0, to = 0;
         std::atomic<std::uint64_t> done{0};
         std::atomic<bool> ended{false};
+        bool complete = false;  // looked at to its end (set before ended)
         LineList found;  // under lock_
         std::thread thread;
     };
