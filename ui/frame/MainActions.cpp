@@ -302,6 +302,9 @@ void MainWindow::buildMenu()
     fontAction_ = addItem(extrasMenu_, "fontAction", QStringLiteral("F&ont..."), Picture::None,
                           QStringLiteral("Font|Choose the font of the logs' text"), true);
     connect(fontAction_, &QAction::triggered, this, guarded([this] { chooseFont(); }));
+    highlightRulesAction_ = addItem(extrasMenu_, "highlightRulesAction", QStringLiteral("&Highlight Rules..."), Picture::None,
+                                    QStringLiteral("Highlight Rules|Colour the lines of the logs that match a pattern"), true);
+    connect(highlightRulesAction_, &QAction::triggered, this, guarded([this] { editHighlightRules(); }));
 
     windowMenu_ = topMenu("windowMenu", QStringLiteral("&Window"), QString());
     cascadeAction_ = addItem(windowMenu_, "cascadeAction", QStringLiteral("&Cascade"), Picture::Cascade, QStringLiteral("Cascade"), false);

@@ -149,6 +149,7 @@ public:
     StandardCommand *findNextCommand() const { return findNextCommand_; }
     QAction *goToLineAction() const { return goToLineAction_; }
     StandardCommand *goToLineCommand() const { return goToLineCommand_; }
+    QAction *highlightRulesAction() const { return highlightRulesAction_; }
     QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }
     QAction *reopenLogsAction() const { return reopenLogsAction_; }
@@ -182,6 +183,8 @@ public:
     using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;
     void setFontChooser(FontChooser chooser) { fontChooser_ = std::move(chooser); }
     void chooseFont();
+    // The highlight rules dialog, modal; OK gives every viewer the new rules.
+    void editHighlightRules();
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
@@ -274,6 +277,7 @@ private:
     StandardCommand *findNextCommand_;
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
+    QAction *highlightRulesAction_;
     QMenu *recentLogsMenu_;
     RecentLogs *recentLogs_;
     QAction *reopenLogsAction_;

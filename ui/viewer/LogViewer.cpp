@@ -3,6 +3,7 @@
 
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/MatchingLinesPane.h"
 
@@ -84,6 +85,10 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
                 setFileNote(QStringLiteral("Changed on disk since it was opened: %1").arg(filePath_));
         });
     });
+    textView_->setDecorator([this](std::int64_t line, std::string_view bytes, LineLook &look) {
+        decorate(line, bytes, look);
+    });
+    connect(&HighlightRules::shared(), &HighlightRules::changed, textView_->viewport(), qOverload<>(&QWidget::update));
 }
 
 void LogViewer::setFileNote(const QString &text)
@@ -228,9 +233,6 @@ void LogViewer::showMatchingLines()
         connect(matchingLines_, &MatchingLinesPane::patternChanged, textView_->viewport(),
                 qOverload<>(&QWidget::update));
         connect(matchingLines_, &MatchingLinesPane::closeRequested, this, guarded([this] { hideMatchingLines(); }));
-        textView_->setDecorator([this](std::int64_t line, std::string_view bytes, LineLook &look) {
-            decorate(line, bytes, look);
-        });
     }
     // A selection within one line is what to look for.
     if (textView_->hasSelectedText() && textView_->selLength() <= 200) {
@@ -273,6 +275,7 @@ void LogViewer::showMatch(std::int64_t line)
 
 void LogViewer::decorate(std::int64_t, std::string_view bytes, LineLook &look)
 {
+    HighlightRules::shared().apply(bytes, look);
     if (matchingLinesShown())
         matchingLines_->spansOf(bytes, look.spans);
 }
