@@ -149,6 +149,12 @@ public:
     StandardCommand *findNextCommand() const { return findNextCommand_; }
     QAction *goToLineAction() const { return goToLineAction_; }
     StandardCommand *goToLineCommand() const { return goToLineCommand_; }
+    QAction *toggleMarkAction() const { return toggleMarkAction_; }
+    QAction *nextMarkAction() const { return nextMarkAction_; }
+    QAction *previousMarkAction() const { return previousMarkAction_; }
+    StandardCommand *toggleMarkCommand() const { return toggleMarkCommand_; }
+    StandardCommand *nextMarkCommand() const { return nextMarkCommand_; }
+    StandardCommand *previousMarkCommand() const { return previousMarkCommand_; }
     QAction *highlightRulesAction() const { return highlightRulesAction_; }
     QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }
@@ -277,6 +283,12 @@ private:
     StandardCommand *findNextCommand_;
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
+    QAction *toggleMarkAction_;
+    QAction *nextMarkAction_;
+    QAction *previousMarkAction_;
+    StandardCommand *toggleMarkCommand_;
+    StandardCommand *nextMarkCommand_;
+    StandardCommand *previousMarkCommand_;
     QAction *highlightRulesAction_;
     QMenu *recentLogsMenu_;
     RecentLogs *recentLogs_;

@@ -74,26 +74,36 @@ public:
             return qlonglong(lines[index.row()]);
         return {};
     }
+    // Lists the found lines, with the marks before and among them merged in.
     void append(const zarv::LineList &more)
     {
-        if (more.size() == 0 || lines.size() >= INT_MAX)
-            return;
-        const std::int64_t first = lines.size();
-        const std::int64_t n = std::min<std::int64_t>(more.size(), INT_MAX - first);
-        beginInsertRows({}, int(first), int(first + n - 1));
-        for (std::int64_t i = 0; i < n; ++i)
-            lines.append(more[i]);
-        endInsertRows();
+        zarv::LineList merged;
+        for (std::int64_t i = 0; i < more.size(); ++i) {
+            takeMarksBefore(more[i], merged);
+            if (nextMark_ < marks.size() && marks[nextMark_] == more[i])
+                ++nextMark_;  // marked and matching: listed once
+            merged.append(more[i]);
+        }
+        add(merged);
+    }
+    // The search has ended: the marks after the last found line.
+    void appendRestOfMarks()
+    {
+        zarv::LineList rest;
+        takeMarksBefore(INT64_MAX, rest);
+        add(rest);
     }
     void clear()
     {
         beginResetModel();
         lines.clear();
+        nextMark_ = 0;
         endResetModel();
     }
     // Drops the listed lines from line on.
     void dropFrom(std::int64_t line)
     {
+        nextMark_ = std::size_t(std::lower_bound(marks.begin(), marks.end(), line) - marks.begin());
         const std::int64_t keep = lines.lowerBound(line);
         if (keep == lines.size())
             return;
@@ -107,9 +117,28 @@ public:
     const zarv::LogLines &text() const { return text_; }
 
     zarv::LineList lines;
+    std::vector<std::int64_t> marks;  // listed among the found lines; empty without the box
 
 private:
+    void takeMarksBefore(std::int64_t line, zarv::LineList &out)
+    {
+        for (; nextMark_ < marks.size() && marks[nextMark_] < line; ++nextMark_)
+            out.append(marks[nextMark_]);
+    }
+    void add(const zarv::LineList &more)
+    {
+        if (more.size() == 0 || lines.size() >= INT_MAX)
+            return;
+        const std::int64_t first = lines.size();
+        const std::int64_t n = std::min<std::int64_t>(more.size(), INT_MAX - first);
+        beginInsertRows({}, int(first), int(first + n - 1));
+        for (std::int64_t i = 0; i < n; ++i)
+            lines.append(more[i]);
+        endInsertRows();
+    }
+
     const zarv::LogLines &text_;
+    std::size_t nextMark_ = 0;  // marks before it are listed
 };
 
 // A listed line: its number in a gutter, then its text with the matches marked.
@@ -244,6 +273,9 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     wholeWord_->setObjectName(QStringLiteral("wholeWordBox"));
     regex_ = new QCheckBox(tr("Regular e&xpression"), this);
     regex_->setObjectName(QStringLiteral("regexBox"));
+    withMarks_ = new QCheckBox(tr("with &marks"), this);
+    withMarks_->setObjectName(QStringLiteral("withMarksBox"));
+    withMarks_->setToolTip(tr("List the marked lines (Ctrl+F2) too"));
     auto *excludeLabel = new QLabel(tr("Excl&ude:"), this);
     exclude_ = new QLineEdit(this);
     exclude_->setObjectName(QStringLiteral("excludeField"));
@@ -255,6 +287,7 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     fields->addWidget(matchCase_);
     fields->addWidget(wholeWord_);
     fields->addWidget(regex_);
+    fields->addWidget(withMarks_);
     fields->addWidget(excludeLabel);
     fields->addWidget(exclude_, 2);
     auto *close = new QToolButton(this);
@@ -288,7 +321,7 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
         connect(field, &QLineEdit::returnPressed, this, guarded([this] { searchNow(); }));
         field->installEventFilter(this);
     }
-    for (QCheckBox *box : {matchCase_, wholeWord_, regex_})
+    for (QCheckBox *box : {matchCase_, wholeWord_, regex_, withMarks_})
         connect(box, &QCheckBox::toggled, this, guarded([this] { searchNow(); }));
     connect(list_, &MatchingLinesList::chosen, this, guarded([this] {
         const QModelIndex index = list_->currentIndex();
@@ -300,6 +333,13 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
 }
 
 MatchingLinesPane::~MatchingLinesPane() = default;
+
+void MatchingLinesPane::setMarks(std::vector<std::int64_t> marks)
+{
+    marks_ = std::move(marks);
+    if (withMarks_->isChecked())
+        searchNow();
+}
 
 const zarv::LineList &MatchingLinesPane::listed() const { return model_->lines; }
 
@@ -313,12 +353,15 @@ void MatchingLinesPane::searchNow()
     error_.clear();
     stopped_ = false;
     highlighter_.reset();
+    model_->marks = withMarks_->isChecked() ? marks_ : std::vector<std::int64_t>();
     const auto pattern = zarv::toAnsiBytes(pattern_->text().toStdU16String());
     const auto exclude = zarv::toAnsiBytes(exclude_->text().toStdU16String());
     if (!pattern || !exclude) {
         error_ = tr("A character of the pattern cannot occur in a log.");
     } else if (pattern->empty() && exclude->empty()) {
-        searchedTo_ = 0;  // nothing asked: nothing listed
+        searchedTo_ = 0;  // nothing asked: only the marks listed
+        query_ = {};      // nor looked for in the lines a followed log gains
+        model_->appendRestOfMarks();
     } else {
         query_.pattern = *pattern;
         query_.exclude = *exclude;
@@ -356,6 +399,8 @@ void MatchingLinesPane::poll()
     model_->append(found);
     if (finished) {
         error_ = QString::fromUtf8(search_->error().c_str());
+        if (error_.isEmpty())
+            model_->appendRestOfMarks();
         search_.reset();
         poll_->stop();
     }
@@ -395,7 +440,11 @@ void MatchingLinesPane::textGrew()
     startSearch(from);
 }
 
-void MatchingLinesPane::textReplaced() { searchNow(); }
+void MatchingLinesPane::textReplaced()
+{
+    marks_.clear();
+    searchNow();
+}
 
 void MatchingLinesPane::writeStatus()
 {
@@ -405,7 +454,7 @@ void MatchingLinesPane::writeStatus()
         text = error_;
     } else {
         status_->setStyleSheet(QString());
-        if (searchedTo_ > 0 || search_)
+        if (searchedTo_ > 0 || search_ || model_->rowCount() > 0)
             text = tr("%1 of %2 lines").arg(numberText(model_->lines.size()), numberText(view_->lines().count()));
         if (search_ && search_->total() > 0)
             text += tr(" - searching, %1%  (Esc stops)").arg(int(search_->done() * 100 / search_->total()));

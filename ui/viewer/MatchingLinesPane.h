@@ -7,7 +7,9 @@
 #include <QListView>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class LogTextView;
 class QCheckBox;
@@ -54,6 +56,10 @@ public:
     QCheckBox *matchCaseBox() const { return matchCase_; }
     QCheckBox *wholeWordBox() const { return wholeWord_; }
     QCheckBox *regexBox() const { return regex_; }
+    // With it on, the marked lines are listed too, among the matching ones in line order.
+    QCheckBox *withMarksBox() const { return withMarks_; }
+    // The viewer's marks (sorted); a change lists again while the box is on.
+    void setMarks(std::vector<std::int64_t> marks);
     MatchingLinesList *list() const { return list_; }
     // The status under the list: the count, the progress, or what is wrong with the pattern.
     QString statusText() const;
@@ -70,7 +76,7 @@ public:
 
     // The text gained lines (a followed log): those that match are added.
     void textGrew();
-    // The text is another one (a rotated log): the search starts over.
+    // The text is another one (a rotated log): the search starts over, without marks.
     void textReplaced();
 
 signals:
@@ -95,6 +101,7 @@ private:
     QCheckBox *matchCase_;
     QCheckBox *wholeWord_;
     QCheckBox *regex_;
+    QCheckBox *withMarks_;
     MatchingLinesList *list_;
     MatchingLinesModel *model_;
     QLabel *status_;
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<zarv::MatchingLinesSearch> search_;
     std::unique_ptr<zarv::LineMatcher> highlighter_;  // the pattern, for the spans shown
     zarv::LineQuery query_;
+    std::vector<std::int64_t> marks_;
     std::int64_t searchedTo_ = 0;  // lines [0, searchedTo_) have been looked at (or are being)
     QString error_;
     bool stopped_ = false;
