@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,6 +29,26 @@ QIcon swatch(const QColor &colour, const QColor &fallback)
     pixmap.fill(colour.isValid() ? colour : fallback);
     return QIcon(pixmap);
 }
+
+// A rule in the list looks as its lines will, also while selected: the selection is a frame.
+class RuleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        guard([&] {
+            const QRect r = option.rect;
+            p->fillRect(r, index.data(Qt::BackgroundRole).value<QBrush>());
+            p->setPen(index.data(Qt::ForegroundRole).value<QBrush>().color());
+            p->setFont(option.font);
+            p->drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+            if (option.state & QStyle::State_Selected) {
+                p->setPen(QPen(Qt::white, 1, Qt::DotLine));
+                p->drawRect(r.adjusted(0, 0, -1, -1));
+            }
+        });
+    }
+};
 
 } // namespace
 
@@ -46,6 +68,7 @@ HighlightRulesDialog::HighlightRulesDialog(const QList<HighlightRule> &rules, QW
     pal.setColor(QPalette::Base, ViewerBackground);
     pal.setColor(QPalette::Text, ViewerText);
     list_->setPalette(pal);
+    list_->setItemDelegate(new RuleDelegate(list_));
     top->addWidget(list_, 1);
     auto *buttons = new QVBoxLayout;
     auto button = [this, buttons](const char *name, const QString &caption) {
