@@ -16,6 +16,7 @@
 #include "ui/common/TextCommandTarget.h"
 #include "ui/reports/ResultGrid.h"
 #include "ui/viewer/LogTextView.h"
+#include "ui/viewer/LogViewer.h"
 #include "analysis/ReportKind.h"
 
 #include <QApplication>
@@ -190,6 +191,23 @@ void MainWindow::buildActionList()
         if (LogViewer *viewer = activeViewer())
             viewer->showMatchingLines();
     });
+    // Marks belong to the active log viewer, wherever the focus is in it.
+    const auto onViewer = [activeViewer](auto what) {
+        return [activeViewer, what] {
+            if (LogViewer *viewer = activeViewer())
+                what(viewer);
+        };
+    };
+    const auto hasViewer = [activeViewer] { return std::optional<bool>(activeViewer() != nullptr); };
+    toggleMarkCommand_ = make("toggleMarkCommand", QKeySequence(Qt::CTRL | Qt::Key_F2), false);
+    toggleMarkCommand_->setUpdate(hasViewer);
+    toggleMarkCommand_->setExecute(onViewer([](LogViewer *viewer) { viewer->toggleMark(); }));
+    nextMarkCommand_ = make("nextMarkCommand", QKeySequence(Qt::Key_F2), false);
+    nextMarkCommand_->setUpdate(hasViewer);
+    nextMarkCommand_->setExecute(onViewer([](LogViewer *viewer) { viewer->nextMark(); }));
+    previousMarkCommand_ = make("previousMarkCommand", QKeySequence(Qt::SHIFT | Qt::Key_F2), false);
+    previousMarkCommand_->setUpdate(hasViewer);
+    previousMarkCommand_->setExecute(onViewer([](LogViewer *viewer) { viewer->previousMark(); }));
 
     // The zoom of all text views. Ctrl+= and Ctrl+Shift++ are the same key as Ctrl++ where a
     // layout puts + on a shifted =.
@@ -274,6 +292,16 @@ void MainWindow::buildMenu()
                                    Picture::MatchingLines,
                                    QStringLiteral("Show Matching Lines|List every line that matches a pattern"), false);
     bindItem(matchingLinesAction_, matchingLinesCommand_);
+    searchMenu_->addSeparator()->setObjectName(QStringLiteral("marksSeparator"));
+    toggleMarkAction_ = addItem(searchMenu_, "toggleMarkAction", QStringLiteral("&Toggle Mark"), Picture::None,
+                                QStringLiteral("Toggle Mark|Mark the caret's line, or take its mark away"), false);
+    bindItem(toggleMarkAction_, toggleMarkCommand_);
+    nextMarkAction_ = addItem(searchMenu_, "nextMarkAction", QStringLiteral("Ne&xt Mark"), Picture::None,
+                              QStringLiteral("Next Mark|Move the caret to the next marked line; after the last, to the first"), false);
+    bindItem(nextMarkAction_, nextMarkCommand_);
+    previousMarkAction_ = addItem(searchMenu_, "previousMarkAction", QStringLiteral("&Previous Mark"), Picture::None,
+                                  QStringLiteral("Previous Mark|Move the caret to the previous marked line; before the first, to the last"), false);
+    bindItem(previousMarkAction_, previousMarkCommand_);
 
     extrasMenu_ = topMenu("extrasMenu", QStringLiteral("E&xtras"), QString());
     extractMenu_ = extrasMenu_->addMenu(Pictures::icon(Picture::Extract), QStringLiteral("Extract"));
@@ -318,6 +346,9 @@ void MainWindow::buildMenu()
     fontAction_ = addItem(extrasMenu_, "fontAction", QStringLiteral("F&ont..."), Picture::None,
                           QStringLiteral("Font|Choose the font of the logs' text"), true);
     connect(fontAction_, &QAction::triggered, this, guarded([this] { chooseFont(); }));
+    highlightRulesAction_ = addItem(extrasMenu_, "highlightRulesAction", QStringLiteral("&Highlight Rules..."), Picture::None,
+                                    QStringLiteral("Highlight Rules|Colour the lines of the logs that match a pattern"), true);
+    connect(highlightRulesAction_, &QAction::triggered, this, guarded([this] { editHighlightRules(); }));
 
     windowMenu_ = topMenu("windowMenu", QStringLiteral("&Window"), QString());
     cascadeAction_ = addItem(windowMenu_, "cascadeAction", QStringLiteral("&Cascade"), Picture::Cascade, QStringLiteral("Cascade"), false);

@@ -13,6 +13,7 @@
 #include "ui/frame/SingleInstance.h"
 #include "ui/frame/Commands.h"
 #include "ui/frame/FrameLayout.h"
+#include "ui/frame/HighlightRulesDialog.h"
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/Pictures.h"
 #include "ui/frame/ShortcutsDialog.h"
@@ -21,6 +22,7 @@
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/TextCommandTarget.h"
+#include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 
@@ -85,6 +87,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     find_ = new FindCommands(this);
     // The text views' font and zoom as the user left them.
     LogTextView::restoreLook();
+    HighlightRules::shared().restore();
 
     buildActionList();
     buildMenu();
@@ -308,6 +311,13 @@ void MainWindow::exit()
     if (MdiChild *active = children_->active())
         children_->close(active);
     close();
+}
+
+void MainWindow::editHighlightRules()
+{
+    HighlightRulesDialog dialog(HighlightRules::shared().rules(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        HighlightRules::shared().setRules(dialog.rules());
 }
 
 void MainWindow::chooseFont()

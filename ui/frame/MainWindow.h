@@ -152,6 +152,13 @@ public:
     QAction *matchingLinesAction() const { return matchingLinesAction_; }
     QAction *matchingLinesButton() const { return matchingLinesButton_; }
     StandardCommand *matchingLinesCommand() const { return matchingLinesCommand_; }
+    QAction *toggleMarkAction() const { return toggleMarkAction_; }
+    QAction *nextMarkAction() const { return nextMarkAction_; }
+    QAction *previousMarkAction() const { return previousMarkAction_; }
+    StandardCommand *toggleMarkCommand() const { return toggleMarkCommand_; }
+    StandardCommand *nextMarkCommand() const { return nextMarkCommand_; }
+    StandardCommand *previousMarkCommand() const { return previousMarkCommand_; }
+    QAction *highlightRulesAction() const { return highlightRulesAction_; }
     QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }
     QAction *reopenLogsAction() const { return reopenLogsAction_; }
@@ -185,6 +192,8 @@ public:
     using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;
     void setFontChooser(FontChooser chooser) { fontChooser_ = std::move(chooser); }
     void chooseFont();
+    // The highlight rules dialog, modal; OK gives every viewer the new rules.
+    void editHighlightRules();
 
     // New child windows whose activation and closing the frame has connected; add them
     // with childWindows()->add().
@@ -280,6 +289,13 @@ private:
     QAction *matchingLinesAction_;
     QAction *matchingLinesButton_;
     StandardCommand *matchingLinesCommand_;
+    QAction *toggleMarkAction_;
+    QAction *nextMarkAction_;
+    QAction *previousMarkAction_;
+    StandardCommand *toggleMarkCommand_;
+    StandardCommand *nextMarkCommand_;
+    StandardCommand *previousMarkCommand_;
+    QAction *highlightRulesAction_;
     QMenu *recentLogsMenu_;
     RecentLogs *recentLogs_;
     QAction *reopenLogsAction_;

@@ -94,7 +94,8 @@ namespace Session {
 bool knownKey(const QString &key)
 {
     static const QStringList areas = {QStringLiteral("session/"), QStringLiteral("recent/"),
-                                      QStringLiteral("view/"), QStringLiteral("fileList/")};
+                                      QStringLiteral("view/"), QStringLiteral("fileList/"),
+                                      QStringLiteral("highlight/")};
     for (const QString &area : areas)
         if (key.startsWith(area))
             return true;

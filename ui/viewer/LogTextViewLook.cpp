@@ -98,9 +98,10 @@ void LogTextView::restoreLook()
         view->d->applyLook();
 }
 
-void LogTextView::Impl::joinLook() { look().views.push_back(q); }
+// The free look(): the member of that name is the line being painted.
+void LogTextView::Impl::joinLook() { ::look().views.push_back(q); }
 
-void LogTextView::Impl::leaveLook() { std::erase(look().views, q); }
+void LogTextView::Impl::leaveLook() { std::erase(::look().views, q); }
 
 void LogTextView::Impl::applyLook()
 {

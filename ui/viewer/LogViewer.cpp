@@ -3,6 +3,7 @@
 
 #include "ui/common/ElidedLabel.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/MatchingLinesPane.h"
 
@@ -84,6 +85,10 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
                 setFileNote(QStringLiteral("Changed on disk since it was opened: %1").arg(filePath_));
         });
     });
+    textView_->setDecorator([this](std::int64_t line, std::string_view bytes, LineLook &look) {
+        decorate(line, bytes, look);
+    });
+    connect(&HighlightRules::shared(), &HighlightRules::changed, textView_->viewport(), qOverload<>(&QWidget::update));
 }
 
 void LogViewer::setFileNote(const QString &text)
@@ -207,6 +212,11 @@ void LogViewer::reload()
     if (tail)
         textView_->setSelection(textView_->lines().size(), 0);
     toldGone_ = false;
+    // The marks were lines of the old file.
+    if (!marks_.empty()) {
+        marks_.clear();
+        emit marksChanged();
+    }
     setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(filePath_));
     writeCaretReadOut();
     if (matchingLines_)
@@ -228,9 +238,7 @@ void LogViewer::showMatchingLines()
         connect(matchingLines_, &MatchingLinesPane::patternChanged, textView_->viewport(),
                 qOverload<>(&QWidget::update));
         connect(matchingLines_, &MatchingLinesPane::closeRequested, this, guarded([this] { hideMatchingLines(); }));
-        textView_->setDecorator([this](std::int64_t line, std::string_view bytes, LineLook &look) {
-            decorate(line, bytes, look);
-        });
+        matchingLines_->setMarks(marks_);
     }
     // A selection within one line is what to look for.
     if (textView_->hasSelectedText() && textView_->selLength() <= 200) {
@@ -271,10 +279,59 @@ void LogViewer::showMatch(std::int64_t line)
     writeCaretReadOut();
 }
 
-void LogViewer::decorate(std::int64_t, std::string_view bytes, LineLook &look)
+void LogViewer::decorate(std::int64_t line, std::string_view bytes, LineLook &look)
 {
+    HighlightRules::shared().apply(bytes, look);
+    look.marked = std::binary_search(marks_.begin(), marks_.end(), line);
     if (matchingLinesShown())
         matchingLines_->spansOf(bytes, look.spans);
+}
+
+void LogViewer::toggleMark()
+{
+    const zarv::LogLines &lines = textView_->lines();
+    toggleMark(lines.lineOfOffset(textView_->caretPos()));
+}
+
+void LogViewer::toggleMark(std::int64_t line)
+{
+    const auto at = std::lower_bound(marks_.begin(), marks_.end(), line);
+    if (at != marks_.end() && *at == line)
+        marks_.erase(at);
+    else
+        marks_.insert(at, line);
+    textView_->viewport()->update();
+    if (matchingLines_)
+        matchingLines_->setMarks(marks_);
+    emit marksChanged();
+}
+
+bool LogViewer::nextMark()
+{
+    if (marks_.empty())
+        return false;
+    const std::int64_t current = textView_->lines().lineOfOffset(textView_->caretPos());
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), current);
+    goToMark(after != marks_.end() ? *after : marks_.front());
+    return true;
+}
+
+bool LogViewer::previousMark()
+{
+    if (marks_.empty())
+        return false;
+    const std::int64_t current = textView_->lines().lineOfOffset(textView_->caretPos());
+    const auto at = std::lower_bound(marks_.begin(), marks_.end(), current);
+    goToMark(at != marks_.begin() ? *std::prev(at) : marks_.back());
+    return true;
+}
+
+void LogViewer::goToMark(std::int64_t line)
+{
+    // The caret at the line's start, with lines around it in view as a find match stands.
+    textView_->selectMatch(textView_->lines().lineStart(line), 0);
+    textView_->setFocus();
+    writeCaretReadOut();
 }
 
 void LogViewer::setFilePath(const QString &path)

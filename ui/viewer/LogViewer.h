@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct LineLook;
 
@@ -50,6 +51,16 @@ public:
     QSize sizeHint() const override { return designSize(); }
     bool holdsDocument() const override { return true; }
 
+    // Marks: lines the user set apart, shown in the text's left margin; sorted, each once.
+    const std::vector<std::int64_t> &marks() const { return marks_; }
+    // Sets or clears the mark of the caret's line.
+    void toggleMark();
+    void toggleMark(std::int64_t line);
+    // The caret to the next (previous) marked line after (before) the caret's line, wrapping
+    // around at the end (start); false when nothing is marked.
+    bool nextMark();
+    bool previousMark();
+
     // Follow: the text grows as the log does, and starts over when the log is rotated.
     bool following() const { return following_; }
     void setFollowing(bool on);
@@ -67,6 +78,7 @@ signals:
     void textEnding();
     // The log was rotated: the text is the new file's, from its start.
     void textReplaced();
+    void marksChanged();
 
 private:
     void onTextChanged();
@@ -79,6 +91,7 @@ private:
     void setFileNote(const QString &text);
     void checkSoon();
     void reload();
+    void goToMark(std::int64_t line);
     LogTextView *textView_;
     QSplitter *splitter_;
     MatchingLinesPane *matchingLines_ = nullptr;
@@ -91,6 +104,7 @@ private:
     QTimer *poll_ = nullptr;  // for file systems that do not notify
     QTimer *soon_ = nullptr;  // bursts of notifications make one look at most every so often
     qint64 lastCheck_ = 0;
+    std::vector<std::int64_t> marks_;
 };
 
 // "%6d:%4d"

@@ -45,10 +45,13 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     label->setBuddy(pattern_);
     matchCase_ = new QCheckBox(tr("Match &case"), this);
     matchCase_->setObjectName(QStringLiteral("matchCaseBox"));
-    wholeWord_ = new QCheckBox(tr("&Whole word"), this);
+    wholeWord_ = new QCheckBox(tr("Wh&ole word"), this);
     wholeWord_->setObjectName(QStringLiteral("wholeWordBox"));
-    regex_ = new QCheckBox(tr("Regular e&xpression"), this);
+    regex_ = new QCheckBox(tr("&Regular expression"), this);
     regex_->setObjectName(QStringLiteral("regexBox"));
+    withMarks_ = new QCheckBox(tr("with &marks"), this);
+    withMarks_->setObjectName(QStringLiteral("withMarksBox"));
+    withMarks_->setToolTip(tr("List the marked lines (Ctrl+F2) too"));
     auto *excludeLabel = new QLabel(tr("Excl&ude:"), this);
     exclude_ = new QLineEdit(this);
     exclude_->setObjectName(QStringLiteral("excludeField"));
@@ -69,6 +72,7 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     options->addWidget(matchCase_);
     options->addWidget(wholeWord_);
     options->addWidget(regex_);
+    options->addWidget(withMarks_);
     options->addSpacing(8);
     options->addWidget(excludeLabel);
     options->addWidget(exclude_, 1);
@@ -95,7 +99,7 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
         connect(field, &QLineEdit::returnPressed, this, guarded([this] { searchNow(); }));
         field->installEventFilter(this);
     }
-    for (QCheckBox *box : {matchCase_, wholeWord_, regex_})
+    for (QCheckBox *box : {matchCase_, wholeWord_, regex_, withMarks_})
         connect(box, &QCheckBox::toggled, this, guarded([this] { searchNow(); }));
     connect(list_, &MatchingLinesList::chosen, this, &MatchingLinesPane::lineChosen);
     connect(list_, &MatchingLinesList::escape, this, guarded([this] { stopSearch(); }));
@@ -103,6 +107,43 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
 }
 
 MatchingLinesPane::~MatchingLinesPane() = default;
+
+void MatchingLinesPane::setMarks(std::vector<std::int64_t> marks)
+{
+    marks_ = std::move(marks);
+    if (withMarks_->isChecked())
+        searchNow();
+}
+
+void MatchingLinesPane::list(zarv::LineList &found)
+{
+    if (listedMarks_.empty()) {
+        list_->append(found);
+        return;
+    }
+    zarv::LineList merged;
+    for (std::int64_t i = 0; i < found.size(); ++i) {
+        listMarksBefore(found[i], merged);
+        if (nextMark_ < listedMarks_.size() && listedMarks_[nextMark_] == found[i])
+            ++nextMark_;  // marked and matching: listed once
+        merged.append(found[i]);
+    }
+    found.clear();
+    list_->append(merged);
+}
+
+void MatchingLinesPane::listMarksBefore(std::int64_t line, zarv::LineList &out)
+{
+    for (; nextMark_ < listedMarks_.size() && listedMarks_[nextMark_] < line; ++nextMark_)
+        out.append(listedMarks_[nextMark_]);
+}
+
+void MatchingLinesPane::listRestOfMarks()
+{
+    zarv::LineList rest;
+    listMarksBefore(INT64_MAX, rest);
+    list_->append(rest);
+}
 
 const zarv::LineList &MatchingLinesPane::listed() const { return list_->lines(); }
 
@@ -116,12 +157,16 @@ void MatchingLinesPane::searchNow()
     error_.clear();
     stopped_ = false;
     highlighter_.reset();
+    listedMarks_ = withMarks_->isChecked() ? marks_ : std::vector<std::int64_t>();
+    nextMark_ = 0;
     const auto pattern = zarv::toAnsiBytes(pattern_->text().toStdU16String());
     const auto exclude = zarv::toAnsiBytes(exclude_->text().toStdU16String());
     if (!pattern || !exclude) {
         error_ = tr("A character of the pattern cannot occur in a log.");
     } else if (pattern->empty() && exclude->empty()) {
-        searchedTo_ = 0;  // nothing asked: nothing listed
+        searchedTo_ = 0;  // nothing asked: only the marks listed
+        query_ = {};      // nor looked for in the lines a followed log gains
+        listRestOfMarks();
     } else {
         query_.pattern = *pattern;
         query_.exclude = *exclude;
@@ -156,9 +201,11 @@ void MatchingLinesPane::poll()
     const bool finished = search_->finished();  // before the take: then it takes the rest
     zarv::LineList found;
     search_->take(found);
-    list_->append(found);
+    list(found);
     if (finished) {
         error_ = QString::fromUtf8(search_->error().c_str());
+        if (error_.isEmpty() && !stopped_)
+            listRestOfMarks();
         search_.reset();
         poll_->stop();
     }
@@ -195,10 +242,15 @@ void MatchingLinesPane::textGrew()
     // The last line looked at may have gone on.
     const std::int64_t from = std::max<std::int64_t>(searchedTo_ - 1, 0);
     list_->dropFrom(from);
+    nextMark_ = std::size_t(std::lower_bound(listedMarks_.begin(), listedMarks_.end(), from) - listedMarks_.begin());
     startSearch(from);
 }
 
-void MatchingLinesPane::textReplaced() { searchNow(); }
+void MatchingLinesPane::textReplaced()
+{
+    marks_.clear();
+    searchNow();
+}
 
 void MatchingLinesPane::writeStatus()
 {
@@ -208,7 +260,7 @@ void MatchingLinesPane::writeStatus()
         text = error_;
     } else {
         status_->setStyleSheet(QString());
-        if (searchedTo_ > 0 || search_)
+        if (searchedTo_ > 0 || search_ || list_->rowCount() > 0)
             text = tr("%1 of %2 lines").arg(numberText(list_->rowCount()), numberText(view_->lines().count()));
         if (search_ && search_->total() > 0)
             text += tr(" - searching, %1%  (Esc stops)").arg(int(search_->done() * 100 / search_->total()));

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class LogTextView;
 class QCheckBox;
@@ -25,6 +27,10 @@ public:
     QCheckBox *matchCaseBox() const { return matchCase_; }
     QCheckBox *wholeWordBox() const { return wholeWord_; }
     QCheckBox *regexBox() const { return regex_; }
+    // With it on, the marked lines are listed too, among the matching ones in line order.
+    QCheckBox *withMarksBox() const { return withMarks_; }
+    // The viewer's marks (sorted); a change lists again while the box is on.
+    void setMarks(std::vector<std::int64_t> marks);
     MatchingLinesList *list() const { return list_; }
     // The status under the list: the count, the progress, or what is wrong with the pattern.
     QString statusText() const;
@@ -41,7 +47,7 @@ public:
 
     // The text gained lines (a followed log): those that match are added.
     void textGrew();
-    // The text is another one (a rotated log): the search starts over.
+    // The text is another one (a rotated log): the search starts over, without marks.
     void textReplaced();
 
 signals:
@@ -57,6 +63,11 @@ protected:
 
 private:
     void startSearch(std::int64_t fromLine);
+    // Lists found lines with the marks before and among them merged in (found is emptied).
+    void list(zarv::LineList &found);
+    void listMarksBefore(std::int64_t line, zarv::LineList &out);
+    // After the search: the marks after the last found line.
+    void listRestOfMarks();
     void poll();
     void writeStatus();
 
@@ -66,6 +77,7 @@ private:
     QCheckBox *matchCase_;
     QCheckBox *wholeWord_;
     QCheckBox *regex_;
+    QCheckBox *withMarks_;
     MatchingLinesList *list_;
     QLabel *status_;
     QTimer *typing_;
@@ -73,6 +85,9 @@ private:
     std::unique_ptr<zarv::MatchingLinesSearch> search_;
     std::unique_ptr<zarv::LineMatcher> highlighter_;  // the pattern, for the spans shown
     zarv::LineQuery query_;
+    std::vector<std::int64_t> marks_;
+    std::vector<std::int64_t> listedMarks_;  // marks_ while the box is on, for this search
+    std::size_t nextMark_ = 0;               // listedMarks_ before it are listed
     std::int64_t searchedTo_ = 0;  // lines [0, searchedTo_) have been looked at (or are being)
     QString error_;
     bool stopped_ = false;

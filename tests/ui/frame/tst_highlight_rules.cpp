@@ -1,0 +1,220 @@
+// Highlight rules: the first rule that matches a line colours it, as painted; the rules kept
+// between runs (and not taken for a damaged settings file); the cheat warning rule of the first run; the dialog that edits them and will
+// not take a pattern that does not compile.
+#include "tests/support/RowPixels.h"
+#include "analysis/CheaterReport.h"
+#include "text/FileImage.h"
+#include "ui/common/ViewerStyle.h"
+#include "ui/frame/HighlightRulesDialog.h"
+#include "ui/frame/Session.h"
+#include "ui/viewer/HighlightRules.h"
+#include "ui/viewer/LineLook.h"
+#include "ui/viewer/LogViewer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+const QColor Red(200, 0, 0), Green(0, 160, 0), Teal(0, 120, 120), White(255, 255, 255), Black(0, 0, 0);
+
+HighlightRule rule(const QString &pattern, bool regex, bool matchCase, const QColor &text, const QColor &background)
+{
+    return {pattern, regex, matchCase, text, background};
+}
+
+// The cheat marker first, then an expression, then a plain word in any case.
+QList<HighlightRule> threeRules()
+{
+    return {rule(QStringLiteral("CLIENT CHEAT WARNING"), false, true, White, Red),
+            rule(QStringLiteral("^Kill .* by "), true, true, Black, Green),
+            rule(QStringLiteral("kill"), false, false, QColor(), Teal)};
+}
+
+const char *const Lines[] = {"Kill Bob by Al CLIENT CHEAT WARNING", "Kill Bob by Al", "the KILL count",
+                             "client cheat warning", "quiet line"};
+
+void load(LogTextView *view, const std::string &bytes)
+{
+    zarv::ByteBuffer buffer(bytes.size());
+    std::memcpy(buffer.data(), bytes.data(), bytes.size());
+    zarv::FileImage image(std::move(buffer));
+    view->loadFromImage(image);
+}
+
+} // namespace
+
+class TestHighlightRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { HighlightRules::shared().setRules({}); }
+
+    void firstMatchingRuleWins_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("all three match: the first") << 0 << White << Red;
+        QTest::newRow("the expression before the word") << 1 << Black << Green;
+        QTest::newRow("the word in any case, the view's text colour") << 2 << QColor() << Teal;
+        QTest::newRow("match case kept") << 3 << QColor() << QColor();
+        QTest::newRow("no rule") << 4 << QColor() << QColor();
+    }
+    void firstMatchingRuleWins()
+    {
+        QFETCH(int, line);
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        HighlightRules::shared().setRules(threeRules());
+        LineLook look;
+        HighlightRules::shared().apply(Lines[line], look);
+        QCOMPARE(look.text, text);
+        QCOMPARE(look.background, background);
+
+        // And so the viewer paints it, the whole width of its row.
+        LogViewer viewer;
+        viewer.resize(LogViewer::designSize());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        std::string bytes;
+        for (const char *l : Lines)
+            bytes += std::string(l) + "\r\n";
+        load(viewer.textView(), bytes);
+        QCOMPARE(rowPixel(viewer.textView(), line, -3), background.isValid() ? background : ViewerBackground);
+    }
+
+    // A change of the rules repaints the viewers that are open.
+    void openViewerTakesNewRules()
+    {
+        LogViewer viewer;
+        viewer.resize(LogViewer::designSize());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        load(viewer.textView(), "quiet line\r\n");
+        QCOMPARE(rowPixel(viewer.textView(), 0, -3), ViewerBackground);
+        HighlightRules::shared().setRules({rule(QStringLiteral("quiet"), false, false, QColor(), Teal)});
+        QCOMPARE(rowPixel(viewer.textView(), 0, -3), Teal);
+    }
+
+    void rulesKeptBetweenRuns_data()
+    {
+        QTest::addColumn<QList<HighlightRule>>("rules");
+        QTest::newRow("three") << threeRules();
+        QTest::newRow("none") << QList<HighlightRule>();
+        QTest::newRow("odd text, no colours") << QList<HighlightRule>{
+            rule(QStringLiteral("a/b\\c \"q\" = ; \u00e4\u20ac"), false, false, QColor(), QColor())};
+    }
+    void rulesKeptBetweenRuns()
+    {
+        QFETCH(QList<HighlightRule>, rules);
+        HighlightRules::shared().setRules(rules);
+        QCOMPARE(QSettings().value(QStringLiteral("highlight/rules/size")).toInt(), rules.size());
+        QCOMPARE(Session::checkSettings(), QString());  // not taken for damage at the next start
+        HighlightRules::shared().restore();
+        QCOMPARE(HighlightRules::shared().rules(), rules);
+    }
+
+    // The first run colours the cheat warnings: light text on a dark red.
+    void firstRunColoursCheatWarnings()
+    {
+        QSettings().remove(QStringLiteral("highlight"));
+        HighlightRules::shared().restore();
+        const QList<HighlightRule> rules = HighlightRules::shared().rules();
+        QCOMPARE(rules, HighlightRules::defaultRules());
+        QCOMPARE(rules.size(), 1);
+        QVERIFY(!rules[0].regex);
+        QCOMPARE(rules[0].pattern.toStdString(), std::string(zarv::WarningMarker));
+        LineLook look;
+        HighlightRules::shared().apply("12:00:01 CLIENT CHEAT WARNING: speed hack", look);
+        QVERIFY(look.background.isValid() && look.text.isValid());
+        QVERIFY(look.background.red() > look.background.green() + 80);
+        QVERIFY(look.text.lightness() - look.background.lightness() > 120);
+        QVERIFY(look.background != ViewerBackground);
+    }
+
+    // A pattern with a problem is shown under the field and the list is not taken.
+    void patternWithAProblemIsNotTaken_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("regex");
+        QTest::newRow("unclosed group") << "(unclosed" << true;
+        QTest::newRow("nothing to repeat") << "*x" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no code page character") << "\u4e2d" << false;
+    }
+    void patternWithAProblemIsNotTaken()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, regex);
+        HighlightRulesDialog dialog(threeRules());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.list()->setCurrentRow(1);
+        dialog.regexBox()->setChecked(regex);
+        dialog.patternField()->setText(pattern);
+        QCOMPARE(dialog.rules()[1].pattern, pattern);
+        QVERIFY(!dialog.problemLabel()->text().isEmpty());
+        QVERIFY(!dialog.okButton()->isEnabled());
+        dialog.list()->setCurrentRow(0);  // OK stays off whichever rule is shown
+        QVERIFY(!dialog.okButton()->isEnabled());
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.list()->currentRow(), 1);
+        // Mended, it is taken.
+        dialog.patternField()->setText(QStringLiteral("fine"));
+        dialog.regexBox()->setChecked(false);
+        QVERIFY(dialog.problemLabel()->text().isEmpty());
+        QVERIFY(dialog.okButton()->isEnabled());
+        dialog.accept();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.rules()[1].pattern, QStringLiteral("fine"));
+    }
+
+    // Add, move up, colour, remove: the dialog's list in its order.
+    void dialogEditsTheList()
+    {
+        HighlightRulesDialog dialog(threeRules());
+        dialog.setColourChooser([](const QColor &, const QString &title) {
+            return std::optional<QColor>(title.contains(QStringLiteral("Background")) ? QColor(1, 2, 3) : QColor(4, 5, 6));
+        });
+        dialog.addRule();
+        QTest::keyClicks(dialog.patternField(), QStringLiteral("gamma"));
+        dialog.chooseColour(true);
+        dialog.chooseColour(false);
+        dialog.moveRule(-1);
+        dialog.moveRule(-1);
+        dialog.list()->setCurrentRow(3);
+        dialog.removeRule();
+        const QList<HighlightRule> rules = dialog.rules();
+        QCOMPARE(rules.size(), 3);
+        QCOMPARE(rules[0], threeRules()[0]);
+        QCOMPARE(rules[1], rule(QStringLiteral("gamma"), false, true, QColor(4, 5, 6), QColor(1, 2, 3)));
+        QCOMPARE(rules[2], threeRules()[1]);
+        QCOMPARE(dialog.list()->item(1)->text(), QStringLiteral("gamma"));
+        QCOMPARE(dialog.list()->item(1)->background().color(), QColor(1, 2, 3));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Never the user's own settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
+    QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer"));
+    TestHighlightRules test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_highlight_rules.moc"
