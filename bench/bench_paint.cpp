@@ -3,8 +3,11 @@
 // /tmp/zarv-bench/crlf-1G.log, made by gen_logs.sh); it is loaded once. Runs offscreen.
 // Then one line of gigabytes (ZARV_BENCH_LINE, default /tmp/zarv-bench/line-2G.log, made by
 // gen_logs.sh line): End on it in a fresh view, and a page's scroll sideways after that.
+// Then the middle again with 20 highlight rules (ten plain, ten expressions; every line tries
+// them all, one rule in twenty colours its lines).
 // With ZARV_BENCH_COLD set (as root), the first paint of each place follows a drop of the
 // page cache and is reported as cold_ms.
+#include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
 #include "text/FileImage.h"
 
@@ -14,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -152,6 +156,24 @@ void BM_LongLineScrollSideways(benchmark::State &state)
     }
 }
 
+void BM_PaintMiddleWith20Rules(benchmark::State &state)
+{
+    loadOnce();
+    if (!view)
+        return paintAt(state, 0.5, false);
+    QList<HighlightRule> rules;
+    for (int k = 0; k < 10; ++k) {
+        rules.append({QStringLiteral("no such text %1").arg(k), false, k % 2 == 0, QColor(Qt::white), QColor(80, 0, 0)});
+        rules.append({QStringLiteral("zz[0-9]+ q{%1} (never|nowhere)").arg(k + 1), true, false, QColor(Qt::white),
+                      QColor(0, 60, 90)});
+    }
+    rules.last() = {QStringLiteral("] heartbeat"), false, true, QColor(Qt::black), QColor(200, 180, 60)};
+    HighlightRules::shared().setRules(rules);
+    view->setDecorator([](std::int64_t, std::string_view bytes, LineLook &look) { HighlightRules::shared().apply(bytes, look); });
+    paintAt(state, 0.5, false);
+    view->setDecorator({});
+}
+
 void BM_PaintStart(benchmark::State &state) { paintAt(state, 0.0, false); }
 void BM_PaintMiddle(benchmark::State &state) { paintAt(state, 0.5, false); }
 void BM_PaintEnd(benchmark::State &state) { paintAt(state, 1.0, false); }
@@ -162,6 +184,7 @@ void BM_JumpToEndAndPaint(benchmark::State &state) { paintAt(state, 1.0, true); 
 BENCHMARK(BM_PaintStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMiddleWith20Rules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JumpToEndAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineEnd)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LongLineScrollSideways)->Unit(benchmark::kMillisecond);
@@ -171,6 +194,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);  // the rules' settings stay out of the user's
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
