@@ -211,9 +211,7 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
             continue;  // it failed with its own box
         guard([&] {
             LogViewer *viewer = files->selectedViewer();
-            LogTextView *view = viewer->textView();
-            view->setSelection(view->lines().lineStart(log.caretLine), 0);
-            view->setFirstVisibleLine(log.firstLine);
+            viewer->restorePlace(log.caretLine, log.firstLine);
             if (log.following)
                 viewer->setFollowing(true);
         });

@@ -351,6 +351,13 @@ void LogViewer::showLine(std::int64_t line)
     writeCaretReadOut();
 }
 
+void LogViewer::restorePlace(std::int64_t caretLine, std::int64_t firstLine)
+{
+    textView_->setSelection(textView_->lines().lineStart(caretLine), 0);
+    textView_->setFirstVisibleLine(firstLine);
+    writeCaretReadOut();
+}
+
 void LogViewer::onTextChanged() { writeCaretReadOut(); }
 void LogViewer::onKeyDown() { writeCaretReadOut(); }
 void LogViewer::onKeyUp() { writeCaretReadOut(); }

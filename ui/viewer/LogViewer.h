@@ -37,6 +37,9 @@ public:
     // A report row's line (0-based): selected in the text view, which takes the focus, with
     // context around it, and the read-out says where it is.
     void showLine(std::int64_t line);
+    // Where a session left the log: the caret at the start of caretLine, firstLine at the top,
+    // and the read-out saying so.
+    void restorePlace(std::int64_t caretLine, std::int64_t firstLine);
     // Opens the Matching Lines pane under the text (made on first use), the focus in its
     // pattern field, which a selection within one line fills.
     void showMatchingLines();

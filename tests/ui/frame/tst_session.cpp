@@ -147,6 +147,7 @@ private slots:
         MainWindow *second = startFrame();
         QCOMPARE(openPaths(second), QStringList({a, b}));
         QCOMPARE(caretLine(viewerOf(second, a)), 50);
+        QCOMPARE(viewerOf(second, a)->caretReadOut(), caretReadOutText(50, 0));
         QCOMPARE(viewerOf(second, a)->textView()->firstVisibleLine(), 40);
         QVERIFY(!viewerOf(second, a)->following());
         QVERIFY(viewerOf(second, b)->following());
