@@ -12,9 +12,12 @@
 #include <QMouseEvent>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -123,6 +126,14 @@ constexpr std::size_t MaxListEdits = 64;
 
 } // namespace
 
+// What a pool thread hands back; shared, so that it outlives a list closed meanwhile.
+struct FileList::Reading {
+    QString directory, mask;
+    std::mutex lock;
+    QStringList names;
+    bool done = false;
+};
+
 FileList::FileList(QWidget *parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("fileList"));
@@ -145,7 +156,37 @@ FileList::FileList(QWidget *parent) : QListView(parent)
         if (!refreshTimer_.isActive())
             refreshTimer_.start();
     });
-    connect(&refreshTimer_, &QTimer::timeout, this, guarded([this] { refresh(); }));
+    connect(&refreshTimer_, &QTimer::timeout, this, guarded([this] { refreshInBackground(); }));
+    readingPoll_.setInterval(20);
+    connect(&readingPoll_, &QTimer::timeout, this, guarded([this] {
+        std::lock_guard<std::mutex> lock(reading_->lock);
+        if (!reading_->done)
+            return;
+        readingPoll_.stop();
+        const std::shared_ptr<Reading> done = std::move(reading_);
+        if (done->directory == directory_ && done->mask == mask_)
+            apply(done->names);
+        if (std::exchange(readAgain_, false))
+            refreshInBackground();
+    }));
+}
+
+void FileList::refreshInBackground()
+{
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    reading_ = std::make_shared<Reading>();
+    reading_->directory = directory_;
+    reading_->mask = mask_;
+    QThreadPool::globalInstance()->start([reading = reading_] {
+        QStringList names = readFileNames(reading->directory, reading->mask);
+        std::lock_guard<std::mutex> lock(reading->lock);
+        reading->names = std::move(names);
+        reading->done = true;
+    });
+    readingPoll_.start();
 }
 
 QStringList FileList::items() const { return model_->stringList(); }
@@ -211,10 +252,11 @@ void FileList::watch()
     watcher_->addPath(directory_);
 }
 
-void FileList::refresh()
+void FileList::refresh() { apply(readFileNames(directory_, mask_)); }
+
+void FileList::apply(const QStringList &fresh)
 {
     const QStringList old = model_->stringList();
-    const QStringList fresh = readFileNames(directory_, mask_);
     const QModelIndex top = indexAt(QPoint(0, 0));
     const QString topName = top.isValid() ? old.value(top.row()) : QString();
     const std::vector<ListEdit> edits = listEdits(old, fresh);

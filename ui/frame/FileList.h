@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 class QFileSystemWatcher;
 class QStringListModel;
 
@@ -67,6 +69,14 @@ protected:
 private:
     void watch();
     void updateSelectedInfo();
+    // After a change: the folder is read on a pool thread (a folder of 100,000 logs takes a
+    // few hundred milliseconds), and the list follows when the names are in.
+    void refreshInBackground();
+    void apply(const QStringList &fresh);
+    struct Reading;
+    std::shared_ptr<Reading> reading_;  // the read under way, if any
+    bool readAgain_ = false;            // a change came while it ran
+    QTimer readingPoll_;
 
     QStringListModel *model_;
     QFileSystemWatcher *watcher_ = nullptr;
