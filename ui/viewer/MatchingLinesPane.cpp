@@ -231,8 +231,15 @@ void MatchingLinesPane::finishSearch()
 
 void MatchingLinesPane::spansOf(std::string_view bytes, std::vector<zarv::MatchSpan> &spans)
 {
-    if (highlighter_)
+    if (!highlighter_)
+        return;
+    try {
         highlighter_->spansInLine(bytes, spans);
+    } catch (const zarv::PatternError &) {
+        // An expression that runs too long on this line: it is painted unmarked, and the
+        // search says what happened, never a box for every paint.
+        spans.clear();
+    }
 }
 
 void MatchingLinesPane::textGrew()

@@ -115,6 +115,20 @@ private slots:
         QCOMPARE(pane->listed().size(), 3);
     }
 
+    // An expression that would run for ages on a line ends the search with a note in the pane,
+    // and painting that line in the text and in the list marks nothing rather than failing.
+    void runawayExpressionEndsInThePane()
+    {
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), "ok b\r\n" + QByteArray(40, 'a') + "\r\nb\r\n");
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("(a+)+b"), {}, true);
+        QVERIFY2(pane->statusText().contains(QStringLiteral("too many steps")), qPrintable(pane->statusText()));
+        viewer->textView()->viewport()->grab();
+        pane->list()->viewport()->grab();
+        QVERIFY(errors_.isEmpty());
+    }
+
     // A listed line chosen: the caret on it with its first match selected.
     void choosingALineSelectsItsMatch()
     {
