@@ -165,6 +165,8 @@ void FileCommands::saveViewer(LogViewer *viewer, const QString &path)
     // The file the text is read from no longer holds it: what would be written is not the log.
     if (view->changedOnDisk())
         throw FileChangedError(path);
+    // A save in place indexes the text anew: no search may be reading it then.
+    viewer->finishSearches();
     zarv::LogLines &lines = view->lines();
     const zarv::FileIdentity &reading = lines.identity();
     zarv::FileIdentity written;

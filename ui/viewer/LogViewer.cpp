@@ -264,6 +264,12 @@ void LogViewer::hideMatchingLines()
     textView_->viewport()->update();
 }
 
+void LogViewer::finishSearches()
+{
+    if (matchingLines_)
+        matchingLines_->finishSearch();
+}
+
 bool LogViewer::matchingLinesShown() const { return matchingLines_ && !matchingLines_->isHidden(); }
 
 void LogViewer::showMatch(std::int64_t line)

@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::int64_t> listedLines(const MatchingLinesPane *pane)
@@ -181,6 +183,27 @@ private slots:
             QCOMPARE(listedLines(pane), expectedLines(viewer->filePath(), query));
         }
         QCOMPARE(pane->listed().size(), 6);
+    }
+
+    // A save in place (the log has a second name) indexes the text anew: it waits for the search
+    // that reads the text, and the list is the whole one.
+    void saveInPlaceWaitsForTheSearch()
+    {
+        QByteArray log;
+        for (int i = 0; i < 400000; ++i)
+            log += "12:00 line " + QByteArray::number(i) + (i % 7 ? " quiet\r\n" : " wolf_pack\r\n");
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), log);
+        QVERIFY(::link(QFile::encodeName(viewer->filePath()).constData(),
+                       QFile::encodeName(f.path(QStringLiteral("second-name.log"))).constData()) == 0);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        pane->patternField()->setText(QStringLiteral("wolf_pack"));
+        pane->searchNow();
+        f.main->files()->save();
+        QVERIFY(errors_.isEmpty());
+        pane->finishSearch();
+        QCOMPARE(pane->listed().size(), 400000 / 7 + 1);
+        QCOMPARE(readBytes(viewer->filePath()), log);
     }
 
     void closingThePaneStopsHighlighting()
