@@ -45,6 +45,12 @@ void LineList::clear()
     size_ = 0;
 }
 
+void LineList::truncate(std::int64_t n)
+{
+    size_ = std::clamp<std::int64_t>(n, 0, size_);
+    blocks_.resize(std::size_t((size_ + Mask) >> Shift));
+}
+
 std::int64_t LineList::lowerBound(std::int64_t line) const
 {
     std::int64_t lo = 0, hi = size_;

@@ -32,6 +32,8 @@ public:
     // a long list is never held twice.
     void moveFrom(LineList &other);
     void clear();
+    // Keeps the first n lines (n <= size()).
+    void truncate(std::int64_t n);
     // The index of the first listed line >= line (size() when none).
     std::int64_t lowerBound(std::int64_t line) const;
 

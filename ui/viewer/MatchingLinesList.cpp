@@ -88,10 +88,7 @@ void MatchingLinesList::dropFrom(std::int64_t line)
     const std::int64_t keep = lines_.lowerBound(line);
     if (keep == rowCount())
         return;
-    zarv::LineList kept;
-    for (std::int64_t i = 0; i < keep; ++i)
-        kept.append(lines_[i]);
-    lines_ = std::move(kept);
+    lines_.truncate(keep);
     current_ = std::min(current_, keep - 1);
     anchor_ = std::min(anchor_, keep - 1);
     updateBars();
