@@ -87,8 +87,9 @@ struct LineMatcher::Regex {
         }
         data = pcre2_match_data_create_from_pattern(code, nullptr);
         context = pcre2_match_context_create(nullptr);
-        pcre2_set_match_limit(context, MatchLimit);
-        pcre2_set_depth_limit(context, MatchLimit);
+        const std::uint32_t limit = options.stepLimit ? options.stepLimit : MatchLimit;
+        pcre2_set_match_limit(context, limit);
+        pcre2_set_depth_limit(context, limit);
         jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
         if (jit) {
             stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
@@ -107,7 +108,7 @@ struct LineMatcher::Regex {
         if (rc < 0) {
             if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
                 rc == PCRE2_ERROR_JIT_STACKLIMIT)
-                throw PatternError("The regular expression needs too many steps to match; the search stopped. "
+                throw StepLimitError("The regular expression needs too many steps to match; the search stopped. "
                                    "Nested repeats such as (a+)+ are the usual cause.");
             throw PatternError("Regular expression: " + pcreMessage(rc));
         }

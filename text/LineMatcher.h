@@ -17,6 +17,9 @@ struct MatchOptions {
     bool matchCase = false;
     bool wholeWord = false;  // the word rule of Find: A-Z, a-z and 0-9 are word bytes
     bool regex = false;
+    // Steps one match of an expression may take on one line; 0 takes the search's own limit.
+    // Painting passes a small one, so that a runaway expression costs a frame little.
+    std::uint32_t stepLimit = 0;
 };
 
 // An expression that does not compile, or one that needed more steps than allowed on some
@@ -24,6 +27,12 @@ struct MatchOptions {
 class PatternError : public ZarvError {
 public:
     using ZarvError::ZarvError;
+};
+
+// The expression compiled but a match needed more steps than allowed.
+class StepLimitError : public PatternError {
+public:
+    using PatternError::PatternError;
 };
 
 struct MatchSpan {
