@@ -1,4 +1,5 @@
 #include "cli/FollowReport.h"
+#include "cli/Messages.h"
 
 #include "analysis/CheaterReport.h"
 #include "analysis/LiveReport.h"
@@ -91,7 +92,7 @@ public:
         // A stop cancels a load or a catch-up: that is no failure.
         if (failure.empty() || StopFollowing)
             return 0;
-        std::fprintf(stderr, "%s\n", zarv::errorBoxText(failure).c_str());
+        writeMessage(zarv::errorBoxText(failure));
         return ExitLoadFailed;
     }
 
@@ -163,8 +164,7 @@ private:
             // The reports are up to its text already (every step prints before it looks).
             if (!print(true))
                 return true;
-            std::fprintf(stderr, "zarv-report: %s was replaced; reading it from the start\n", path_.c_str());
-            std::fflush(stderr);
+            writeMessage("zarv-report: " + path_ + " was replaced; reading it from the start");
             loaded_ = false;
             return step();
         case zarv::LogLines::Growth::Same:

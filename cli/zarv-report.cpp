@@ -1,5 +1,6 @@
 // zarv-report: the player or cheater report of one log or many, as csv or json, for scripts.
 #include "cli/FollowReport.h"
+#include "cli/Messages.h"
 #include "cli/ReportRequest.h"
 
 #include "analysis/CheaterReport.h"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -24,8 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 namespace cli {
@@ -78,22 +76,12 @@ const char Usage[] =
 
 int badUsage(const std::string &why)
 {
-    std::fprintf(stderr, "zarv-report: %s\n%s", why.c_str(), Usage);
+    writeMessage("zarv-report: " + why);
+    std::fputs(Usage, stderr);
     return ExitUsage;
 }
 
 enum class Outcome { Found, Nothing, Failed };
-
-// The terminal decodes what the locale's character set says.
-bool localeIsUtf8()
-{
-    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t(0));
-    if (locale == locale_t(0))
-        return false;
-    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-    ::freelocale(locale);
-    return utf8;
-}
 
 // One log's report into out, handed on through flush whenever it has grown; the message
 // for stderr (an error, or that nothing was found) into message.
@@ -167,7 +155,7 @@ Outcome report(const Request &request, const std::string &path, std::string &out
         }
     });
     if (!failure.empty() && !begun) {
-        message = zarv::errorBoxText(failure) + '\n';
+        message = zarv::errorBoxText(failure);
         return Outcome::Failed;
     }
     // Rows already written stay, and the json document stays whole.
@@ -179,12 +167,12 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     }
     flush();
     if (!failure.empty()) {
-        message = zarv::errorBoxText(failure) + '\n';
+        message = zarv::errorBoxText(failure);
         return Outcome::Failed;
     }
     if (rows > 0)
         return Outcome::Found;
-    message = (request.many ? path + ": " : std::string()) + std::string(request.kind->nothingFound) + '\n';
+    message = (request.many ? path + ": " : std::string()) + std::string(request.kind->nothingFound);
     return Outcome::Nothing;
 }
 
@@ -198,7 +186,7 @@ void writeOut(std::string_view bytes)
 int finished(int status)
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s\n", zarv::errorBoxText(zarv::WriteError().what()).c_str());
+        writeMessage(zarv::errorBoxText(zarv::WriteError().what()));
         return ExitLoadFailed;
     }
     return status;
@@ -255,7 +243,8 @@ public:
             }
             anyObject |= !first;
             std::fflush(stdout);
-            std::fputs(slot.message.c_str(), stderr);
+            if (!slot.message.empty())
+                writeMessage(slot.message);
             found |= slot.outcome == Outcome::Found;
             failed |= slot.outcome == Outcome::Failed;
             {
@@ -330,7 +319,8 @@ int reportOne(const Request &request, const std::string &path)
         out.clear();
     };
     const Outcome outcome = report(request, path, out, flush, message);
-    std::fputs(message.c_str(), stderr);
+    if (!message.empty())
+        writeMessage(message);
     return finished(outcome == Outcome::Found ? 0 : outcome == Outcome::Nothing ? ExitNothingFound : ExitLoadFailed);
 }
 

@@ -111,9 +111,11 @@ qint64 bytesRead(qint64 pid)
     return -1;
 }
 
-// zarv-report with a terminal as its stdout (raw, so that the bytes arrive as written) in the
-// locale given. Until it ends, or, when until is given, until its output ends so (then stopped).
-QByteArray runOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {})
+// zarv-report with a terminal as its stdout, or as its stderr (raw, so that the bytes arrive as
+// written) in the locale given. Until it ends, or, when until is given, until its output ends so
+// (then stopped).
+QByteArray runOnTerminal(const QStringList &arguments, const QString &locale, const QByteArray &until = {},
+                         int terminalFd = STDOUT_FILENO)
 {
     int master = -1, slave = -1;
     termios raw {};
@@ -127,7 +129,7 @@ QByteArray runOnTerminal(const QStringList &arguments, const QString &locale, co
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", locale);
     process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    process.setChildProcessModifier([slave, terminalFd] { ::dup2(slave, terminalFd); });
     process.start(QStringLiteral(ZARV_REPORT), arguments);
     process.waitForStarted();
     ::close(slave);
@@ -624,6 +626,29 @@ private slots:
         arguments.replaceInStrings("T", path);
         out.replace("T,", path.toUtf8() + ',');
         QCOMPARE(runOnTerminal(arguments, locale, follow ? out : QByteArray()), out);
+    }
+
+    // File names and arguments come back in messages; on a terminal they must not act on it.
+    void terminalMessages_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("a file that cannot be read") << QStringList({"players", "MISSING"}) << QByteArray("/x^[]0;PWN^G.log");
+        QTest::newRow("nothing found, after its path")
+            << QStringList({"players", "EMPTY", "EMPTY"}) << QByteArray("/e^[]0;PWN^G.log: ");
+        QTest::newRow("an unknown option") << QStringList({"players", "-\x1b[2J", "LOG"}) << QByteArray("unknown option -^[[2J");
+        QTest::newRow("an unknown report") << QStringList({"\x1b]0;PWN\x07", "LOG"}) << QByteArray("unknown report ^[]0;PWN^G");
+    }
+
+    void terminalMessages()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        arguments.replaceInStrings("MISSING", dir.filePath(QString::fromUtf8("x\x1b]0;PWN\x07.log")));
+        arguments.replaceInStrings("EMPTY", writeLog(QString::fromUtf8("e\x1b]0;PWN\x07.log"), QByteArray()));
+        const QByteArray err = runOnTerminal(arguments, QStringLiteral("C.UTF-8"), {}, STDERR_FILENO);
+        QVERIFY2(err.contains(message), err.constData());
+        QVERIFY2(!err.contains('\x1b') && !err.contains('\x07'), err.constData());
     }
 
     void help()
