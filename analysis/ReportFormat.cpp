@@ -17,6 +17,12 @@ constexpr auto QuotedByte = [] {
     return quoted;
 }();
 
+constexpr auto QuotedForSpreadsheets = [] {
+    std::array<bool, 256> quoted = QuotedByte;
+    quoted[';'] = true;
+    return quoted;
+}();
+
 // Bytes that a terminal may take as a command: C0 controls but TAB, DEL, and those of C1
 // controls (0x80..0x9F alone, or after 0xC2 in UTF-8).
 constexpr auto Unsafe = [] {
@@ -57,10 +63,11 @@ void appendJsonArray(std::string &out, const std::string_view *cells, std::size_
 
 } // namespace
 
-void appendCsvField(std::string &out, std::string_view field)
+void appendCsvField(std::string &out, std::string_view field, CsvFor reader)
 {
+    const std::array<bool, 256> &quoted = reader == CsvFor::Scripts ? QuotedByte : QuotedForSpreadsheets;
     // A plain loop: find_first_of calls memchr over the set once per byte of the field.
-    if (std::none_of(field.begin(), field.end(), [](char c) { return QuotedByte[static_cast<unsigned char>(c)]; })) {
+    if (std::none_of(field.begin(), field.end(), [&quoted](char c) { return quoted[static_cast<unsigned char>(c)]; })) {
         out += field;
         return;
     }
@@ -73,14 +80,19 @@ void appendCsvField(std::string &out, std::string_view field)
     out += '"';
 }
 
-void appendCsvRow(std::string &out, const std::string_view *cells, std::size_t n)
+void appendCsvRow(std::string &out, const std::string_view *cells, std::size_t n, CsvFor reader)
 {
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             out += ',';
-        appendCsvField(out, cells[i]);
+        appendCsvField(out, cells[i], reader);
     }
     out += '\n';
+}
+
+bool startsLikeFormula(std::string_view cell)
+{
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
 }
 
 void appendJsonBegin(std::string &out, std::string_view caption, const std::string_view *columns, std::size_t n,

@@ -10,12 +10,18 @@ namespace zarv {
 // csv: a header row, then one line per row; "," separated, LF after every row; a field with a
 // comma, double quote, CR or LF is quoted with its quotes doubled. Cell bytes as in the log:
 // the format for scripts (the result window exports another one, for spreadsheets).
-void appendCsvField(std::string &out, std::string_view field);
-void appendCsvRow(std::string &out, const std::string_view *cells, std::size_t n);
-inline void appendCsvHeader(std::string &out, const std::string_view *columns, std::size_t n)
+// For spreadsheets a field with a semicolon is quoted too: many locales split on it.
+enum class CsvFor { Scripts, Spreadsheets };
+void appendCsvField(std::string &out, std::string_view field, CsvFor reader = CsvFor::Scripts);
+void appendCsvRow(std::string &out, const std::string_view *cells, std::size_t n, CsvFor reader = CsvFor::Scripts);
+inline void appendCsvHeader(std::string &out, const std::string_view *columns, std::size_t n,
+                            CsvFor reader = CsvFor::Scripts)
 {
-    appendCsvRow(out, columns, n);
+    appendCsvRow(out, columns, n, reader);
 }
+
+// Whether a spreadsheet would run the cell as a formula: it starts with = + - @, a tab or CR.
+bool startsLikeFormula(std::string_view cell);
 
 // json: {"caption": ..., "columns": [...], "rows": [[...], ...]} and a LF, cells decoded through
 // Windows-1252, every control character (C0, DEL, C1) escaped as \u00XX. Written as

@@ -596,14 +596,20 @@ protected:
 };
 
 // A cell in tab-separated text as spreadsheets read it: quoted, with its quotes doubled,
-// when it holds a tab, a line break or a quote.
+// when it holds a tab, a line break or a quote; one that a spreadsheet would run as a formula
+// made text by a leading apostrophe, as the export does.
 void appendTabbedCell(QString &text, std::string_view bytes)
 {
+    const bool formula = zarv::startsLikeFormula(bytes);
     if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
+        if (formula)
+            text += u'\'';
         text += fromAnsi(bytes);
         return;
     }
     text += u'"';
+    if (formula)
+        text += u'\'';
     for (unsigned char b : bytes) {
         if (b == '"')
             text += u'"';
@@ -616,7 +622,7 @@ void appendTabbedCell(QString &text, std::string_view bytes)
 // text by a leading apostrophe. scratch holds the cell when it differs from bytes.
 std::string_view spreadsheetCell(std::string_view bytes, std::string &scratch)
 {
-    const bool formula = !bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos;
+    const bool formula = zarv::startsLikeFormula(bytes);
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < 0x80; });
     if (!formula && ascii)
         return bytes;
@@ -902,12 +908,12 @@ void ResultGrid::exportCsv(const QString &path) const
         throw zarv::FileCreateError(localPath(path));
     std::string piece;
     piece.reserve(ExportPiece + 4096);
-    zarv::appendCsvHeader(piece, cells.data(), cells.size());
+    zarv::appendCsvHeader(piece, cells.data(), cells.size(), zarv::CsvFor::Spreadsheets);
     for (std::size_t r = 0; r < cells_->reportRows(); ++r) {
         const std::size_t t = cells_->tableRow(int(r));
         for (int k = 0; k < columns; ++k)
             cells[std::size_t(k)] = spreadsheetCell(table.cell(t, k), scratch[std::size_t(k)]);
-        zarv::appendCsvRow(piece, cells.data(), cells.size());
+        zarv::appendCsvRow(piece, cells.data(), cells.size(), zarv::CsvFor::Spreadsheets);
         if (piece.size() >= ExportPiece)
             writePiece(file, piece);
     }

@@ -990,14 +990,14 @@ private slots:
                                                    << "12\t\t\r\n";
         QTest::newRow("bytes above 0x7F through the code page")
             << true << QStringList({"x", QString::fromLatin1("[J\xfcrgen] Spawning ZARV"), QString::fromLatin1("J\xfcrgen @ \x80 5\x9f")})
-            << QList<int>{1, 0, 1, 2} << QString::fromUtf8("Jürgen\t@ € 5Ÿ\tyes\r\n");
+            << QList<int>{1, 0, 1, 2} << QString::fromUtf8("Jürgen\t'@ € 5Ÿ\tyes\r\n");
         const QStringList players = {"x", "[Al] Spawning ZARV", "[Bo] Spawning ZARV", "Al @ 1"};
         QTest::newRow("the grid's empty rows and columns left out")
-            << true << players << QList<int>{2, 1, 9, 7} << "\t---\r\n";
+            << true << players << QList<int>{2, 1, 9, 7} << "\t'---\r\n";
         QTest::newRow("one empty report cell") << true << players << QList<int>{2, 1, 2, 1} << "";
         QTest::newRow("Select All: the header line first, only the report's columns")
             << true << players << QList<int>{}
-            << "Playername\tConnected\tVerified\r\nAl\t@ 1\tyes\r\nBo\t\t---\r\n";
+            << "Playername\tConnected\tVerified\r\nAl\t'@ 1\tyes\r\nBo\t\t'---\r\n";
         QTest::newRow("Select All of cheaters")
             << false << cheaters << QList<int>{}
             << "Playername\tIP\tPing\tPacketloss\tType\tMessage\tTimeStamp\tAction\r\n"
@@ -1008,8 +1008,13 @@ private slots:
                                     "\"Al\" @ \"1\"", "B\to @ 2\t3", "Cy\" @ 3"};
         QTest::newRow("cells with a tab or a quote quoted")
             << true << quotes << QList<int>{1, 0, 3, 1}
-            << "\"\"\"Al\"\"\"\t\"@ \"\"1\"\"\"\r\n\"B\to\"\t\"@ 2\t3\"\r\n\"Cy\"\"\"\t@ 3\r\n";
+            << "\"\"\"Al\"\"\"\t\"'@ \"\"1\"\"\"\r\n\"B\to\"\t\"'@ 2\t3\"\r\n\"Cy\"\"\"\t'@ 3\r\n";
         QTest::newRow("one cell alone is never quoted") << true << quotes << QList<int>{2, 0, 2, 0} << "B\to";
+        // Pasted into a spreadsheet, a cell that starts like a formula would run: the export's apostrophe.
+        const QStringList formulas = {"x", "[=1+1] Spawning ZARV", "[-2] Spawning ZARV", "=1+1 @ x", "-2 @ y"};
+        QTest::newRow("cells that start like a formula") << true << formulas << QList<int>{1, 0, 2, 1}
+                                                          << "'=1+1\t'@ x\r\n'-2\t'@ y\r\n";
+        QTest::newRow("one such cell alone stays as it is") << true << formulas << QList<int>{1, 0, 1, 0} << "=1+1";
     }
 
     void copySelectedCells()
@@ -1226,6 +1231,7 @@ private slots:
         QTest::newRow("CR") << QByteArray("\r=1") << QByteArray("\"'\r=1\"");
         QTest::newRow("formula with a comma") << QByteArray("=1,2") << QByteArray("\"'=1,2\"");
         QTest::newRow("= later in the cell") << QByteArray("a=1") << QByteArray("a=1");
+        QTest::newRow("semicolon, where many locales split") << QByteArray("a;b") << QByteArray("\"a;b\"");
         QTest::newRow("blank first") << QByteArray(" =1") << QByteArray(" =1");
         QTest::newRow("umlaut") << QByteArray("J\xfcrgen") << QByteArray("J\xc3\xbcrgen");
         QTest::newRow("euro and the rest of the code page") << QByteArray("\x80\x9f\xff") << QByteArray("\xe2\x82\xac\xc5\xb8\xc3\xbf");
