@@ -158,20 +158,23 @@ private:
         filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
 
-    // found(id) for the name of each place of line where a name starts, while players wait.
+    // found(id) for the name at each place of line where a whole name stands (no name byte
+    // right before or after it), while players wait.
     template <typename Found>
     void forEachName(std::string_view line, Found &&found) const
     {
         const auto *data = reinterpret_cast<const unsigned char *>(line.data());
         const std::size_t size = line.size();
         const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
-            if (!test(lengthFilter_, filterBit(head, length)))
+            if ((i + length < size && isNameByte(data[i + length])) || !test(lengthFilter_, filterBit(head, length)))
                 return;
             const std::uint32_t id = find(std::string_view(line.data() + i, length));
             if (id != None)
                 found(id);
         };
         for (std::size_t i = 0; i < size && pending_ > 0; ++i) {
+            if (i > 0 && isNameByte(data[i - 1]))
+                continue;
             // Names shorter than the filter's bytes are few, if there are any.
             std::size_t k = 0;
             for (; k < lengths_.size() && lengths_[k] < PrefixBytes && i + lengths_[k] <= size; ++k)

@@ -24,4 +24,12 @@ inline std::string_view slice(std::string_view l, std::int64_t s, std::int64_t n
     return l.substr(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(n));
 }
 
+// The bytes a player name is made of where it stands in a line: ASCII letters, digits, '_' and
+// every byte from 0x80. A line holds a name only where no such byte touches it on either side,
+// so that Bo is not credited with Bob's line.
+inline bool isNameByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+}
+
 } // namespace zarv

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the demo logs of this folder (they are committed; run again after changing this).
-#   server.log    8-bit: three players, two of them with connect lines
+#   server.log    8-bit: three players, one of them with a connect line (Bob's line is not Bo's)
 #   match.zlg     8-bit: two cheat warnings among the chatter
 #   wide16.log    16-bit little-endian text with players and a cheat warning
 #   crowd.log     8-bit: 75 players and 70 cheat warnings, more than the grid's first screen

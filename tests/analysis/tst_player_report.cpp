@@ -28,7 +28,7 @@ void PlayerReportTest::workedExample()
     loadText(lines, playerExampleText());
     const auto players = extractPlayers(lines);
     QCOMPARE(playerRows(players), QStringList({"Alpha|@ 12:00:01 from slo|yes",
-                                               "Bo|@ 12:00:09|yes", "Cy||---"}));
+                                               "Bo||---", "Cy||---"}));
     QCOMPARE(players[0].spawnLine, 1);
     QCOMPARE(players[1].spawnLine, 2);
     QCOMPARE(players[2].spawnLine, 6);

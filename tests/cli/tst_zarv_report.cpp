@@ -226,7 +226,7 @@ private slots:
 
         const QByteArray playersCsv = "Playername,Connected,Verified\n"
                                       "Alpha,@ 12:00:01 from slo,yes\n"
-                                      "Bo,@ 12:00:09,yes\n"
+                                      "Bo,,---\n"
                                       "Cy,,---\n";
         QTest::newRow("players csv") << QStringList({"players", "LOG"}) << crlf(ServerLog) << "server.log" << playersCsv;
         QTest::newRow("players, format after the file")
@@ -237,7 +237,7 @@ private slots:
             << QStringList({"players", "--format", "json", "LOG"}) << crlf(ServerLog) << "server.log"
             << QByteArray("{\"caption\": \"Players - server.log\", \"columns\": [\"Playername\", \"Connected\", "
                           "\"Verified\"], \"rows\": [[\"Alpha\", \"@ 12:00:01 from slo\", \"yes\"], "
-                          "[\"Bo\", \"@ 12:00:09\", \"yes\"], [\"Cy\", \"\", \"---\"]]}\n");
+                          "[\"Bo\", \"\", \"---\"], [\"Cy\", \"\", \"---\"]]}\n");
         QTest::newRow("cheaters csv")
             << QStringList({"cheaters", "LOG"}) << crlf(MatchLog) << "match.log"
             << QByteArray("Playername,IP,Ping,Packetloss,Type,Message,TimeStamp,Action\n"
@@ -699,7 +699,7 @@ private slots:
         QTest::addColumn<QByteArray>("err");
         QTest::addColumn<int>("exitCode");
 
-        const QByteArray alpha = "Alpha,@ 12:00:01 from slo,yes\n<S>,Bo,@ 12:00:09,yes\n<S>,Cy,,---\n";
+        const QByteArray alpha = "Alpha,@ 12:00:01 from slo,yes\n<S>,Bo,,---\n<S>,Cy,,---\n";
         const QByteArray delta = "Delta,192.0.2.10,48,0,7,value out of range,12:30:45,kicked\n"
                                  "<M>,Echo,192.0.2.11,12,,,,,\n";
         const QByteArray noPlayers = "No players have been connected to this game ...\n";
@@ -717,7 +717,7 @@ private slots:
             << QStringList({"players", "--format", "json", "<S>", "<M>"})
             << QByteArray("[{\"file\": \"<S>\", \"caption\": \"Players - server.log\", \"columns\": [\"Playername\", "
                           "\"Connected\", \"Verified\"], \"rows\": [[\"Alpha\", \"@ 12:00:01 from slo\", \"yes\"], "
-                          "[\"Bo\", \"@ 12:00:09\", \"yes\"], [\"Cy\", \"\", \"---\"]]}, "
+                          "[\"Bo\", \"\", \"---\"], [\"Cy\", \"\", \"---\"]]}, "
                           "{\"file\": \"<M>\", \"caption\": \"Players - match.log\", \"columns\": [\"Playername\", "
                           "\"Connected\", \"Verified\"], \"rows\": []}]\n")
             << "<M>: " + noPlayers << 0;

@@ -18,8 +18,9 @@
 
 namespace zarv {
 
-// Every player whose name occurs in a line, all names at once (Aho-Corasick over a
-// dense transition table; bytes that occur in no name share one class).
+// Every player whose name stands whole in a line (no name byte right before or after it), all
+// names at once (Aho-Corasick over a dense transition table; bytes that occur in no name share
+// one class).
 class NameMatcher {
 public:
     NameMatcher(const std::vector<std::string_view> &names, const std::uint16_t *classes,
@@ -38,23 +39,27 @@ public:
                 s = delta_[at];
             }
             out_[s] = static_cast<std::int32_t>(id);
+            lengths_.push_back(names[id].size());
         }
         link();
     }
 
-    // Calls found(id) once for every distinct name that occurs in text.
+    // Calls found(id) once for every distinct name that stands whole in text.
     template <typename Found>
     void scan(std::string_view text, std::int64_t stamp, std::vector<std::int64_t> &seen,
               Found &&found) const
     {
+        const auto nameByteAt = [&text](std::size_t i) {
+            return i < text.size() && isNameByte(static_cast<unsigned char>(text[i]));
+        };
         std::int32_t s = 0;
-        for (unsigned char b : text) {
-            s = delta_[std::size_t(s) * classCount_ + classes_[b]];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            s = delta_[std::size_t(s) * classCount_ + classes_[static_cast<unsigned char>(text[i])]];
             for (std::int32_t t = out_[s] >= 0 ? s : dict_[s]; t >= 0; t = dict_[t]) {
                 const std::int32_t id = out_[t];
-                // The chain below a name already seen in this line was walked with it.
-                if (seen[id] == stamp)
-                    break;
+                const std::size_t start = i + 1 - lengths_[std::size_t(id)];
+                if (seen[id] == stamp || nameByteAt(i + 1) || (start > 0 && nameByteAt(start - 1)))
+                    continue;
                 seen[id] = stamp;
                 found(id);
             }
@@ -107,6 +112,7 @@ private:
     std::vector<std::int32_t> delta_;
     std::vector<std::int32_t> out_;   // name id ending in this state, or -1
     std::vector<std::int32_t> dict_;  // nearest proper suffix state that ends a name, or -1
+    std::vector<std::size_t> lengths_;  // of the names, by id
 };
 
 // Entries of the name matcher's table per round; more names take more rounds.

@@ -20,6 +20,22 @@ inline std::int64_t lastCharPos(char ch, std::string_view s)
     return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
+// Whether line holds name at some place where the byte before it (if any) and the byte after it
+// (if any) are not name characters: ASCII letters, digits, '_', bytes 0x80 to 0xFF.
+inline bool holdsWholeName(std::string_view line, std::string_view name)
+{
+    const auto nameCharacter = [](char c) {
+        static const std::string_view ascii = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+        return static_cast<unsigned char>(c) >= 0x80 || ascii.find(c) != std::string_view::npos;
+    };
+    for (std::size_t at = line.find(name); !name.empty() && at != std::string_view::npos; at = line.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if ((at == 0 || !nameCharacter(line[at - 1])) && (end == line.size() || !nameCharacter(line[end])))
+            return true;
+    }
+    return false;
+}
+
 inline std::vector<PlayerEntry> literalPlayers(const LogLines &lines)
 {
     const std::int64_t n = lines.count();
@@ -40,7 +56,7 @@ inline std::vector<PlayerEntry> literalPlayers(const LogLines &lines)
     for (auto &entry : table) {
         for (std::int64_t j = entry.spawnLine; j < n; ++j) {
             const std::string &line = text[std::size_t(j)];
-            if (position(entry.name, line) > 0 && position(SpawnMarker, line) == 0
+            if (holdsWholeName(line, entry.name) && position(SpawnMarker, line) == 0
                 && lastCharPos('@', line) > 0) {
                 entry.connect = slice(line, lastCharPos('@', line), 19);
                 break;

@@ -295,7 +295,7 @@ private slots:
                             "Bob joined @ 12:00:09", "[Cy] Spawning ZARV now", "Cy left the game"})
             << "Players - server.log"
             << QStringList({"Playername|Connected|Verified|||||", "Alpha|@ 12:00:01 from slo|yes|||||",
-                            "Bo|@ 12:00:09|yes|||||", "Cy||---|||||", "|||||||"});
+                            "Bo||---|||||", "Cy||---|||||", "|||||||"});
         QTest::newRow("cheaters")
             << false << "match.log"
             << QStringList({"Server log opened", "Match 1 started", "!! CLIENT CHEAT WARNING !!",
