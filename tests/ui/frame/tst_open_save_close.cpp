@@ -5,6 +5,8 @@
 #include "tests/support/FileFixtures.h"
 #include "tests/support/SaveSources.h"
 
+#include "ui/common/LocalPath.h"
+#include "ui/frame/FileList.h"
 #include "ui/frame/OpenProgress.h"
 #include "ui/viewer/DocumentFiles.h"
 #include "text/Errors.h"
@@ -18,7 +20,12 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -83,6 +90,41 @@ void answerDialog(const QString &fileName, const QString &filter = QString())
         // What the dialog's OK button does.
         QMetaObject::invokeMethod(dialog, "accept");
     });
+}
+
+// Writes a file by its name's bytes, which QFile would take as UTF-8.
+bool writeNamed(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+QByteArray readNamed(const QByteArray &path)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return "(missing)";
+    return file.readAll();
+}
+
+// The names in a folder as bytes, sorted; with remove, the files are removed too (QTemporaryDir
+// removes files by names that it decodes as UTF-8).
+QByteArrayList namesIn(const QByteArray &folder, bool remove = false)
+{
+    QByteArrayList names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(d))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.append(entry->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : names)
+        if (remove)
+            ::unlink((folder + '/' + name).constData());
+    return names;
 }
 
 } // namespace
@@ -226,6 +268,62 @@ private slots:
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
         QCOMPARE(f.activeViewer()->filePath(), f.path("-b.zlg"));
+    }
+
+    // A name that is not UTF-8 opens its own file, never the one its lossy decoding names, and
+    // Save writes that same file.
+    void nameThatIsNotUtf8OpensItsOwnFile_data()
+    {
+        QTest::addColumn<bool>("fromList");
+        QTest::addColumn<bool>("lookAlike");  // the file of the decoded name is there too
+        QTest::newRow("command line") << false << false;
+        QTest::newRow("command line, look-alike beside it") << false << true;
+        QTest::newRow("file list") << true << false;
+        QTest::newRow("file list, look-alike beside it") << true << true;
+    }
+
+    void nameThatIsNotUtf8OpensItsOwnFile()
+    {
+        QFETCH(bool, fromList);
+        QFETCH(bool, lookAlike);
+        const QByteArray folder = QFile::encodeName(f.dir->path());
+        const QByteArray name = "lat\xe4in.log", decoded = "lat\xef\xbf\xbdin.log";
+        const auto removeNames = qScopeGuard([&folder] { namesIn(folder, true); });
+        QVERIFY(writeNamed(folder + '/' + name, "own\r\n"));
+        if (lookAlike)
+            QVERIFY(writeNamed(folder + '/' + decoded, "other\r\n"));
+
+        QString path;
+        if (fromList) {
+            FileList list;
+            list.changeDirectory(f.dir->path());
+            QCOMPARE(list.items().size(), lookAlike ? 2 : 1);
+            for (int i = 0; i < list.items().size(); ++i)
+                if (localPath(list.items()[i]) == name.toStdString())
+                    list.setItemIndex(i);
+            path = list.selectedPath();
+            QCOMPARE(list.model()->index(list.itemIndex(), 0).data().toString(), QStringLiteral("lat\uFFFDin.log"));
+        } else {
+            const QString current = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(f.dir->path()));
+            const char *argv[] = {"zarv-viewer", name.constData()};
+            const QStringList files = FileCommands::commandLineFiles(FileCommands::commandLineArguments(2, argv));
+            QDir::setCurrent(current);
+            QCOMPARE(files.size(), 1);
+            path = files.first();
+        }
+        QCOMPARE(QByteArray::fromStdString(localPath(path)), folder + '/' + name);
+
+        f.main->files()->openFiles({path});
+        QVERIFY(f.activeViewer());
+        QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("own\r\n"));
+        QCOMPARE(f.tabTexts(), QStringList{QStringLiteral("lat\uFFFDin.log")});
+
+        f.main->files()->save();
+        QCOMPARE(readNamed(folder + '/' + name), QByteArray("own\r\n"));
+        QCOMPARE(readNamed(folder + '/' + decoded), lookAlike ? QByteArray("other\r\n") : QByteArray("(missing)"));
+        // No other file made or left behind.
+        QCOMPARE(namesIn(folder, true), (lookAlike ? QByteArrayList{name, decoded} : QByteArrayList{name}));
     }
 
     void droppedFilesOpenInOrder()
