@@ -22,10 +22,7 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
 #include <csignal>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -90,41 +87,6 @@ void answerDialog(const QString &fileName, const QString &filter = QString())
         // What the dialog's OK button does.
         QMetaObject::invokeMethod(dialog, "accept");
     });
-}
-
-// Writes a file by its name's bytes, which QFile would take as UTF-8.
-bool writeNamed(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return fd >= 0 && ::close(fd) == 0 && written;
-}
-
-QByteArray readNamed(const QByteArray &path)
-{
-    QFile file;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return "(missing)";
-    return file.readAll();
-}
-
-// The names in a folder as bytes, sorted; with remove, the files are removed too (QTemporaryDir
-// removes files by names that it decodes as UTF-8).
-QByteArrayList namesIn(const QByteArray &folder, bool remove = false)
-{
-    QByteArrayList names;
-    if (DIR *d = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(d))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.append(entry->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    for (const QByteArray &name : names)
-        if (remove)
-            ::unlink((folder + '/' + name).constData());
-    return names;
 }
 
 } // namespace
