@@ -22,8 +22,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("zarv-viewer"));
 
-    // Every argument Qt did not take is a file, but for --new-window.
-    QStringList arguments = QCoreApplication::arguments();
+    // Every argument Qt did not take (it took them out of argv) is a file, but for --new-window.
+    QStringList arguments = FileCommands::commandLineArguments(argc, argv);
     const bool newWindow = SingleInstance::takeNewWindowOption(arguments);
     const QStringList files = FileCommands::commandLineFiles(arguments);
 

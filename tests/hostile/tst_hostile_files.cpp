@@ -13,10 +13,14 @@
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/FolderBrowser.h"
+#include "ui/frame/Session.h"
+#include "ui/common/LocalPath.h"
 #include "ui/common/ErrorBox.h"
 #include "analysis/ReportKind.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QScrollBar>
 
 #include <atomic>
@@ -243,6 +247,36 @@ private slots:
         ::close(writer);
     }
 
+    // The settings keep text as UTF-8: a log whose name is not UTF-8 comes back from the
+    // session by its own bytes, and a saved name does not come back as another file's.
+    void sessionKeepsANameThatIsNotUtf8()
+    {
+        const QByteArray folder = QFile::encodeName(f.dir->path());
+        const QByteArray name = "lat\xe4in.log";
+        const auto removeNames = qScopeGuard([&folder] { namesIn(folder, true); });
+        QVERIFY(writeNamed(folder + '/' + name, "own\r\n"));
+        QVERIFY(writeNamed(folder + "/lat\xef\xbf\xbdin.log", "other\r\n"));
+        f.main->files()->openFile(pathFromLocal(std::string_view(folder + '/' + name)));
+
+        QTemporaryDir saved, copy;
+        QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
+        QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer"));
+        const auto restore = qScopeGuard([] {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        });
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, saved.path());
+        Session::save(f.main);
+        // Read from a copy of the file: QSettings would answer the one it wrote from memory.
+        const QString file = QStringLiteral("/zarv/zarv-viewer.conf");
+        QVERIFY(QDir(copy.path()).mkdir(QStringLiteral("zarv")));
+        QVERIFY(QFile::copy(saved.path() + file, copy.path() + file));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, copy.path());
+        const QList<Session::OpenLog> logs = Session::savedLogs();
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(localPath(logs.first().path)), folder + '/' + name);
+    }
+
     void unreadableFile()
     {
         QVERIFY(f.open("a.log"));
@@ -306,24 +340,24 @@ private slots:
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
     }
 
-    // A name whose bytes are not UTF-8 is listed with a stand-in character; that name leads
-    // nowhere, so the double-click gives the open error and nothing else.
+    // A name whose bytes are not UTF-8 is shown with a stand-in character, and the double-click
+    // opens the file by its own bytes.
     void nameThatIsNotUtf8()
     {
-        const QByteArray native = QFile::encodeName(f.dir->path()) + "/bad\xff.log";
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0644);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, "x\r\n", 3), ssize_t(3));
-        ::close(fd);
+        const QByteArray folder = QFile::encodeName(f.dir->path());
+        const auto removeNames = qScopeGuard([&folder] { namesIn(folder, true); });
+        QVERIFY(writeNamed(folder + "/bad\xff.log", "x\r\n"));
         auto *list = qobject_cast<FileList *>(f.main->fileList());
         QVERIFY(list);
         list->changeDirectory(f.dir->path());
         QCOMPARE(list->items().size(), 1);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("bad\uFFFD.log"));
         list->setItemIndex(0);
         const QString message = messageOf([&] { f.main->folderBrowser()->openSelectedListFile(); });
         f.idle();
-        QCOMPARE(message, openError(list->selectedPath()));
-        QCOMPARE(f.main->childWindows()->count(), 0);
+        QCOMPARE(message, QString());
+        QCOMPARE(f.tabTexts(), QStringList({QStringLiteral("bad\uFFFD.log")}));
+        QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("x\r\n"));
         QCOMPARE(list->items().size(), 1);
     }
 

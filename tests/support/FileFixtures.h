@@ -15,8 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 // A child window without a tab, notifying the frame as a result window does.
 class StandInResult : public MdiChild {
@@ -140,3 +146,38 @@ public:
         return texts;
     }
 };
+
+// Writes a file by its name's bytes, which QFile would take as UTF-8.
+inline bool writeNamed(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+inline QByteArray readNamed(const QByteArray &path)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return "(missing)";
+    return file.readAll();
+}
+
+// The names in a folder as bytes, sorted; with remove, the files are removed too (QTemporaryDir
+// removes files by names that it decodes as UTF-8).
+inline QByteArrayList namesIn(const QByteArray &folder, bool remove = false)
+{
+    QByteArrayList names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(d))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.append(entry->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : names)
+        if (remove)
+            ::unlink((folder + '/' + name).constData());
+    return names;
+}

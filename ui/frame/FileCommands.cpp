@@ -12,6 +12,7 @@
 #include "text/Errors.h"
 #include "text/FileImage.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -290,7 +291,7 @@ void FileCommands::openFile(const QString &path)
     // Esc, leaves nothing.
     zarv::LogLines loaded;
     {
-        OpenProgress progress(statusLine_, QFileInfo(path).fileName());
+        OpenProgress progress(statusLine_, shownPath(QFileInfo(path).fileName()));
         try {
             loaded.loadFromFile(localPath(path), zarv::LogLines::Unlimited,
                                 progress.callback());
@@ -330,9 +331,18 @@ QStringList FileCommands::commandLineFiles(const QStringList &arguments)
 {
     // Made absolute now: the file list changes the current folder once the frame exists.
     QStringList paths;
+    const QString current = currentLocalFolder();
     for (const QString &argument : arguments.mid(1))
-        paths.append(QFileInfo(argument).absoluteFilePath());
+        paths.append(QDir::cleanPath(QDir::isAbsolutePath(argument) ? argument : current + u'/' + argument));
     return paths;
+}
+
+QStringList FileCommands::commandLineArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(pathFromLocal(argv[i]));
+    return arguments;
 }
 
 // --- the tab strip ------------------------------------------------------------------------

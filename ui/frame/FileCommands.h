@@ -39,6 +39,9 @@ public:
     void openFiles(const QStringList &paths);
     // The files named on the command line (Qt's own options already taken out), absolute.
     static QStringList commandLineFiles(const QStringList &arguments);
+    // The program's arguments as main() has them once Qt took its own options, each file name
+    // kept byte for byte (LocalPath.h), which QCoreApplication::arguments() does not do.
+    static QStringList commandLineArguments(int argc, const char *const *argv);
 
     void openWithDialog();
     void saveAsWithDialog();

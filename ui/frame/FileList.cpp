@@ -10,11 +10,14 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -23,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +82,8 @@ public:
         if (role == Qt::ToolTipRole && index.isValid())
             return FileList::fileInfoText(
                 FileList::joinPath(list_->directory(), QStringListModel::data(index, Qt::DisplayRole).toString()));
+        if (role == Qt::DisplayRole)
+            return shownPath(QStringListModel::data(index, role).toString());
         return QStringListModel::data(index, role);
     }
 
@@ -124,6 +130,8 @@ std::vector<ListEdit> listEdits(const QStringList &old, const QStringList &fresh
 // Past this many places that changed, one new list costs less than the single edits.
 constexpr std::size_t MaxListEdits = 64;
 
+bool enterFolder(const QString &dir) { return ::chdir(localPath(dir).c_str()) == 0; }
+
 } // namespace
 
 // What a pool thread hands back; shared, so that it outlives a list closed meanwhile.
@@ -131,6 +139,7 @@ struct FileList::Reading {
     QString directory, mask;
     std::mutex lock;
     QStringList names;
+    QString error;
     bool done = false;
 };
 
@@ -144,7 +153,7 @@ FileList::FileList(QWidget *parent) : QListView(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    directory_ = QDir::currentPath();
+    directory_ = currentLocalFolder();
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, guarded([this] { updateSelectedInfo(); }));
     watcher_ = new QFileSystemWatcher(this);
@@ -165,7 +174,7 @@ FileList::FileList(QWidget *parent) : QListView(parent)
         readingPoll_.stop();
         const std::shared_ptr<Reading> done = std::move(reading_);
         if (done->directory == directory_ && done->mask == mask_)
-            apply(done->names);
+            apply(done->names, done->error);
         if (std::exchange(readAgain_, false))
             refreshInBackground();
     }));
@@ -181,9 +190,11 @@ void FileList::refreshInBackground()
     reading_->directory = directory_;
     reading_->mask = mask_;
     QThreadPool::globalInstance()->start([reading = reading_] {
-        QStringList names = readFileNames(reading->directory, reading->mask);
+        QString error;
+        QStringList names = readFileNames(reading->directory, reading->mask, &error);
         std::lock_guard<std::mutex> lock(reading->lock);
         reading->names = std::move(names);
+        reading->error = std::move(error);
         reading->done = true;
     });
     readingPoll_.start();
@@ -225,16 +236,17 @@ void FileList::changeDirectory(const QString &dir)
     // The start folder is the one folder that the list holds before it was ever read.
     if (wanted == directory_ && everRead_)
         return;
-    if (QDir::setCurrent(wanted) && QFileInfo(wanted).isReadable())
-        directory_ = wanted;
+    directory_ = wanted;
     read();
 }
 
 void FileList::read()
 {
     everRead_ = true;
-    QDir::setCurrent(directory_);
-    model_->setStringList(readFileNames(directory_, mask_));
+    enterFolder(directory_);
+    QString error;
+    model_->setStringList(readFileNames(directory_, mask_, &error));
+    setNote(error);
     selectionModel()->clearSelection();
     setCurrentIndex(QModelIndex());
     watch();
@@ -252,10 +264,25 @@ void FileList::watch()
     watcher_->addPath(directory_);
 }
 
-void FileList::refresh() { apply(readFileNames(directory_, mask_)); }
-
-void FileList::apply(const QStringList &fresh)
+void FileList::refresh()
 {
+    QString error;
+    const QStringList fresh = readFileNames(directory_, mask_, &error);
+    apply(fresh, error);
+}
+
+void FileList::setNote(const QString &error)
+{
+    const QString note = error.isEmpty() ? QString() : QStringLiteral("Cannot read this folder: ") + error;
+    if (note == note_)
+        return;
+    note_ = note;
+    viewport()->update();
+}
+
+void FileList::apply(const QStringList &fresh, const QString &error)
+{
+    setNote(error);
     const QStringList old = model_->stringList();
     const QModelIndex top = indexAt(QPoint(0, 0));
     const QString topName = top.isValid() ? old.value(top.row()) : QString();
@@ -288,24 +315,26 @@ void FileList::apply(const QStringList &fresh)
 
 QString FileList::fileInfoText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    struct stat st {};
+    if (::stat(localPath(path).c_str(), &st) != 0)
         return QString();
     const QLocale locale;
-    const qint64 size = info.size();
+    const qint64 size = st.st_size;
+    const QDateTime modified =
+        QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     const QString exact = locale.toString(size) + QStringLiteral(" bytes");
     const QString shown = size < 1024 ? exact : locale.formattedDataSize(size) + QStringLiteral(" (") + exact + u')';
-    return shown + QStringLiteral(", modified ") + locale.toString(info.lastModified(), QLocale::ShortFormat);
+    return shown + QStringLiteral(", modified ") + locale.toString(modified, QLocale::ShortFormat);
 }
 
 void FileList::updateSelectedInfo()
 {
     const QString path = selectedPath();
     const QString info = path.isEmpty() ? QString() : fileInfoText(path);
-    selectedInfo_ = info.isEmpty() ? QString() : QFileInfo(path).fileName() + QStringLiteral(": ") + info;
+    selectedInfo_ = info.isEmpty() ? QString() : shownPath(QFileInfo(path).fileName()) + QStringLiteral(": ") + info;
 }
 
-QStringList FileList::readFileNames(const QString &dir, const QString &mask)
+QStringList FileList::readFileNames(const QString &dir, const QString &mask, QString *error)
 {
     // One pass over the directory: the entry type comes with the name, so only links (and
     // file systems that do not give a type) cost a stat. Dot files are hidden; folders,
@@ -315,8 +344,11 @@ QStringList FileList::readFileNames(const QString &dir, const QString &mask)
         patterns.push_back(localPath(pattern));
     QStringList names;
     DIR *d = ::opendir(localPath(dir).c_str());
-    if (!d)
+    if (!d) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
         return names;
+    }
     const int fd = ::dirfd(d);
     while (const dirent *entry = ::readdir(d)) {
         const char *name = entry->d_name;
@@ -334,7 +366,7 @@ QStringList FileList::readFileNames(const QString &dir, const QString &mask)
             if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 continue;
         }
-        names.append(QFile::decodeName(name));
+        names.append(pathFromLocal(name));
     }
     ::closedir(d);
     std::sort(names.begin(), names.end(), lessIgnoringCase);
@@ -346,6 +378,20 @@ void FileList::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit openRequested();
+}
+
+void FileList::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (note_.isEmpty())
+        return;
+    guard([&] {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 2;
+        p.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, note_);
+    });
 }
 
 void FileList::keyPressEvent(QKeyEvent *event)

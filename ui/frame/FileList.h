@@ -1,7 +1,8 @@
 #pragma once
 // FileList (FileListBox in earlier versions): the bare names of one folder's files matching a fixed mask, sorted ignoring
-// case, one row of 14 pixels each, at most one selected. It is read when its folder changes, or when
-// a change of folder fails, and follows its folder as files appear, vanish or are renamed.
+// case, one row of 14 pixels each, at most one selected. It is read when its folder changes and
+// follows its folder as files appear, vanish or are renamed. Each name is kept as the bytes the
+// folder holds (LocalPath.h), so the path opened is the file listed, UTF-8 or not.
 
 #include <QListView>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
 
     // Makes dir the list's folder: nothing when it is the present one, already read; otherwise it becomes
     // the process's current directory and the list is read anew. A folder that cannot be
-    // entered or listed leaves the list on its previous folder, read anew, without a message.
+    // listed shows empty, with a note that says why: no file of another folder stays to be opened.
     void changeDirectory(const QString &dir);
     // Reads the list anew from its folder (which becomes the current directory).
     void read();
@@ -44,14 +45,17 @@ public:
     // The selected entry's size and modification time ("name: 2.00 KiB (2,048 bytes), modified
     // ..."), empty when none is selected or the file is gone.
     QString selectedFileInfo() const { return selectedInfo_; }
+    // Why the folder shows empty ("Cannot read this folder: Permission denied"), drawn in the
+    // list; empty when the folder was read.
+    QString note() const { return note_; }
     // A file's size in readable units with the exact byte count, and its modification time in
     // the locale's short format; empty when it cannot be read.
     static QString fileInfoText(const QString &path);
 
     // The files of dir matching the ";"-separated wildcard mask, ignoring case; folders,
     // hidden files and special files (pipes, sockets, devices, broken links) left out;
-    // sorted ignoring case.
-    static QStringList readFileNames(const QString &dir, const QString &mask);
+    // sorted ignoring case. When the folder cannot be read, *error (if given) gets the system's reason.
+    static QStringList readFileNames(const QString &dir, const QString &mask, QString *error = nullptr);
     // dir and name joined by one separator ("/" + "a.log" gives "/a.log").
     static QString joinPath(const QString &dir, const QString &name);
 
@@ -65,6 +69,7 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void watch();
@@ -72,7 +77,8 @@ private:
     // After a change: the folder is read on a pool thread (a folder of 100,000 logs takes a
     // few hundred milliseconds), and the list follows when the names are in.
     void refreshInBackground();
-    void apply(const QStringList &fresh);
+    void apply(const QStringList &fresh, const QString &error);
+    void setNote(const QString &error);
     struct Reading;
     std::shared_ptr<Reading> reading_;  // the read under way, if any
     bool readAgain_ = false;            // a change came while it ran
@@ -82,6 +88,7 @@ private:
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer refreshTimer_;
     QString selectedInfo_;
+    QString note_;
     QString directory_;
     QString mask_ = DefaultMask;
     bool everRead_ = false;

@@ -1,6 +1,7 @@
 #include "ui/frame/FolderTree.h"
 
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LocalPath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QStyle>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,7 +94,24 @@ QString FolderTree::selectedPath() const { return path(currentItem()); }
 
 QStringList FolderTree::subFolders(const QString &dir)
 {
-    QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    // Listed by hand, not by QDir: a name that is not UTF-8 keeps its bytes (LocalPath.h).
+    QStringList names;
+    DIR *d = ::opendir(localPath(dir).c_str());
+    if (!d)
+        return names;
+    const int fd = ::dirfd(d);
+    while (const dirent *entry = ::readdir(d)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type != DT_DIR) {
+            struct stat st {};
+            if ((entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                || ::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+        }
+        names.append(pathFromLocal(entry->d_name));
+    }
+    ::closedir(d);
     std::sort(names.begin(), names.end(), lessIgnoringCase);
     return names;
 }
@@ -109,7 +130,7 @@ void FolderTree::readChildren(QTreeWidgetItem *item)
     QList<QTreeWidgetItem *> children;
     children.reserve(names.size());
     for (const QString &name : names) {
-        QTreeWidgetItem *child = makeItem(name, QDir(dir).filePath(name), folder);
+        QTreeWidgetItem *child = makeItem(shownPath(name), QDir(dir).filePath(name), folder);
         child->setData(0, PlainFolderRole, true);
         children.append(child);
     }

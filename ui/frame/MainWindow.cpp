@@ -21,6 +21,7 @@
 #include "ui/reports/ReportWindow.h"
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LocalPath.h"
 #include "ui/common/TextCommandTarget.h"
 #include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
@@ -415,7 +416,7 @@ void MainWindow::saveSession()
 
 void MainWindow::openRecent(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) {
+    if (!isLocalFile(path)) {
         recentLogs_->remove(path);
         throw MissingRecentLogError(path);
     }

@@ -2,6 +2,7 @@
 
 #include "ui/frame/Commands.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LocalPath.h"
 
 #include <QDir>
 #include <QMenu>
@@ -14,7 +15,8 @@ const QString ListKey = QStringLiteral("recent/logs");
 } // namespace
 
 MissingRecentLogError::MissingRecentLogError(const QString &path)
-    : zarv::ZarvError(QStringLiteral("The log %1 no longer exists; it was taken off the recent logs").arg(path).toStdString())
+    : zarv::ZarvError(
+          QStringLiteral("The log %1 no longer exists; it was taken off the recent logs").arg(shownPath(path)).toStdString())
 {
 }
 
@@ -24,7 +26,7 @@ QString RecentLogs::caption(int index, const QString &path)
 {
     const QString number = index < 9 ? QStringLiteral("&%1").arg(index + 1) : QStringLiteral("1&0");
     // A "&" in a file name is shown, not taken as a mnemonic.
-    QString shown = path;
+    QString shown = shownPath(path);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return number + QLatin1Char(' ') + shown;
 }
@@ -53,9 +55,14 @@ void RecentLogs::clear()
 void RecentLogs::load()
 {
     paths_.clear();
-    const QStringList stored = QSettings().value(ListKey).toStringList();
-    for (const QString &path : stored)
-        if (QDir::isAbsolutePath(path) && !paths_.contains(path) && paths_.size() < Limit)
+    // One entry comes back as itself, not as a list of one.
+    const QVariant value = QSettings().value(ListKey);
+    const QVariantList stored = value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList
+        ? value.toList()
+        : QVariantList{value};
+    for (const QVariant &entry : stored)
+        if (const QString path = pathFromSetting(entry);
+            QDir::isAbsolutePath(path) && !paths_.contains(path) && paths_.size() < Limit)
             paths_.append(path);
     kept_ = true;
     rebuild();
@@ -63,8 +70,12 @@ void RecentLogs::load()
 
 void RecentLogs::changed()
 {
-    if (kept_)
-        QSettings().setValue(ListKey, paths_);
+    if (kept_) {
+        QVariantList stored;
+        for (const QString &path : paths_)
+            stored.append(pathSetting(path));
+        QSettings().setValue(ListKey, stored);
+    }
     rebuild();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LocalPath.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 
@@ -149,7 +150,7 @@ void save(const MainWindow *frame)
             active = written;
         const LogTextView *view = viewer->textView();
         settings.setArrayIndex(written++);
-        settings.setValue(QStringLiteral("path"), viewer->filePath());
+        settings.setValue(QStringLiteral("path"), pathSetting(viewer->filePath()));
         settings.setValue(QStringLiteral("caretLine"), qlonglong(view->lines().lineOfOffset(view->caretPos())));
         settings.setValue(QStringLiteral("firstLine"), qlonglong(view->firstVisibleLine()));
         settings.setValue(QStringLiteral("following"), viewer->following());
@@ -184,7 +185,7 @@ QList<OpenLog> savedLogs()
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
         OpenLog log;
-        log.path = settings.value(QStringLiteral("path")).toString();
+        log.path = pathFromSetting(settings.value(QStringLiteral("path")));
         if (!QDir::isAbsolutePath(log.path))
             continue;
         log.caretLine = readCount(settings, QStringLiteral("caretLine"));
@@ -201,8 +202,8 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     QStringList missing;
     FileCommands *files = frame->files();
     for (const OpenLog &log : logs) {
-        if (!QFileInfo(log.path).isFile()) {
-            missing.append(log.path);
+        if (!isLocalFile(log.path)) {
+            missing.append(shownPath(log.path));
             continue;
         }
         const int before = frame->fileTabs()->count();
@@ -220,7 +221,7 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     QSettings settings;
     bool ok = false;
     const int active = settings.value(ActiveKey).toInt(&ok);
-    if (ok && active >= 0 && active < logs.size() && !missing.contains(logs[active].path))
+    if (ok && active >= 0 && active < logs.size() && !missing.contains(shownPath(logs[active].path)))
         guard([&] { files->openFile(logs[active].path); });
     if (missing.isEmpty())
         return QString();

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -19,33 +22,103 @@
 
 FileChangedError::FileChangedError(const QString &path)
     : zarv::ZarvError(QStringLiteral("The file %1 changed on disk since it was opened and was not saved")
-                          .arg(path)
+                          .arg(shownPath(path))
                           .toStdString())
 {
 }
 
 FileRoomError::FileRoomError(const QString &path, int error)
     : zarv::ZarvError(QStringLiteral("The file %1 was not saved and is as it was: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                          .arg(shownPath(path), QString::fromLocal8Bit(std::strerror(error)))
                           .toStdString())
 {
 }
 
 QString fileKey(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    char resolved[PATH_MAX];
+    if (::realpath(localPath(path).c_str(), resolved))
+        return pathFromLocal(resolved);
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : currentLocalFolder() + u'/' + path);
 }
 
 namespace {
 
-std::string messagePath(const QString &path) { return path.toStdString(); }
+std::string messagePath(const QString &path) { return shownPath(path).toStdString(); }
+
+// QSaveFile's steps for a name that Qt cannot spell (it writes file names as UTF-8): a new file
+// beside the target, with the target's permissions, synced and renamed over it.
+class RenamedNewFile : public QFile {
+public:
+    explicit RenamedNewFile(const QString &path) : target_(localPath(path)) {}
+    ~RenamedNewFile() override { cancelWriting(); }
+
+    bool open(OpenMode mode) override
+    {
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temp_ = target_ + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36).toStdString();
+            fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0) {
+            temp_.clear();
+            return false;
+        }
+        struct stat old {};
+        if (::stat(target_.c_str(), &old) == 0)
+            (void)::fchmod(fd, old.st_mode & 07777);
+        if (!QFile::open(fd, mode, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            cancelWriting();
+            return false;
+        }
+        return true;
+    }
+    void cancelWriting()
+    {
+        if (temp_.empty())
+            return;
+        close();
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    // Throws WriteError when the bytes did not all reach the disk, FileCreateError when the new
+    // file could not take the target's place.
+    void commit(const QString &path)
+    {
+        if (!flush() || ::fsync(handle()) != 0) {
+            cancelWriting();
+            throw zarv::WriteError();
+        }
+        close();
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+            cancelWriting();
+            throw zarv::FileCreateError(messagePath(path));
+        }
+        temp_.clear();
+    }
+
+private:
+    std::string target_, temp_;
+};
+
+void commit(QSaveFile &file, const QString &path)
+{
+    if (file.commit())
+        return;
+    if (file.error() == QFileDevice::WriteError)
+        throw zarv::WriteError();
+    throw zarv::FileCreateError(messagePath(path));
+}
+
+void commit(RenamedNewFile &file, const QString &path) { file.commit(path); }
 
 // The new file takes the place of the old one: give it the old one's owner and group, so that
 // root saving a game server's log does not take the log away from the server. Where that is
 // not allowed (an ordinary user), the file stays the writer's, as any new file would.
-void keepOwner(QSaveFile &file, const QString &path)
+void keepOwner(QFileDevice &file, const QString &path)
 {
     struct stat old {};
     if (::stat(localPath(path).c_str(), &old) != 0 || !S_ISREG(old.st_mode))
@@ -211,24 +284,16 @@ zarv::FileIdentity writeInPlace(const QString &path, std::uint64_t size, const D
 
 } // namespace
 
-zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
-                                     const zarv::FileIdentity *opened)
+namespace {
+
+// Writes the text to a new file that takes the target's place once it is whole.
+template <class NewFile>
+zarv::FileIdentity writeNewFile(const QString &path, std::uint64_t size, const DocumentSource &source,
+                                const zarv::FileIdentity *opened, bool exists)
 {
-    // Renaming a new file over a read-only one would succeed here; a read-only file is
-    // not to be replaced.
-    const QFileInfo target(path);
-    if (target.exists() && (!target.isFile() || !target.isWritable()))
-        throw zarv::FileCreateError(messagePath(path));
-
-    // A new file put in the place of one with more names would part it from them: the other
-    // names would keep the old bytes.
-    struct stat old {};
-    if (::stat(localPath(path).c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink > 1)
-        return writeInPlace(path, size, source, opened);
-
-    QSaveFile file(path);
+    NewFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (target.exists() && folderRefusesNewFiles(path))
+        if (exists && folderRefusesNewFiles(path))
             return writeInPlace(path, size, source, opened);
         throw zarv::FileCreateError(messagePath(path));
     }
@@ -248,12 +313,31 @@ zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, co
         file.cancelWriting();
         throw FileChangedError(path);
     }
-    if (!file.commit()) {
-        if (file.error() == QFileDevice::WriteError)
-            throw zarv::WriteError();
-        throw zarv::FileCreateError(messagePath(path));
-    }
+    commit(file, path);
     return written;
+}
+
+} // namespace
+
+zarv::FileIdentity writeDocumentFile(const QString &path, std::uint64_t size, const DocumentSource &source,
+                                     const zarv::FileIdentity *opened)
+{
+    // Renaming a new file over a read-only one would succeed here; a read-only file is
+    // not to be replaced.
+    const std::string local = localPath(path);
+    struct stat old {};
+    const bool exists = ::stat(local.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(local.c_str(), W_OK) != 0))
+        throw zarv::FileCreateError(messagePath(path));
+
+    // A new file put in the place of one with more names would part it from them: the other
+    // names would keep the old bytes.
+    if (exists && old.st_nlink > 1)
+        return writeInPlace(path, size, source, opened);
+
+    if (QFile::encodeName(path).toStdString() == local)
+        return writeNewFile<QSaveFile>(path, size, source, opened, exists);
+    return writeNewFile<RenamedNewFile>(path, size, source, opened, exists);
 }
 
 zarv::FileIdentity writeDocumentFile(const QString &path, std::string_view bytes, const zarv::FileIdentity *opened)

@@ -95,8 +95,9 @@ void LogViewer::setFileNote(const QString &text)
 {
     // A path keeps its start and its file name; a note is cut at its end. The tip shows it whole.
     static_cast<ElidedLabel *>(panels_[3])->setElideMode(text == filePath_ ? Qt::ElideMiddle : Qt::ElideRight);
-    panels_[3]->setText(text);
-    panels_[3]->setToolTip(text);
+    const QString shown = shownPath(text);
+    panels_[3]->setText(shown);
+    panels_[3]->setToolTip(shown);
 }
 
 QString LogViewer::fileNote() const { return panels_[3]->text(); }
@@ -343,8 +344,8 @@ void LogViewer::goToMark(std::int64_t line)
 void LogViewer::setFilePath(const QString &path)
 {
     filePath_ = path;
-    setWindowTitle(bareFileName(path));
-    setWindowFilePath(path);
+    setWindowTitle(shownPath(bareFileName(path)));
+    setWindowFilePath(shownPath(path));
     setFileNote(path);
 }
 

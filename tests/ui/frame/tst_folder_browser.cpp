@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +50,8 @@ private slots:
     void listFollowsFolderAndCurrentDirectory();
     void sameFolderIsNotReadAgain();
     void foldersDifferingInCaseAreTwoFolders();
-    void removedFolderLeavesListWhereItWas();
+    void unreadableFolderShowsEmptyWithANote_data();
+    void unreadableFolderShowsEmptyWithANote();
     void treeShowsFoldersOnlyReadOnExpansion();
     void treeHasNoAutomaticRefresh();
     void listRowsAndSelection();
@@ -202,39 +205,54 @@ void TestFolderBrowser::foldersDifferingInCaseAreTwoFolders()
     QCOMPARE(list.items(), QStringList{"lower.log"});
 }
 
-void TestFolderBrowser::removedFolderLeavesListWhereItWas()
+void TestFolderBrowser::unreadableFolderShowsEmptyWithANote_data()
 {
+    QTest::addColumn<QString>("folder");  // below the temporary folder
+    QTest::addColumn<int>("error");
+    QTest::newRow("removed since the tree read it") << "gone" << ENOENT;
+    QTest::newRow("path through a file") << "kept/a.log/sub" << ENOTDIR;
+    QTest::newRow("access refused") << "locked" << EACCES;
+}
+
+// No file of the folder shown before stays to be opened: the list is empty and says why.
+void TestFolderBrowser::unreadableFolderShowsEmptyWithANote()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, error);
+    if (error == EACCES && ::geteuid() == 0)
+        QSKIP("root reads a folder that refuses access");
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("kept");
-    QDir(dir.path()).mkdir("gone");
     touch(dir.path() + "/kept/a.log");
 
     FolderTree tree;
-    tree.setRoot(dir.path(), false);
-    tree.readChildren(tree.rootItem());
     FileList list;
-    QTreeWidgetItem *kept = tree.childFor(tree.rootItem(), dir.path() + "/kept");
-    QTreeWidgetItem *gone = tree.childFor(tree.rootItem(), dir.path() + "/gone");
-    QVERIFY(kept && gone);
-    list.changeDirectory(FolderTree::path(kept));
+    QStringList opened;
+    FolderBrowser browser(&tree, &list, [&opened](const QString &path) { opened << path; });
+    list.changeDirectory(dir.path() + "/kept");
+    list.setItemIndex(0);
+    QCOMPARE(list.selectedPath(), dir.path() + "/kept/a.log");
 
-    QVERIFY(QDir(dir.path()).rmdir("gone"));
-    touch(dir.path() + "/kept/b.log");  // read anew: the new file shows
-    list.changeDirectory(FolderTree::path(gone));
-    QCOMPARE(list.directory(), dir.path() + "/kept");
-    QCOMPARE(QDir::currentPath(), dir.path() + "/kept");
-    QCOMPARE(list.items(), (QStringList{"a.log", "b.log"}));
-
-    // A folder that may not be entered is treated alike (not when running as root, who may).
-    if (::geteuid() != 0) {
+    if (error == EACCES) {
         QDir(dir.path()).mkdir("locked");
         QFile::setPermissions(dir.path() + "/locked", QFileDevice::Permissions());
-        list.changeDirectory(dir.path() + "/locked");
-        QCOMPARE(list.directory(), dir.path() + "/kept");
-        QFile::setPermissions(dir.path() + "/locked", QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
     }
+    list.changeDirectory(dir.path() + '/' + folder);
+    if (error == EACCES)
+        QFile::setPermissions(dir.path() + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+    QCOMPARE(list.directory(), dir.path() + '/' + folder);
+    QCOMPARE(QDir::currentPath(), dir.path() + "/kept");
+    QCOMPARE(list.items(), QStringList());
+    QCOMPARE(list.note(), "Cannot read this folder: " + QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(list.selectedPath(), QString());
+    browser.openSelectedListFile();
+    QCOMPARE(opened, QStringList());
+
+    // A folder that can be read again shows its files and no note.
+    list.changeDirectory(dir.path() + "/kept");
+    QCOMPARE(list.items(), QStringList{"a.log"});
+    QCOMPARE(list.note(), QString());
 }
 
 void TestFolderBrowser::treeShowsFoldersOnlyReadOnExpansion()

@@ -5,6 +5,8 @@
 #include "tests/support/FileFixtures.h"
 #include "tests/support/SaveSources.h"
 
+#include "ui/common/LocalPath.h"
+#include "ui/frame/FileList.h"
 #include "ui/frame/OpenProgress.h"
 #include "ui/viewer/DocumentFiles.h"
 #include "text/Errors.h"
@@ -17,6 +19,8 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QTimer>
+
+#include <QScopeGuard>
 
 #include <csignal>
 #include <fcntl.h>
@@ -226,6 +230,62 @@ private slots:
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
         QCOMPARE(f.activeViewer()->filePath(), f.path("-b.zlg"));
+    }
+
+    // A name that is not UTF-8 opens its own file, never the one its lossy decoding names, and
+    // Save writes that same file.
+    void nameThatIsNotUtf8OpensItsOwnFile_data()
+    {
+        QTest::addColumn<bool>("fromList");
+        QTest::addColumn<bool>("lookAlike");  // the file of the decoded name is there too
+        QTest::newRow("command line") << false << false;
+        QTest::newRow("command line, look-alike beside it") << false << true;
+        QTest::newRow("file list") << true << false;
+        QTest::newRow("file list, look-alike beside it") << true << true;
+    }
+
+    void nameThatIsNotUtf8OpensItsOwnFile()
+    {
+        QFETCH(bool, fromList);
+        QFETCH(bool, lookAlike);
+        const QByteArray folder = QFile::encodeName(f.dir->path());
+        const QByteArray name = "lat\xe4in.log", decoded = "lat\xef\xbf\xbdin.log";
+        const auto removeNames = qScopeGuard([&folder] { namesIn(folder, true); });
+        QVERIFY(writeNamed(folder + '/' + name, "own\r\n"));
+        if (lookAlike)
+            QVERIFY(writeNamed(folder + '/' + decoded, "other\r\n"));
+
+        QString path;
+        if (fromList) {
+            FileList list;
+            list.changeDirectory(f.dir->path());
+            QCOMPARE(list.items().size(), lookAlike ? 2 : 1);
+            for (int i = 0; i < list.items().size(); ++i)
+                if (localPath(list.items()[i]) == name.toStdString())
+                    list.setItemIndex(i);
+            path = list.selectedPath();
+            QCOMPARE(list.model()->index(list.itemIndex(), 0).data().toString(), QStringLiteral("lat\uFFFDin.log"));
+        } else {
+            const QString current = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(f.dir->path()));
+            const char *argv[] = {"zarv-viewer", name.constData()};
+            const QStringList files = FileCommands::commandLineFiles(FileCommands::commandLineArguments(2, argv));
+            QDir::setCurrent(current);
+            QCOMPARE(files.size(), 1);
+            path = files.first();
+        }
+        QCOMPARE(QByteArray::fromStdString(localPath(path)), folder + '/' + name);
+
+        f.main->files()->openFiles({path});
+        QVERIFY(f.activeViewer());
+        QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("own\r\n"));
+        QCOMPARE(f.tabTexts(), QStringList{QStringLiteral("lat\uFFFDin.log")});
+
+        f.main->files()->save();
+        QCOMPARE(readNamed(folder + '/' + name), QByteArray("own\r\n"));
+        QCOMPARE(readNamed(folder + '/' + decoded), lookAlike ? QByteArray("other\r\n") : QByteArray("(missing)"));
+        // No other file made or left behind.
+        QCOMPARE(namesIn(folder, true), (lookAlike ? QByteArrayList{name, decoded} : QByteArrayList{name}));
     }
 
     void droppedFilesOpenInOrder()
