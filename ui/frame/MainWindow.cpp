@@ -86,6 +86,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     reports_ = new ReportCommands(
         children_, [this] { return files_->selectedViewer(); }, [this](const zarv::ReportKind &kind) { return newReportWindow(kind); }, this);
     find_ = new FindCommands(this);
+    // Before anything reads the settings: a settings file that is no file of ours is left alone.
+    showNote(Session::useSettingsFile());
     // The text views' font and zoom as the user left them.
     LogTextView::restoreLook();
     HighlightRules::shared().restore();

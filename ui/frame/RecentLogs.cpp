@@ -1,6 +1,7 @@
 #include "ui/frame/RecentLogs.h"
 
 #include "ui/frame/Commands.h"
+#include "ui/frame/Session.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/LocalPath.h"
 
@@ -15,8 +16,9 @@ const QString ListKey = QStringLiteral("recent/logs");
 } // namespace
 
 MissingRecentLogError::MissingRecentLogError(const QString &path)
-    : zarv::ZarvError(
-          QStringLiteral("The log %1 no longer exists; it was taken off the recent logs").arg(shownPath(path)).toStdString())
+    : zarv::ZarvError(QStringLiteral("The log %1 %2; it was taken off the recent logs")
+                          .arg(shownPath(path), Session::notALog(path))
+                          .toStdString())
 {
 }
 

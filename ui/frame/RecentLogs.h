@@ -40,7 +40,8 @@ private:
     bool kept_ = false;
 };
 
-// "The log %s no longer exists; it was taken off the recent logs"
+// "The log %s no longer exists; it was taken off the recent logs" (or "is a folder", "is not a
+// regular file")
 class MissingRecentLogError : public zarv::ZarvError {
 public:
     explicit MissingRecentLogError(const QString &path);

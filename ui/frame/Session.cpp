@@ -7,14 +7,26 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/LocalPath.h"
+#include "ui/frame/RecentLogs.h"
+#include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <iterator>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +38,63 @@ const QString FolderKey = QStringLiteral("session/folder");
 const QString LogsKey = QStringLiteral("session/logs");
 const QString ActiveKey = QStringLiteral("session/activeLog");
 const QString ReopenKey = QStringLiteral("session/reopenLogs");
+const QString RulesSizeKey = QStringLiteral("highlight/rules/size");
+const QString RecentKey = QStringLiteral("recent/logs");
+
+// This run's own settings while the user's file is refused.
+std::unique_ptr<QTemporaryDir> &ownSettings()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+enum class NotALog { No, Missing, Folder, Other };
+
+NotALog kindOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(localPath(path).c_str(), &st) != 0)
+        return NotALog::Missing;
+    if (S_ISREG(st.st_mode))
+        return NotALog::No;
+    return S_ISDIR(st.st_mode) ? NotALog::Folder : NotALog::Other;
+}
+
+QString singular(NotALog kind)
+{
+    switch (kind) {
+    case NotALog::No: break;
+    case NotALog::Missing: return QStringLiteral("no longer exists");
+    case NotALog::Folder: return QStringLiteral("is a folder");
+    case NotALog::Other: return QStringLiteral("is not a regular file");
+    }
+    return QString();
+}
+
+QString plural(NotALog kind)
+{
+    switch (kind) {
+    case NotALog::No: break;
+    case NotALog::Missing: return QStringLiteral("no longer exist");
+    case NotALog::Folder: return QStringLiteral("are folders");
+    case NotALog::Other: return QStringLiteral("are not regular files");
+    }
+    return QString();
+}
+
+// What keeps a settings file from being read, or an empty string. No open: a FIFO opened for
+// reading waits for a writer, a device never ends.
+QString refusal(const QString &file)
+{
+    const NotALog kind = kindOf(file);
+    if (kind == NotALog::Missing)
+        return QString();  // none yet, or one that QSettings fails to open and says so itself
+    if (kind != NotALog::No)
+        return singular(kind);
+    if (QFileInfo(file).size() > Session::FileLimit)
+        return QStringLiteral("is larger than %1 MiB").arg(Session::FileLimit >> 20);
+    return QString();
+}
 
 // A count or line read back from the file, which the user (or a broken disk) may have changed.
 std::int64_t readCount(const QSettings &settings, const QString &key)
@@ -79,7 +148,7 @@ bool holdsBinary(const QString &file)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = in.readAll();
+    const QByteArray bytes = in.read(Session::FileLimit + 1);
     for (const char c : bytes)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return true;
@@ -88,9 +157,51 @@ bool holdsBinary(const QString &file)
     return utf8.hasError();
 }
 
+// The lists of the settings longer than the program reads, for the note.
+QStringList cutLists(const QSettings &settings)
+{
+    QStringList cut;
+    if (settings.value(LogsKey + QStringLiteral("/size")).toLongLong() > Session::LogLimit)
+        cut.append(QStringLiteral("the first %1 logs of the session").arg(Session::LogLimit));
+    if (settings.value(RulesSizeKey).toLongLong() > HighlightRules::Limit)
+        cut.append(QStringLiteral("the first %1 highlight rules").arg(HighlightRules::Limit));
+    if (settings.value(RecentKey).toStringList().size() > RecentLogs::Limit)
+        cut.append(QStringLiteral("the first %1 recent logs").arg(RecentLogs::Limit));
+    return cut;
+}
+
 } // namespace
 
 namespace Session {
+
+QString useSettingsFile()
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString organisation = QCoreApplication::organizationName();
+    // The two files QSettings reads in the user's scope: the program's and its organisation's.
+    const QStringList files{home + QLatin1Char('/') + organisation + QLatin1Char('/')
+                                + QCoreApplication::applicationName() + QStringLiteral(".conf"),
+                            home + QLatin1Char('/') + organisation + QStringLiteral(".conf")};
+    std::unique_ptr<QTemporaryDir> &own = ownSettings();
+    for (const QString &file : files) {
+        const QString why = refusal(file);
+        if (why.isEmpty())
+            continue;
+        own = std::make_unique<QTemporaryDir>();
+        // Without a temporary folder: below a device, where nothing can be read or written.
+        QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope,
+                           own->isValid() ? own->path() : QStringLiteral("/dev/null/settings"));
+        return QStringLiteral("The settings file %1 %2; this run starts with the usual settings and leaves the file as it is")
+            .arg(file, why);
+    }
+    if (own) {
+        QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, home);
+        own.reset();
+    }
+    return QString();
+}
+
+QString notALog(const QString &path) { return singular(kindOf(path)); }
 
 bool knownKey(const QString &key)
 {
@@ -115,8 +226,13 @@ QString checkSettings()
         const QStringList keys = settings.allKeys();
         for (const QString &key : keys)
             damaged = damaged || !knownKey(key);
-        if (!damaged)
-            return QString();
+        if (!damaged) {
+            const QStringList cut = cutLists(settings);
+            if (cut.isEmpty())
+                return QString();
+            return QStringLiteral("Only %1 are read from the settings file %2; the rest is ignored")
+                .arg(cut.join(QStringLiteral(", ")), file);
+        }
         // Written back as read would keep the damage: nothing of it is used.
         settings.clear();
     }
@@ -142,7 +258,8 @@ void save(const MainWindow *frame)
     settings.beginWriteArray(LogsKey);
     int written = 0;
     int active = -1;
-    for (int i = 0; i < tabs->count(); ++i) {
+    // More would not be read back.
+    for (int i = 0; i < tabs->count() && written < LogLimit; ++i) {
         const auto *viewer = qobject_cast<LogViewer *>(tabs->viewer(i));
         if (!viewer)
             continue;
@@ -165,12 +282,18 @@ bool restoreFrame(MainWindow *frame)
     QSettings settings;
     if (!settings.contains(GeometryKey))
         return false;
+    // Qt fits the restored frame onto the screens; the panes are fitted here.
     const bool placed = frame->restoreGeometry(settings.value(GeometryKey).toByteArray());
     frame->restoreState(settings.value(StateKey).toByteArray());
+    const QScreen *screen = frame->screen();
+    const QSize room = screen ? screen->availableVirtualGeometry().size() : QSize(1 << 16, 1 << 16);
+    FrameClient *client = frame->frameClient();
     if (settings.contains(TreeWidthKey))
-        frame->frameClient()->setTreeWidth(int(std::min<std::int64_t>(readCount(settings, TreeWidthKey), 1 << 16)));
+        client->setTreeWidth(int(std::min<std::int64_t>(
+            readCount(settings, TreeWidthKey), std::max(0, room.width() - FrameClient::SplitterWidth - FrameClient::TreeMinimum))));
     if (settings.contains(PanelHeightKey))
-        frame->frameClient()->setPanelHeight(int(std::min<std::int64_t>(readCount(settings, PanelHeightKey), 1 << 16)));
+        client->setPanelHeight(int(std::min<std::int64_t>(
+            readCount(settings, PanelHeightKey), std::max(0, room.height() - FrameClient::SplitterWidth - FrameClient::PanelMinimum))));
     const QString folder = QDir::cleanPath(settings.value(FolderKey).toString());
     if (QDir::isAbsolutePath(folder))
         selectFolder(frame->folderTree(), folder);
@@ -181,7 +304,7 @@ QList<OpenLog> savedLogs()
 {
     QSettings settings;
     QList<OpenLog> logs;
-    const int count = settings.beginReadArray(LogsKey);
+    const int count = std::min(settings.beginReadArray(LogsKey), LogLimit);
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
         OpenLog log;
@@ -199,11 +322,16 @@ QList<OpenLog> savedLogs()
 
 QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
 {
-    QStringList missing;
+    // The logs that cannot be opened, by why; no FIFO or device is opened to find out.
+    const NotALog kinds[] = {NotALog::Missing, NotALog::Folder, NotALog::Other};
+    QStringList refused[std::size(kinds)];
+    QSet<QString> skipped;
     FileCommands *files = frame->files();
     for (const OpenLog &log : logs) {
-        if (!isLocalFile(log.path)) {
-            missing.append(shownPath(log.path));
+        const NotALog kind = kindOf(log.path);
+        if (kind != NotALog::No) {
+            refused[int(kind) - int(NotALog::Missing)].append(shownPath(log.path));
+            skipped.insert(log.path);
             continue;
         }
         const int before = frame->fileTabs()->count();
@@ -221,15 +349,19 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     QSettings settings;
     bool ok = false;
     const int active = settings.value(ActiveKey).toInt(&ok);
-    if (ok && active >= 0 && active < logs.size() && !missing.contains(shownPath(logs[active].path)))
+    if (ok && active >= 0 && active < logs.size() && !skipped.contains(logs[active].path))
         guard([&] { files->openFile(logs[active].path); });
-    if (missing.isEmpty())
-        return QString();
-    return missing.size() == 1
-        ? QStringLiteral("The log %1 of the last session no longer exists").arg(missing.first())
-        : QStringLiteral("%1 logs of the last session no longer exist: %2")
-              .arg(missing.size())
-              .arg(missing.join(QStringLiteral(", ")));
+    QStringList notes;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const QStringList &paths = refused[k];
+        if (paths.size() == 1)
+            notes.append(QStringLiteral("The log %1 of the last session %2").arg(paths.first(), singular(kinds[k])));
+        else if (paths.size() > 1)
+            notes.append(QStringLiteral("%1 logs of the last session %2: %3")
+                             .arg(paths.size())
+                             .arg(plural(kinds[k]), paths.join(QStringLiteral(", "))));
+    }
+    return notes.join(QStringLiteral("; "));
 }
 
 } // namespace Session

@@ -114,9 +114,11 @@ void HighlightRules::restore()
         rules_ = defaultRules();  // the first run
     } else {
         rules_.clear();
-        const int n = settings.beginReadArray(RulesKey);
+        const int n = std::min(settings.beginReadArray(RulesKey), Limit);
         for (int i = 0; i < n; ++i) {
             settings.setArrayIndex(i);
+            if (!settings.contains(QStringLiteral("pattern")))
+                continue;  // a size larger than the list: no rule
             HighlightRule rule;
             rule.pattern = settings.value(QStringLiteral("pattern")).toString();
             rule.regex = settings.value(QStringLiteral("regex")).toBool();

@@ -35,6 +35,9 @@ public:
     // Takes the rules (one that does not compile never matches), keeps them in the settings
     // and says changed().
     void setRules(const QList<HighlightRule> &rules);
+    // The most rules read back from the settings; the rest of a longer list is ignored.
+    static constexpr int Limit = 1000;
+
     // Reads the rules back from the settings; the first run gets defaultRules().
     void restore();
     // The cheat warning lines on a red background.

@@ -11,6 +11,8 @@ namespace {
 
 const QString ZoomKey = QStringLiteral("view/zoom");
 const QString FontKey = QStringLiteral("view/font");
+// The largest size the font dialog takes.
+constexpr int MaxFontSize = 512;
 
 // Percent of the font's size at each step from MinZoom on: small steps near the usual sizes,
 // larger ones further out, and every step changes the line height of an 11 px font.
@@ -87,6 +89,11 @@ void LogTextView::restoreLook()
     if (settings.contains(FontKey)) {
         QFont font;
         if (font.fromString(settings.value(FontKey).toString())) {
+            // Within what the font dialog offers, whatever the file says.
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::clamp(font.pixelSize(), 1, MaxFontSize));
+            else
+                font.setPointSizeF(std::clamp(font.pointSizeF(), 1.0, double(MaxFontSize)));
             l.chosen = font;
         } else {
             qWarning("The font setting \"%s\" names no font; the text keeps its usual one.",

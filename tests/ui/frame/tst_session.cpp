@@ -1,5 +1,6 @@
 // The session kept between runs, the recent logs and the one frame per user and display:
-// real frames and real settings, the settings in a temporary folder of their own.
+// real frames and real settings, the settings in a temporary folder of their own. Settings and
+// session entries that are no files of ours, lists and sizes beyond what is read.
 
 #include "tests/support/FileFixtures.h"
 
@@ -8,14 +9,19 @@
 #include "ui/frame/RecentLogs.h"
 #include "ui/frame/Session.h"
 #include "ui/frame/SingleInstance.h"
+#include "ui/viewer/HighlightRules.h"
 
 #include <QLocalServer>
 #include <QMenu>
+#include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QUuid>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -91,6 +97,32 @@ bool selectFolderFromRoot(FolderTree *tree, const QString &folder)
 QString settingsFile() { return QSettings().fileName(); }
 
 void forgetSettings() { QFile::remove(settingsFile()); }
+
+// An array as a settings file holds it: count entries of key=value<i>, and a size that may say more.
+QByteArray arrayLines(const QByteArray &array, const QByteArray &key, const QByteArray &value, int count, qint64 size)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += array + '\\' + QByteArray::number(i) + '\\' + key + '=' + value + QByteArray::number(i) + '\n';
+    return text + array + "\\size=" + QByteArray::number(size) + '\n';
+}
+
+// Makes path a file that is no log: "fifo", "device" (a link to /dev/zero), "folder"; "missing"
+// leaves it absent.
+bool makeNoLog(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("device"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkdir(path);
+    return kind == QLatin1String("missing");
+}
+
+// The test program started again in this mode starts one frame on the settings that
+// XDG_CONFIG_HOME names, prints its note and ends it, as the program would.
+const char StartOnce[] = "--start-frame-once";
 
 QString uniqueSocketName() { return QStringLiteral("zarv-test-") + QUuid::createUuid().toString(QUuid::Id128); }
 
@@ -220,6 +252,158 @@ private slots:
         for (const QString &key : written.allKeys())
             QVERIFY2(Session::knownKey(key), qPrintable(key));
         QVERIFY(written.contains(QStringLiteral("session/geometry")));
+    }
+
+    // Lists longer than the program reads are cut, with one note; a size far beyond the
+    // entries costs no more than the entries.
+    void longListsAreCut_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("recent");
+        QTest::addColumn<int>("read");
+        QTest::newRow("more entries than read") << 1500 << qint64(1500) << 12 << Session::LogLimit;
+        QTest::newRow("a size beyond the entries") << 3 << qint64(2147483647) << 3 << 3;
+    }
+    void longListsAreCut()
+    {
+        QFETCH(int, entries);
+        QFETCH(qint64, size);
+        QFETCH(int, recent);
+        QFETCH(int, read);
+        QStringList recentPaths;
+        for (int i = 0; i < recent; ++i)
+            recentPaths.append(QStringLiteral("/logs/recent%1.log").arg(i));
+        const QByteArray text = "[session]\nreopenLogs=false\n" + arrayLines("logs", "path", "/logs/", entries, size)
+            + "[highlight]\n" + arrayLines("rules", "pattern", "rule ", entries, size)
+            + "[recent]\nlogs=" + recentPaths.join(QStringLiteral(", ")).toUtf8() + '\n';
+        QVERIFY(writeBytes(settingsFile(), text));
+
+        MainWindow *frame = startFrame();
+        QCOMPARE(Session::savedLogs().size(), read);
+        QCOMPARE(HighlightRules::shared().rules().size(), read);
+        QCOMPARE(frame->recentLogs()->paths().size(), std::min(recent, RecentLogs::Limit));
+        const QString note = frame->note();
+        QCOMPARE(note.count(QStringLiteral("the first %1 logs of the session").arg(Session::LogLimit)), 1);
+        QCOMPARE(note.count(QStringLiteral("the first %1 highlight rules").arg(HighlightRules::Limit)), 1);
+        QCOMPARE(note.count(QStringLiteral("recent logs")), recent > RecentLogs::Limit ? 1 : 0);
+        QVERIFY2(note.contains(settingsFile()), qPrintable(note));
+        delete frame;
+    }
+
+    // Sizes from a file edited by hand stay within the screen and what the font dialog offers.
+    void oversizedPlacesAreFitted_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("tree width") << "session/treeWidth" << "65536";
+        QTest::newRow("panel height") << "session/panelHeight" << "65536";
+        QTest::newRow("font points") << "view/font" << "Monospace,100000,-1,5,400,0,0,0,0,0,0,0,0,0,0,1";
+        QTest::newRow("font pixels") << "view/font" << "Monospace,-1,100000,5,400,0,0,0,0,0,0,0,0,0,0,1";
+    }
+    void oversizedPlacesAreFitted()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        endFrame(startFrame());  // a session to come back to
+        QSettings().setValue(key, value);
+        MainWindow *frame = startFrame();
+        const QSize screen = frame->screen()->availableVirtualGeometry().size();
+        QVERIFY2(frame->frameClient()->treeWidth() < screen.width(), qPrintable(QString::number(frame->frameClient()->treeWidth())));
+        QVERIFY(frame->frameClient()->panelHeight() < screen.height());
+        const QFont font = LogTextView::chosenFont();
+        QVERIFY2(font.pointSizeF() <= 512 && font.pixelSize() <= 512, qPrintable(font.toString()));
+        delete frame;
+    }
+
+    // Session entries that are no logs are named for what they are, and none is opened (a FIFO
+    // would wait for a writer). The recent logs say the same.
+    void sessionEntriesThatAreNoLogs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("missing") << "missing" << "no longer exists";
+        QTest::newRow("fifo") << "fifo" << "is not a regular file";
+        QTest::newRow("link to /dev/zero") << "device" << "is not a regular file";
+        QTest::newRow("folder") << "folder" << "is a folder";
+    }
+    void sessionEntriesThatAreNoLogs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("entry.log"));
+        QVERIFY(makeNoLog(kind, path));
+        {
+            QSettings settings;
+            settings.beginWriteArray(QStringLiteral("session/logs"));
+            settings.setArrayIndex(0);
+            settings.setValue(QStringLiteral("path"), path);
+            settings.endArray();
+            settings.setValue(QStringLiteral("session/activeLog"), 0);
+            settings.setValue(QStringLiteral("recent/logs"), QStringList{path});
+        }
+        ErrorBoxRecorder boxes;
+        MainWindow *frame = startFrame();
+        QCOMPARE(openPaths(frame), QStringList());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(frame->note(), QStringLiteral("The log %1 of the last session %2").arg(path, words));
+
+        frame->recentLogsMenu()->actions().at(0)->trigger();
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("The log %1 %2; it was taken off the recent logs.").arg(path, words)});
+        QCOMPARE(frame->recentLogs()->paths(), QStringList());
+        delete frame;
+    }
+
+    // A settings file that is no file of ours: the program starts with the usual settings, says
+    // so once and leaves the file as it was. In a child: a start that waits on the FIFO would
+    // stop this test too.
+    void unusableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fifo") << "fifo" << "is not a regular file";
+        QTest::newRow("link to /dev/zero") << "device" << "is not a regular file";
+        QTest::newRow("folder") << "folder" << "is a folder";
+        QTest::newRow("too large") << "large" << QStringLiteral("is larger than %1 MiB").arg(Session::FileLimit >> 20);
+    }
+    void unusableSettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkdir(QStringLiteral("zarv")));
+        const QString file = config.filePath(QStringLiteral("zarv/zarv-viewer.conf"));
+        // Settings of ours, only too many of them.
+        const QByteArray large = "[highlight]\nrules\\1\\pattern=" + QByteArray(Session::FileLimit, 'x') + "\nrules\\size=1\n";
+        QVERIFY(kind == QLatin1String("large") ? writeBytes(file, large) : makeNoLog(kind, file));
+        struct stat before {};
+        QCOMPARE(::lstat(QFile::encodeName(file).constData(), &before), 0);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(StartOnce)});
+        // Far beyond any start: the wait only ends a child that waits for ever.
+        const bool ended = child.waitForFinished(180000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(ended, "the start waits on the settings file");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString note = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(note.count(QStringLiteral("The settings file %1 %2").arg(file, words)), 1);
+
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(file).constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
 
     void recentCaptions_data()
@@ -400,6 +584,18 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && qstrcmp(argv[1], StartOnce) == 0) {
+        // A start that reads a device for ever ends here instead of taking the machine's memory.
+        const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+        QApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
+        QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer"));
+        MainWindow *frame = startFrame();
+        const QByteArray note = frame->note().toUtf8();
+        endFrame(frame);
+        return std::fwrite(note.constData(), 1, size_t(note.size()), stdout) == size_t(note.size()) ? 0 : 1;
+    }
     // Never the user's own settings.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
