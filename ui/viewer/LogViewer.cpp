@@ -59,6 +59,14 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     statusBar_->setSizeGripEnabled(false);
     const int widths[3] = {80, 100, 100};
     for (int i = 0; i < 4; ++i) {
+        if (i == 3) {
+            // A highlight rule switched off is told where the user looks at the text, until it is mended.
+            highlightNote_ = new QLabel(statusBar_);
+            highlightNote_->setObjectName(QStringLiteral("highlightNote"));
+            highlightNote_->setStyleSheet(QStringLiteral("color: #c00000"));
+            highlightNote_->setMaximumWidth(260);
+            statusBar_->addWidget(highlightNote_);
+        }
         panels_[i] = i < 3 ? new QLabel(statusBar_) : new ElidedLabel(Qt::ElideMiddle, statusBar_);
         panels_[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
         if (i < 3) {
@@ -89,7 +97,23 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
         decorate(line, bytes, look);
     });
     connect(&HighlightRules::shared(), &HighlightRules::changed, textView_->viewport(), qOverload<>(&QWidget::update));
+    for (auto signal : {&HighlightRules::changed, &HighlightRules::ruleSwitchedOff})
+        connect(&HighlightRules::shared(), signal, this, guarded([this] { writeHighlightNote(); }));
+    writeHighlightNote();
 }
+
+void LogViewer::writeHighlightNote()
+{
+    const HighlightRules &rules = HighlightRules::shared();
+    const QString note = rules.note();
+    highlightNote_->setText(highlightNote_->fontMetrics().elidedText(note, Qt::ElideMiddle, highlightNote_->maximumWidth()));
+    highlightNote_->setToolTip(rules.noteDetails());
+    highlightNote_->setVisible(!note.isEmpty());
+    // The lines painted before the rule ran away lose its colours too.
+    textView_->viewport()->update();
+}
+
+QString LogViewer::highlightNote() const { return highlightNote_->isHidden() ? QString() : highlightNote_->toolTip(); }
 
 void LogViewer::setFileNote(const QString &text)
 {
@@ -289,7 +313,7 @@ void LogViewer::decorate(std::int64_t line, std::string_view bytes, LineLook &lo
 {
     HighlightRules::shared().apply(bytes, look);
     look.marked = std::binary_search(marks_.begin(), marks_.end(), line);
-    if (matchingLinesShown())
+    if (matchingLinesShown() && look.mayMatch)
         matchingLines_->spansOf(bytes, look.spans);
 }
 

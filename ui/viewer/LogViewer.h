@@ -73,6 +73,9 @@ public:
     void checkFile();
     // The text of the last status panel (the path, or what happened to the file).
     QString fileNote() const;
+    // Which highlight rules are switched off for running away, as the status bar's tip says it
+    // (empty while the note is hidden).
+    QString highlightNote() const;
 
 signals:
     void followingChanged(bool on);
@@ -94,6 +97,7 @@ private:
     void writeCaretReadOut();
     void decorate(std::int64_t line, std::string_view bytes, LineLook &look);
     void setFileNote(const QString &text);
+    void writeHighlightNote();
     void checkSoon();
     void reload();
     void goToMark(std::int64_t line);
@@ -103,6 +107,7 @@ private:
     QStatusBar *statusBar_;
     QString filePath_;
     QLabel *panels_[4];
+    QLabel *highlightNote_;
     bool following_ = false;
     bool toldGone_ = false;
     QFileSystemWatcher *watcher_ = nullptr;
