@@ -59,14 +59,6 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     statusBar_->setSizeGripEnabled(false);
     const int widths[3] = {80, 100, 100};
     for (int i = 0; i < 4; ++i) {
-        if (i == 3) {
-            // A highlight rule switched off is told where the user looks at the text, until it is mended.
-            highlightNote_ = new QLabel(statusBar_);
-            highlightNote_->setObjectName(QStringLiteral("highlightNote"));
-            highlightNote_->setStyleSheet(QStringLiteral("color: #c00000"));
-            highlightNote_->setMaximumWidth(260);
-            statusBar_->addWidget(highlightNote_);
-        }
         panels_[i] = i < 3 ? new QLabel(statusBar_) : new ElidedLabel(Qt::ElideMiddle, statusBar_);
         panels_[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
         if (i < 3) {
@@ -106,14 +98,22 @@ void LogViewer::writeHighlightNote()
 {
     const HighlightRules &rules = HighlightRules::shared();
     const QString note = rules.note();
+    if (!highlightNote_) {
+        if (note.isEmpty())
+            return;
+        // A panel of its own before the path, made when a rule is first switched off.
+        highlightNote_ = new QLabel(statusBar_);
+        highlightNote_->setObjectName(QStringLiteral("highlightNote"));
+        highlightNote_->setStyleSheet(QStringLiteral("color: #c00000"));
+        highlightNote_->setMaximumWidth(260);
+        statusBar_->insertWidget(3, highlightNote_);
+    }
     highlightNote_->setText(highlightNote_->fontMetrics().elidedText(note, Qt::ElideMiddle, highlightNote_->maximumWidth()));
     highlightNote_->setToolTip(rules.noteDetails());
     highlightNote_->setVisible(!note.isEmpty());
     // The lines painted before the rule ran away lose its colours too.
     textView_->viewport()->update();
 }
-
-QString LogViewer::highlightNote() const { return highlightNote_->isHidden() ? QString() : highlightNote_->toolTip(); }
 
 void LogViewer::setFileNote(const QString &text)
 {

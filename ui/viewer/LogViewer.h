@@ -73,9 +73,6 @@ public:
     void checkFile();
     // The text of the last status panel (the path, or what happened to the file).
     QString fileNote() const;
-    // Which highlight rules are switched off for running away, as the status bar's tip says it
-    // (empty while the note is hidden).
-    QString highlightNote() const;
 
 signals:
     void followingChanged(bool on);
@@ -107,7 +104,7 @@ private:
     QStatusBar *statusBar_;
     QString filePath_;
     QLabel *panels_[4];
-    QLabel *highlightNote_;
+    QLabel *highlightNote_ = nullptr;  // made when a highlight rule is first switched off
     bool following_ = false;
     bool toldGone_ = false;
     QFileSystemWatcher *watcher_ = nullptr;
