@@ -5,6 +5,8 @@
 // gen_logs.sh line): End on it in a fresh view, and a page's scroll sideways after that.
 // Then the middle again with 20 highlight rules (ten plain, ten expressions; every line tries
 // them all, one rule in twenty colours its lines).
+// Then runaway highlight rules: the classic catastrophic expressions over lines built to set them off,
+// the first frame after the rules are taken and the Page Downs after it (first_ms, later_ms).
 // With ZARV_BENCH_COLD set (as root), the first paint of each place follows a drop of the
 // page cache and is reported as cold_ms.
 #include "ui/viewer/HighlightRules.h"
@@ -22,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <stdexcept>
 #include <memory>
@@ -174,6 +178,71 @@ void BM_PaintMiddleWith20Rules(benchmark::State &state)
     view->setDecorator({});
 }
 
+// Expressions that backtrack without end on the lines below, and the lines.
+const char *const RunawayPatterns[] = {
+    "(a|a)+$", "^(a+)+$", "(a*)*b", "(x+x+)+y", "(.*a){12}", "(a|aa)+$", "^(\\w+\\s?)*$", "(a+)+b",
+    "(a|a?)+b", "^(a?){25}(a){25}$", "(\\w+\\d?)+$", "^(([a-z])+.)+[A-Z]([a-z])+$", "(.*){1,1000}[bc]",
+    "(a|b|ab)*c", "^(a|a|a)*$", "(\\d+)*\\d+x"};
+
+std::string runawayLog()
+{
+    std::string ab;
+    for (int i = 0; i < 20; ++i)
+        ab += "ab";
+    const std::string a40(40, 'a');
+    const std::string lines[] = {a40 + "X", a40 + "Xb", std::string(40, 'x') + "zy", std::string(11, 'a') + std::string(300, 'x'),
+                                 a40 + "!", std::string(25, 'a'), ab + "Xc", std::string(40, '1') + "!x"};
+    std::string log;
+    for (int i = 0; i < 4000; ++i)
+        log += lines[i % std::size(lines)] + "\r\n";
+    return log;
+}
+
+// Arg: how many of the expressions are rules (0: none, for the paint alone; 1: the worst alone).
+void BM_PaintRunawayRules(benchmark::State &state)
+{
+    QList<HighlightRule> rules;
+    for (int k = 0; k < state.range(0); ++k)
+        rules.append({QString::fromLatin1(RunawayPatterns[k]), true, false, QColor(Qt::white), QColor(80, 0, 0)});
+    const std::string log = runawayLog();
+    zarv::ByteBuffer buffer(log.size());
+    std::memcpy(buffer.data(), log.data(), log.size());
+    zarv::FileImage file(std::move(buffer));
+    LogTextView v;
+    v.resize(1900, 1000);
+    v.show();
+    v.loadFromImage(file);
+    v.setDecorator([](std::int64_t, std::string_view bytes, LineLook &look) { HighlightRules::shared().apply(bytes, look); });
+    QImage image(v.viewport()->size(), QImage::Format_RGB32);
+    HighlightRules::shared().setRules({});
+    v.viewport()->render(&image);  // the glyphs and the widths made once, outside the rules' cost
+    constexpr int Later = 5;
+    double first = 0, later = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HighlightRules::shared().setRules({});
+        HighlightRules::shared().setRules(rules);  // as at a start: no rule known to run away
+        v.verticalScrollBar()->setValue(0);
+        QElapsedTimer clock;
+        clock.start();
+        state.ResumeTiming();
+        v.viewport()->render(&image);
+        state.PauseTiming();
+        first += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        for (int k = 0; k < Later; ++k) {
+            v.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            v.viewport()->render(&image);
+        }
+        later += double(clock.nsecsElapsed()) / 1e6 / Later;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["first_ms"] = first / double(state.iterations());
+    state.counters["later_ms"] = later / double(state.iterations());
+    HighlightRules::shared().setRules({});
+}
+
 void BM_PaintStart(benchmark::State &state) { paintAt(state, 0.0, false); }
 void BM_PaintMiddle(benchmark::State &state) { paintAt(state, 0.5, false); }
 void BM_PaintEnd(benchmark::State &state) { paintAt(state, 1.0, false); }
@@ -185,6 +254,7 @@ BENCHMARK(BM_PaintStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMiddleWith20Rules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintRunawayRules)->Arg(0)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JumpToEndAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineEnd)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LongLineScrollSideways)->Unit(benchmark::kMillisecond);

@@ -146,10 +146,18 @@ void HighlightRulesDialog::writeItem(int row)
 {
     const HighlightRule &rule = rules_[row];
     QListWidgetItem *item = list_->item(row);
-    item->setText(rule.pattern.isEmpty() ? tr("(no pattern)") : rule.pattern);
+    const bool off = HighlightRules::shared().switchedOff(rule);
+    const QString text = rule.pattern.isEmpty() ? tr("(no pattern)") : rule.pattern;
+    item->setText(off ? tr("%1   (off: too many steps)").arg(text) : text);
     item->setForeground(rule.text.isValid() ? rule.text : ViewerText);
     item->setBackground(rule.background.isValid() ? rule.background : ViewerBackground);
-    item->setToolTip(HighlightRules::problem(rule));
+    item->setToolTip(off ? switchedOffNote() : HighlightRules::problem(rule));
+}
+
+QString HighlightRulesDialog::switchedOffNote()
+{
+    return tr("Switched off until it is changed: the expression needs too many steps to match some lines, "
+              "and the viewers would wait for it.");
 }
 
 void HighlightRulesDialog::showRule(int row)
@@ -183,7 +191,10 @@ void HighlightRulesDialog::writeState()
 {
     const int row = list_->currentRow();
     const bool valid = row >= 0 && row < rules_.size();
-    problem_->setText(valid ? HighlightRules::problem(rules_[row]) : QString());
+    QString problem = valid ? HighlightRules::problem(rules_[row]) : QString();
+    if (valid && problem.isEmpty() && HighlightRules::shared().switchedOff(rules_[row]))
+        problem = switchedOffNote();
+    problem_->setText(problem);
     textColour_->setIcon(swatch(valid ? rules_[row].text : QColor(), ViewerText));
     backgroundColour_->setIcon(swatch(valid ? rules_[row].background : QColor(), ViewerBackground));
     up_->setEnabled(valid && row > 0);

@@ -1,7 +1,8 @@
 #pragma once
 // Extras > Highlight Rules...: the ordered list of highlight rules, each a pattern with its text
 // and background colour; add, remove, move, edit. A rule whose pattern does not compile says why
-// under the field, and the list cannot be taken until it does.
+// under the field, and the list cannot be taken until it does. A rule switched off for running away
+// says so in the list and under the field, until its pattern is changed.
 #include "ui/viewer/HighlightRules.h"
 
 #include <QDialog>
@@ -45,6 +46,7 @@ private:
     void editRule();
     void writeItem(int row);
     void writeState();
+    static QString switchedOffNote();
 
     QList<HighlightRule> rules_;
     QListWidget *list_;

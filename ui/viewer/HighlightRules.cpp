@@ -5,6 +5,9 @@
 #include "ui/viewer/LineLook.h"
 
 #include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -26,7 +29,14 @@ std::unique_ptr<zarv::LineMatcher> makeMatcher(const HighlightRule &rule)
     const std::optional<std::string> bytes = patternBytes(rule);
     if (!bytes || bytes->empty())
         return nullptr;
-    return std::make_unique<zarv::LineMatcher>(*bytes, zarv::MatchOptions{rule.matchCase, false, rule.regex});
+    return std::make_unique<zarv::LineMatcher>(*bytes,
+                                               zarv::MatchOptions{rule.matchCase, false, rule.regex, PaintStepLimit});
+}
+
+// The same rule for the purpose of matching: colours aside.
+bool sameMatch(const HighlightRule &a, const HighlightRule &b)
+{
+    return a.pattern == b.pattern && a.regex == b.regex && a.matchCase == b.matchCase;
 }
 
 QColor colourOf(const QVariant &value)
@@ -75,6 +85,7 @@ QString HighlightRules::problem(const HighlightRule &rule)
 void HighlightRules::compile()
 {
     matchers_.clear();
+    off_.assign(std::size_t(rules_.size()), false);
     for (const HighlightRule &rule : rules_) {
         std::unique_ptr<zarv::LineMatcher> matcher;
         try {
@@ -89,8 +100,16 @@ void HighlightRules::compile()
 
 void HighlightRules::setRules(const QList<HighlightRule> &rules)
 {
+    // A rule that ran away stays off while its pattern is unchanged: it would only run away again.
+    QList<HighlightRule> wasOff;
+    for (qsizetype i = 0; i < rules_.size(); ++i)
+        if (off_[std::size_t(i)])
+            wasOff.append(rules_[i]);
     rules_ = rules;
     compile();
+    for (qsizetype i = 0; i < rules_.size(); ++i)
+        off_[std::size_t(i)] = std::any_of(wasOff.begin(), wasOff.end(),
+                                           [&](const HighlightRule &r) { return sameMatch(r, rules_[i]); });
     QSettings settings;
     settings.remove(RulesKey);
     settings.beginWriteArray(RulesKey, int(rules_.size()));
@@ -135,13 +154,18 @@ void HighlightRules::restore()
 
 void HighlightRules::apply(std::string_view line, LineLook &look)
 {
+    if (!look.mayMatch)
+        return;
     for (std::size_t i = 0; i < matchers_.size(); ++i) {
+        if (off_[i] || !matchers_[i])
+            continue;
         bool hit = false;
         try {
-            hit = matchers_[i] && matchers_[i]->matchesLine(line);
-        } catch (const zarv::PatternError &) {
-            // An expression that runs too long on this line: the line stays as it is, never an
-            // error box for every paint.
+            hit = matchers_[i]->matchesLine(line);
+        } catch (const zarv::PatternError &e) {
+            // An expression that runs too long would cost every paint as much again, at every
+            // start: the line stays as it is, and the rule is not tried again.
+            switchOff(i, e.what());
         }
         if (hit) {
             look.text = rules_[qsizetype(i)].text;
@@ -149,4 +173,49 @@ void HighlightRules::apply(std::string_view line, LineLook &look)
             return;
         }
     }
+}
+
+void HighlightRules::switchOff(std::size_t index, const char *why)
+{
+    off_[index] = true;
+    qWarning("The highlight rule \"%s\" is switched off: %s", qPrintable(rules_[qsizetype(index)].pattern), why);
+    emit ruleSwitchedOff();
+}
+
+bool HighlightRules::switchedOff(qsizetype index) const
+{
+    return index >= 0 && index < rules_.size() && off_[std::size_t(index)];
+}
+
+bool HighlightRules::switchedOff(const HighlightRule &rule) const
+{
+    for (qsizetype i = 0; i < rules_.size(); ++i)
+        if (off_[std::size_t(i)] && sameMatch(rules_[i], rule))
+            return true;
+    return false;
+}
+
+QString HighlightRules::note() const
+{
+    QStringList off;
+    for (qsizetype i = 0; i < rules_.size(); ++i)
+        if (off_[std::size_t(i)])
+            off.append(rules_[i].pattern);
+    if (off.isEmpty())
+        return {};
+    if (off.size() == 1)
+        return tr("Highlight rule \"%1\" off: too many steps").arg(off.front());
+    return tr("%1 highlight rules off: too many steps").arg(off.size());
+}
+
+QString HighlightRules::noteDetails() const
+{
+    QStringList off;
+    for (qsizetype i = 0; i < rules_.size(); ++i)
+        if (off_[std::size_t(i)])
+            off.append(QStringLiteral("  ") + rules_[i].pattern);
+    if (off.isEmpty())
+        return {};
+    return tr("These highlight rules need too many steps to match some lines, so they are switched off "
+              "until they are changed (Extras > Highlight Rules):\n%1").arg(off.join(QLatin1Char('\n')));
 }

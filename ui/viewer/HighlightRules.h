@@ -1,7 +1,8 @@
 #pragma once
 // The highlight rules every log viewer paints its lines with: an ordered list of patterns, each
 // with a text and a background colour; the first rule that matches a line colours all of it.
-// Kept in the settings ("highlight/rules").
+// Kept in the settings ("highlight/rules"). A rule whose expression runs away on a painted line
+// is switched off for the session (it stays in the settings, for the user to mend).
 #include "text/LineMatcher.h"
 
 #include <QColor>
@@ -45,17 +46,30 @@ public:
     // What is wrong with a rule's pattern for the user (empty when it is fine).
     static QString problem(const HighlightRule &rule);
 
-    // The colours of the first rule that matches line (its first bytes) into look.
+    // The colours of the first rule that matches line (its first bytes) into look; nothing
+    // when look says the frame has no matching time left.
     void apply(std::string_view line, LineLook &look);
+
+    // Whether the rule at index (or a listed rule with rule's pattern and options) was switched
+    // off because its expression needed too many steps on a line.
+    bool switchedOff(qsizetype index) const;
+    bool switchedOff(const HighlightRule &rule) const;
+    // For the viewers' status bars: which rules are switched off, short and whole (empty: none).
+    QString note() const;
+    QString noteDetails() const;
 
 signals:
     void changed();
+    // A rule was just switched off: note() says so.
+    void ruleSwitchedOff();
 
 private:
     HighlightRules();
     void compile();
+    void switchOff(std::size_t index, const char *why);
 
     QList<HighlightRule> rules_;
     // One per rule, made once per change (null: the rule does not compile). GUI thread only.
     std::vector<std::unique_ptr<zarv::LineMatcher>> matchers_;
+    std::vector<bool> off_;  // per rule: switched off for the session
 };

@@ -86,6 +86,9 @@ public:
     // Colours, matches and marks of the lines as they are painted (empty: none). Call
     // viewport()->update() when what it says changes.
     void setDecorator(LineDecorator decorator);
+    // Time one frame may spend in the decorator before the rest of it paints unmarked
+    // (PaintMatchBudgetNs; tests set another).
+    void setMatchBudget(qint64 nsecs);
     // The look every text view shares: a font (viewerFont() until one is chosen) at a zoom
     // step (0: the font's own size). Both are kept in the settings as the user changes them.
     static constexpr int MinZoom = -5;
@@ -137,6 +140,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void paintFrame(const QRect &area);
     struct Impl;
     Impl *d;
 };

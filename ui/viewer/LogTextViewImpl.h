@@ -266,6 +266,8 @@ struct LogTextView::Impl {
     };
     LineDecorator decorator;
     LineLook lineLook;         // the decorator's answer for the line being painted
+    qint64 matchBudgetNs = PaintMatchBudgetNs;
+    qint64 matchSpentNs = 0;   // by the decorator in the frame being painted
     std::string lookBytes;
 
     void paintLine(QPainter &p, std::int64_t line, int y, int viewWidth, std::vector<GlyphRun> &runs,

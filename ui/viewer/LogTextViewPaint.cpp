@@ -1,6 +1,9 @@
 // Painting: only the visible slice of each visible line, straight from the bytes.
 #include "ui/viewer/LogTextViewImpl.h"
 
+#include "ui/common/ErrorBox.h"
+
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QPaintEvent>
 
@@ -20,7 +23,13 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
 {
     lineLook.clear();
     if (decorator) {
-        decorator(line, lines.readLine(line, 0, zarv::LogLines::LineCut, lookBytes), lineLook);
+        const std::string_view bytes = lines.readLine(line, 0, zarv::LogLines::LineCut, lookBytes);
+        // Once the frame has spent its time on matching, the rest of it paints unmarked.
+        lineLook.mayMatch = matchSpentNs <= matchBudgetNs;
+        QElapsedTimer clock;
+        clock.start();
+        decorator(line, bytes, lineLook);
+        matchSpentNs += clock.nsecsElapsed();
         if (lineLook.background.isValid())
             p.fillRect(QRect(0, y, viewWidth, lineHeight), lineLook.background);
         if (lineLook.marked)
@@ -116,8 +125,14 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
 
 void LogTextView::paintEvent(QPaintEvent *event)
 {
+    guard([&] { paintFrame(event->rect()); });
+}
+
+void LogTextView::paintFrame(const QRect &area)
+{
     QPainter p(viewport());
-    p.fillRect(event->rect(), Background);
+    p.fillRect(area, Background);
+    d->matchSpentNs = 0;
     p.setFont(d->font);
     const int w = viewport()->width(), hgt = viewport()->height();
     const std::int64_t total = d->displayLines();
@@ -155,6 +170,8 @@ void LogTextView::paintEvent(QPaintEvent *event)
             p.fillRect(caret, hasSelectedText() ? QColor(Qt::white) : Foreground);
     }
 }
+
+void LogTextView::setMatchBudget(qint64 nsecs) { d->matchBudgetNs = nsecs; }
 
 void LogTextView::setDecorator(LineDecorator decorator)
 {

@@ -89,6 +89,30 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
         decorate(line, bytes, look);
     });
     connect(&HighlightRules::shared(), &HighlightRules::changed, textView_->viewport(), qOverload<>(&QWidget::update));
+    for (auto signal : {&HighlightRules::changed, &HighlightRules::ruleSwitchedOff})
+        connect(&HighlightRules::shared(), signal, this, guarded([this] { writeHighlightNote(); }));
+    writeHighlightNote();
+}
+
+void LogViewer::writeHighlightNote()
+{
+    const HighlightRules &rules = HighlightRules::shared();
+    const QString note = rules.note();
+    if (!highlightNote_) {
+        if (note.isEmpty())
+            return;
+        // A panel of its own before the path, made when a rule is first switched off.
+        highlightNote_ = new QLabel(statusBar_);
+        highlightNote_->setObjectName(QStringLiteral("highlightNote"));
+        highlightNote_->setStyleSheet(QStringLiteral("color: #c00000"));
+        highlightNote_->setMaximumWidth(260);
+        statusBar_->insertWidget(3, highlightNote_);
+    }
+    highlightNote_->setText(highlightNote_->fontMetrics().elidedText(note, Qt::ElideMiddle, highlightNote_->maximumWidth()));
+    highlightNote_->setToolTip(rules.noteDetails());
+    highlightNote_->setVisible(!note.isEmpty());
+    // The lines painted before the rule ran away lose its colours too.
+    textView_->viewport()->update();
 }
 
 void LogViewer::setFileNote(const QString &text)
@@ -290,7 +314,7 @@ void LogViewer::decorate(std::int64_t line, std::string_view bytes, LineLook &lo
 {
     HighlightRules::shared().apply(bytes, look);
     look.marked = std::binary_search(marks_.begin(), marks_.end(), line);
-    if (matchingLinesShown())
+    if (matchingLinesShown() && look.mayMatch)
         matchingLines_->spansOf(bytes, look.spans);
 }
 

@@ -94,6 +94,7 @@ private:
     void writeCaretReadOut();
     void decorate(std::int64_t line, std::string_view bytes, LineLook &look);
     void setFileNote(const QString &text);
+    void writeHighlightNote();
     void checkSoon();
     void reload();
     void goToMark(std::int64_t line);
@@ -103,6 +104,7 @@ private:
     QStatusBar *statusBar_;
     QString filePath_;
     QLabel *panels_[4];
+    QLabel *highlightNote_ = nullptr;  // made when a highlight rule is first switched off
     bool following_ = false;
     bool toldGone_ = false;
     QFileSystemWatcher *watcher_ = nullptr;

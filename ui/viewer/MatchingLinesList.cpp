@@ -4,9 +4,11 @@
 #include "text/LogLines.h"
 #include "ui/common/ErrorBox.h"
 #include "ui/common/ViewerStyle.h"
+#include "ui/viewer/LineLook.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -160,6 +162,8 @@ void MatchingLinesList::paintEvent(QPaintEvent *)
         const std::int64_t first = firstVisibleRow();
         const std::int64_t lo = std::min(anchor_, current_), hi = std::max(anchor_, current_);
         std::string buffer;
+        QElapsedTimer matching;  // once the frame has spent its matching time, the rows paint unmarked
+        qint64 matchingNs = 0;
         for (std::int64_t row = first; row < rowCount() && (row - first) * h < viewport()->height(); ++row) {
             const QRect r(0, int(row - first) * h, viewport()->width(), h);
             const bool selected = row >= lo && row <= hi && lo >= 0;
@@ -169,8 +173,11 @@ void MatchingLinesList::paintEvent(QPaintEvent *)
             const std::string_view bytes = text_.readLine(line, 0, ShownBytes, buffer);
             const QString text = rowText(bytes);
             spans_.clear();
-            if (spansOf_)
+            if (spansOf_ && matchingNs <= PaintMatchBudgetNs) {
+                matching.start();
                 spansOf_(bytes, spans_);
+                matchingNs += matching.nsecsElapsed();
+            }
             for (const zarv::MatchSpan &s : spans_) {
                 const int a = fm.horizontalAdvance(text.left(qsizetype(s.start)));
                 const int w = fm.horizontalAdvance(text.mid(qsizetype(s.start), qsizetype(s.end - s.start)));

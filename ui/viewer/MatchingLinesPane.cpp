@@ -2,6 +2,7 @@
 
 #include "text/LogSearch.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/viewer/LineLook.h"
 #include "ui/viewer/LogTextView.h"
 
 #include <QCheckBox>
@@ -157,6 +158,7 @@ void MatchingLinesPane::searchNow()
     error_.clear();
     stopped_ = false;
     highlighter_.reset();
+    markingOff_ = false;
     listedMarks_ = withMarks_->isChecked() ? marks_ : std::vector<std::int64_t>();
     nextMark_ = 0;
     const auto pattern = zarv::toAnsiBytes(pattern_->text().toStdU16String());
@@ -172,8 +174,10 @@ void MatchingLinesPane::searchNow()
         query_.exclude = *exclude;
         query_.options = {matchCase_->isChecked(), wholeWord_->isChecked(), regex_->isChecked()};
         try {
+            zarv::MatchOptions painting = query_.options;
+            painting.stepLimit = PaintStepLimit;
             if (!query_.pattern.empty())
-                highlighter_ = std::make_unique<zarv::LineMatcher>(query_.pattern, query_.options);
+                highlighter_ = std::make_unique<zarv::LineMatcher>(query_.pattern, painting);
             startSearch(0);
         } catch (const zarv::PatternError &e) {
             highlighter_.reset();
@@ -206,6 +210,8 @@ void MatchingLinesPane::poll()
         error_ = QString::fromUtf8(search_->error().c_str());
         if (error_.isEmpty() && !stopped_)
             listRestOfMarks();
+        if (!error_.isEmpty())
+            stopMarking();  // it ran away in the search: painting would only find the same
         search_.reset();
         poll_->stop();
     }
@@ -236,10 +242,23 @@ void MatchingLinesPane::spansOf(std::string_view bytes, std::vector<zarv::MatchS
     try {
         highlighter_->spansInLine(bytes, spans);
     } catch (const zarv::PatternError &) {
-        // An expression that runs too long on this line: it is painted unmarked, and the
-        // search says what happened, never a box for every paint.
+        // An expression that runs too long on this line would cost every paint as much again:
+        // nothing is marked from now on, and the status says why, never a box for every paint.
         spans.clear();
+        stopMarking();
+        writeStatus();
     }
+}
+
+void MatchingLinesPane::stopMarking()
+{
+    if (!highlighter_)
+        return;
+    highlighter_.reset();
+    markingOff_ = true;
+    // Lines painted before it ran away lose their marks too.
+    list_->viewport()->update();
+    emit patternChanged();
 }
 
 void MatchingLinesPane::textGrew()
@@ -273,6 +292,8 @@ void MatchingLinesPane::writeStatus()
             text += tr(" - searching, %1%  (Esc stops)").arg(int(search_->done() * 100 / search_->total()));
         else if (stopped_)
             text += tr(" - stopped");
+        if (markingOff_)
+            text += tr(" - matches not marked: the expression needs too many steps on some lines");
     }
     status_->setText(text);
 }

@@ -42,7 +42,8 @@ public:
     void stopSearch();
     // Blocks until the search has ended and everything found is listed (tests).
     void finishSearch();
-    // The matches of the pattern in one line, for the text view to show.
+    // The matches of the pattern in one line, for the text view to show. A pattern that runs
+    // away on a line, or whose search did, marks nothing from then on.
     void spansOf(std::string_view bytes, std::vector<zarv::MatchSpan> &spans);
 
     // The text gained lines (a followed log): those that match are added.
@@ -70,6 +71,7 @@ private:
     void listRestOfMarks();
     void poll();
     void writeStatus();
+    void stopMarking();
 
     LogTextView *view_;
     QLineEdit *pattern_;
@@ -91,4 +93,5 @@ private:
     std::int64_t searchedTo_ = 0;  // lines [0, searchedTo_) have been looked at (or are being)
     QString error_;
     bool stopped_ = false;
+    bool markingOff_ = false;  // the pattern ran away while painting
 };

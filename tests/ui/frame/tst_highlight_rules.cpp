@@ -142,6 +142,64 @@ private slots:
         QVERIFY(look.background != ViewerBackground);
     }
 
+    // An expression that runs away on a painted line is switched off for the session at its first
+    // runaway: the text paints with the other rules, the viewers and the dialog say so, and the
+    // rule stays in the settings until it is mended.
+    void runawayRuleIsSwitchedOff_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("alternatives") << "(a|a)+$";
+        QTest::newRow("nested repeat") << "^(a+)+$";
+    }
+    void runawayRuleIsSwitchedOff()
+    {
+        QFETCH(QString, pattern);
+        const QList<HighlightRule> rules{rule(pattern, true, false, White, Red), rule(QStringLiteral("X"), false, true, QColor(), Teal)};
+        HighlightRules::shared().setRules(rules);
+        LogViewer viewer;
+        viewer.resize(LogViewer::designSize());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        std::string bytes;
+        for (int i = 0; i < 30; ++i)
+            bytes += std::string(40, 'a') + "X\r\n";
+        load(viewer.textView(), bytes);
+        QCOMPARE(rowPixel(viewer.textView(), 0, -3), Teal);
+        QCOMPARE(rowPixel(viewer.textView(), 20, -3), Teal);
+        auto *note = viewer.findChild<QLabel *>(QStringLiteral("highlightNote"));
+        QVERIFY(note);
+        QVERIFY(!note->isHidden());
+        QVERIFY2(note->toolTip().contains(pattern), qPrintable(note->toolTip()));
+        QCOMPARE(HighlightRules::shared().rules(), rules);
+        QCOMPARE(QSettings().value(QStringLiteral("highlight/rules/size")).toInt(), 2);
+        // A viewer opened later says it before it paints.
+        LogViewer later;
+        QVERIFY(!later.findChild<QLabel *>(QStringLiteral("highlightNote"))->isHidden());
+
+        HighlightRulesDialog dialog(HighlightRules::shared().rules());
+        QVERIFY2(dialog.problemLabel()->text().contains(QStringLiteral("Switched off")), qPrintable(dialog.problemLabel()->text()));
+        QVERIFY(dialog.list()->item(0)->text().contains(QStringLiteral("off")));
+        QVERIFY(dialog.okButton()->isEnabled());
+        // Taken unchanged it stays off; mended, it is on again.
+        HighlightRules::shared().setRules(dialog.rules());
+        QVERIFY(HighlightRules::shared().switchedOff(0));
+        dialog.patternField()->setText(QStringLiteral("^a+X$"));
+        QVERIFY(dialog.problemLabel()->text().isEmpty());
+        HighlightRules::shared().setRules(dialog.rules());
+        QVERIFY(note->isHidden());
+        QCOMPARE(rowPixel(viewer.textView(), 0, -3), Red);
+    }
+
+    // A frame that has no matching time left leaves its lines as they are.
+    void noMatchingTimeLeftLeavesTheLine()
+    {
+        HighlightRules::shared().setRules(threeRules());
+        LineLook look;
+        look.mayMatch = false;
+        HighlightRules::shared().apply(Lines[0], look);
+        QVERIFY(!look.background.isValid() && !look.text.isValid());
+    }
+
     // A pattern with a problem is shown under the field and the list is not taken.
     void patternWithAProblemIsNotTaken_data()
     {

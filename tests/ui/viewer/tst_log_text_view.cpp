@@ -7,6 +7,7 @@
 #include "text/FileImage.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QApplication>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -109,6 +111,7 @@ private slots:
     void scaledScrollBarStillReachesEveryLine();
     void paintsViewerColours();
     void nulIsShownAsMark();
+    void frameStopsMatchingAfterItsBudget();
     void handlerErrorEndsInTheBox_data();
     void handlerErrorEndsInTheBox();
     void zoomScalesLinesAndKeepsTheFirstLine_data();
@@ -546,12 +549,43 @@ void TestLogTextView::nulIsShownAsMark()
     QVERIFY(countColour(b, qRgb(0, 150, 70)) > 4);
 }
 
+// Once a frame has used its time for matching, its other lines are painted without asking for
+// matches, their marks still shown.
+void TestLogTextView::frameStopsMatchingAfterItsBudget()
+{
+    Shown s(repeat("a line\r\n", 40));
+    std::vector<bool> mayMatch;
+    s.view.setDecorator([&](std::int64_t, std::string_view, LineLook &look) {
+        mayMatch.push_back(look.mayMatch);
+        look.marked = true;
+        QElapsedTimer spent;  // some time, however short the clock's tick
+        spent.start();
+        while (spent.nsecsElapsed() == 0) {
+        }
+    });
+    s.view.setMatchBudget(0);
+    s.view.viewport()->grab();
+    const int rows = s.view.visibleLineCount();
+    QVERIFY(rows > 5);
+    QVERIFY(mayMatch.size() >= std::size_t(rows));
+    QCOMPARE(mayMatch.front(), true);
+    QCOMPARE(std::count(mayMatch.begin(), mayMatch.end(), true), 1);
+    const QImage image = s.view.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(0, 1 + (rows - 1) * s.view.lineHeight() + s.view.lineHeight() / 2), QColor(255, 200, 0));
+
+    mayMatch.clear();
+    s.view.setMatchBudget(PaintMatchBudgetNs);
+    s.view.viewport()->grab();
+    QVERIFY(std::count(mayMatch.begin(), mayMatch.end(), true) >= rows);
+}
+
 void TestLogTextView::handlerErrorEndsInTheBox_data()
 {
     QTest::addColumn<QString>("handler");
     QTest::newRow("key press") << "key press";
     QTest::newRow("key release") << "key release";
     QTest::newRow("mouse release") << "mouse release";
+    QTest::newRow("paint") << "paint";
 }
 
 void TestLogTextView::handlerErrorEndsInTheBox()
@@ -569,6 +603,9 @@ void TestLogTextView::handlerErrorEndsInTheBox()
     } else if (handler == "key release") {
         connect(&s.view, &LogTextView::keyUp, this, fail);
         QTest::keyRelease(&s.view, Qt::Key_Right);
+    } else if (handler == "paint") {
+        s.view.setDecorator([&](std::int64_t, std::string_view, LineLook &) { fail(); });
+        s.view.viewport()->grab();
     } else {
         connect(&s.view, &LogTextView::mouseUp, this, fail);
         QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, QPoint(5, 5));

@@ -131,6 +131,32 @@ private slots:
         QVERIFY(errors_.isEmpty());
     }
 
+    // A pattern that ran away in the search, or on a line being painted (where the steps allowed
+    // are fewer), marks nothing from then on: no paint waits on it again.
+    void runawayPatternMarksNothing_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("in the search") << QByteArray(40, 'a') + "\r\nb" << "too many steps";
+        QTest::newRow("in a paint") << QByteArray(19, 'a') + "Xb" << "matches not marked";
+    }
+    void runawayPatternMarksNothing()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, status);
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), "ab\r\n" + line + "\r\n");
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("(a+)+b"), {}, true);
+        viewer->textView()->viewport()->grab();
+        pane->list()->viewport()->grab();
+        QVERIFY2(pane->statusText().contains(status), qPrintable(pane->statusText()));
+        std::vector<zarv::MatchSpan> spans;
+        pane->spansOf("ab", spans);
+        QVERIFY(spans.empty());
+        QVERIFY(errors_.isEmpty());
+    }
+
     // A listed line chosen: the caret on it with its first match selected.
     void choosingALineSelectsItsMatch()
     {
