@@ -200,17 +200,13 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
 {
     QStringList missing;
     FileCommands *files = frame->files();
+    // Opened one after the other between events: a session of many logs keeps the frame alive.
     for (const OpenLog &log : logs) {
         if (!QFileInfo(log.path).isFile()) {
             missing.append(log.path);
             continue;
         }
-        const int before = frame->fileTabs()->count();
-        files->openFiles({log.path});
-        if (frame->fileTabs()->count() == before)
-            continue;  // it failed with its own box
-        guard([&] {
-            LogViewer *viewer = files->selectedViewer();
+        files->openLater(log.path, [log](LogViewer *viewer) {
             viewer->restorePlace(log.caretLine, log.firstLine);
             if (log.following)
                 viewer->setFollowing(true);
@@ -221,7 +217,7 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     bool ok = false;
     const int active = settings.value(ActiveKey).toInt(&ok);
     if (ok && active >= 0 && active < logs.size() && !missing.contains(logs[active].path))
-        guard([&] { files->openFile(logs[active].path); });
+        files->openLater(logs[active].path, {});
     if (missing.isEmpty())
         return QString();
     return missing.size() == 1
