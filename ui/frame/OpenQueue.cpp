@@ -142,6 +142,7 @@ void OpenQueue::openOne(const Request &request)
             return true;
         } catch (const std::exception &error) {
             failures_.append(ErrorBox::text(error));
+            emit note(noteText(failures_));
         } catch (...) {
             ErrorBox::showCurrent();
         }
@@ -191,10 +192,6 @@ void OpenQueue::end()
     }
     done_ = 0;
     total_ = 0;
-    if (failures_.size() > noted_) {
-        noted_ = failures_.size();
-        emit note(noteText(failures_));
-    }
     emit finished();
 }
 

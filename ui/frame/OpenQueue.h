@@ -85,5 +85,4 @@ private:
     bool busy_ = false;
     bool filtering_ = false;
     QStringList failures_;
-    qsizetype noted_ = 0;
 };
