@@ -187,7 +187,7 @@ private slots:
             QVERIFY(writeBytes(paths.last(), "a line\r\n"));
         }
         f.main->files()->openFiles(paths);
-        f.idle();
+        f.waitOpened();
 
         const int opened = f.main->childWindows()->count();
         QVERIFY(opened > 0 && opened < paths.size());

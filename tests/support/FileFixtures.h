@@ -9,6 +9,7 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "ui/frame/FileCommands.h"
+#include "ui/frame/OpenQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,17 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
+    }
+
+    // Lets the logs waiting to open (the command line, drops, hand-overs) open, then idles.
+    void waitOpened()
+    {
+        OpenQueue *queue = main->files()->openQueue();
+        if (queue->isRunning()) {
+            QSignalSpy done(queue, &OpenQueue::finished);
+            QVERIFY(done.wait(600000));
+        }
+        idle();
     }
 
     QString path(const QString &name) const { return dir->filePath(name); }

@@ -3,6 +3,7 @@
 
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/OpenProgress.h"
+#include "ui/frame/OpenQueue.h"
 #include "ui/viewer/DocumentFiles.h"
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ErrorBox.h"
@@ -115,11 +116,10 @@ public:
                 return;
             drop->acceptProposedAction();
             handled = true;
-            // Opened after the drop has been answered: the source is not kept waiting
-            // while an error box is up.
+            // Opened from the event loop, after the drop has been answered: the source is
+            // not kept waiting while an error box is up.
             if (type == QEvent::Drop)
-                QMetaObject::invokeMethod(files_, [files = files_, paths] { files->openFiles(paths); },
-                                          Qt::QueuedConnection);
+                files_->openFiles(paths);
         });
         return handled;
     }
@@ -148,6 +148,24 @@ FileCommands::FileCommands(ChildWindows *children, FileTabStrip *tabs, QStatusBa
 {
     frame->setAcceptDrops(true);
     new FileDrops(frame, this);
+    queue_ = new OpenQueue([this](const QString &path) { return openFile(path); }, needRoomForLogs, statusLine,
+                           this);
+}
+
+void FileCommands::track(LogViewer *viewer)
+{
+    if (!keys_.contains(viewer))
+        connect(viewer, &QObject::destroyed, this, [this, viewer] {
+            const QString key = keys_.take(viewer);
+            if (byKey_.value(key) == viewer)
+                byKey_.remove(key);
+        });
+    const QString before = keys_.value(viewer);
+    if (byKey_.value(before) == viewer)
+        byKey_.remove(before);
+    const QString key = fileKey(viewer->filePath());
+    keys_.insert(viewer, key);
+    byKey_.insert(key, viewer);
 }
 
 void FileCommands::remember(LogViewer *viewer, const zarv::FileIdentity &identity)
@@ -266,23 +284,22 @@ void FileCommands::openWithDialog()
 
 void FileCommands::saveAsWithDialog()
 {
-    if (const auto fileName = choose(makeSaveAsDialog(), saveFile_, saveFilter_))
-        saveAs(*fileName);
+    // The log it was asked for, whatever becomes selected while the dialog is up.
+    const QPointer<LogViewer> viewer = selectedViewer();
+    const auto fileName = choose(makeSaveAsDialog(), saveFile_, saveFilter_);
+    if (fileName && viewer && !viewer->isClosed())
+        saveAs(viewer, *fileName);
 }
 
 // --- the open sequence --------------------------------------------------------------------
 
-void FileCommands::openFile(const QString &path)
+LogViewer *FileCommands::openFile(const QString &path)
 {
     // A viewer of that very file comes forward instead, whatever name it was opened by.
-    const QString key = fileKey(path);
-    for (int i = 0; i < children_->count(); ++i) {
-        auto *viewer = qobject_cast<LogViewer *>(children_->child(i));
-        if (viewer && fileKey(viewer->filePath()) == key) {
-            children_->show(viewer);
-            emit opened(path);
-            return;
-        }
+    if (LogViewer *viewer = byKey_.value(fileKey(path)); viewer && !viewer->isClosed()) {
+        children_->show(viewer);
+        emit opened(path);
+        return viewer;
     }
 
     needRoomForLogs(1);
@@ -296,13 +313,14 @@ void FileCommands::openFile(const QString &path)
             loaded.loadFromFile(localPath(path), zarv::LogLines::Unlimited,
                                 progress.callback());
         } catch (const zarv::OpenCancelled &) {
-            return;
+            return nullptr;
         }
     }
 
     auto *viewer = newViewer_();
     children_->add(viewer, LogViewer::designSize());
     viewer->setFilePath(path);
+    track(viewer);
     tabs_->addViewerTab(viewer->windowTitle(), viewer);
     children_->show(viewer);
     tabs_->selectViewerTab(viewer);
@@ -315,16 +333,16 @@ void FileCommands::openFile(const QString &path)
         throw;
     }
     emit opened(path);
+    return viewer;
 }
 
-void FileCommands::openFiles(const QStringList &paths)
+void FileCommands::openFiles(const QStringList &paths) { queue_->add(paths, OpenQueue::Failure::Box); }
+
+void FileCommands::openHandedOver(const QStringList &paths) { queue_->add(paths, OpenQueue::Failure::Note); }
+
+void FileCommands::openLater(const QString &path, std::function<void(LogViewer *)> then)
 {
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        // Past the limit every further open would fail too: one message for all of them.
-        if (!guard([&] { needRoomForLogs(paths.size() - i); }))
-            return;
-        guard([&] { openFile(paths[i]); });
-    }
+    queue_->add(path, std::move(then));
 }
 
 QStringList FileCommands::commandLineFiles(const QStringList &arguments)
@@ -365,12 +383,14 @@ void FileCommands::save()
     saveViewer(viewer, viewer->filePath());
 }
 
-void FileCommands::saveAs(const QString &fileName)
+void FileCommands::saveAs(const QString &fileName) { saveAs(selectedViewer(), fileName); }
+
+void FileCommands::saveAs(LogViewer *viewer, const QString &fileName)
 {
     WaitCursor wait;
-    LogViewer *viewer = selectedViewer();
     saveViewer(viewer, fileName);
     viewer->setFilePath(fileName);
+    track(viewer);
     tabs_->setViewerTabText(viewer, viewer->windowTitle());
 }
 

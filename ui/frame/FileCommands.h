@@ -1,6 +1,8 @@
 #pragma once
 // File > Open, Save, Save As, Save All, Close, Close All: the open sequence (also for files from
-// the command line and files dropped on the frame), saving a viewer's log, and the file dialogs.
+// the command line, files dropped on the frame, files handed over by later starts and the
+// session, which open one after the other between events), saving a viewer's log, and the
+// file dialogs.
 
 #include "text/FileImage.h"
 
@@ -15,6 +17,7 @@
 class ChildWindows;
 class FileTabStrip;
 class LogViewer;
+class OpenQueue;
 class QFileDialog;
 class QStatusBar;
 class QWidget;
@@ -32,11 +35,19 @@ public:
     FileCommands(ChildWindows *children, FileTabStrip *tabs, QStatusBar *statusLine, ViewerFactory newViewer,
                  QWidget *frame);
 
-    // The open sequence for a full path.
-    void openFile(const QString &path);
-    // The open sequence for each path in turn; a failure shows its error box and the rest
-    // still open (files from the command line, files dropped on the frame).
+    // The open sequence for a full path: the new viewer, or the one brought forward; null
+    // when the open was cancelled.
+    LogViewer *openFile(const QString &path);
+    // The open sequence for each path in turn, between the frame's events and after any modal
+    // window has closed; a failure shows its error box and the rest still open (files from the
+    // command line, files dropped on the frame).
     void openFiles(const QStringList &paths);
+    // As openFiles, for files that later starts handed over: the failures make one note.
+    void openHandedOver(const QStringList &paths);
+    // As openFiles for one path; then() gets its viewer once it is open (the session).
+    void openLater(const QString &path, std::function<void(LogViewer *)> then);
+    // Where the logs wait that are still to open.
+    OpenQueue *openQueue() const { return queue_; }
     // The files named on the command line (Qt's own options already taken out), absolute.
     static QStringList commandLineFiles(const QStringList &arguments);
     // The program's arguments as main() has them once Qt took its own options, each file name
@@ -46,7 +57,9 @@ public:
     void openWithDialog();
     void saveAsWithDialog();
     void save();
+    // Saves the selected viewer's log under the path, which it is then named by.
     void saveAs(const QString &path);
+    void saveAs(LogViewer *viewer, const QString &path);
     void saveAll();
     void closeActive();
     void closeAll();
@@ -67,6 +80,7 @@ signals:
 private:
     std::optional<QString> choose(QFileDialog *dialog, QString &file, QString &filter);
     void remember(LogViewer *viewer, const zarv::FileIdentity &identity);
+    void track(LogViewer *viewer);
     void saveViewer(LogViewer *viewer, const QString &path);
 
     ChildWindows *children_;
@@ -80,4 +94,8 @@ private:
     QString saveFile_, saveFilter_;
     // Each viewer's file as it was read or last written: Save must not drop what it gained since.
     QHash<const QObject *, zarv::FileIdentity> opened_;
+    // Each viewer by the key of its file, and back: an open finds a viewer of its file at once.
+    QHash<QString, LogViewer *> byKey_;
+    QHash<const QObject *, QString> keys_;
+    OpenQueue *queue_;
 };

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
+#include <QPaintEvent>
 #include <QStylePainter>
 
 namespace {
@@ -187,13 +188,18 @@ void FileTabStrip::onTabClicked()
 
 // --- drawing ------------------------------------------------------------------------------
 
-void FileTabStrip::paintEvent(QPaintEvent *)
+void FileTabStrip::paintEvent(QPaintEvent *event)
 {
     QStylePainter painter(this);
     for (int i = 0; i < count(); ++i) {
+        // Only the tabs in view: with thousands of logs open, eliding every caption made each
+        // paint of the strip cost as much as all of them.
+        const QRect rect = tabRect(i);
+        if (!rect.isValid() || !event->rect().intersects(rect))
+            continue;
         QStyleOptionButton option;
         option.initFrom(this);
-        option.rect = tabRect(i);
+        option.rect = rect;
         option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
         if (i == selected_) {
             option.state |= QStyle::State_Sunken | QStyle::State_On;

@@ -7,6 +7,7 @@
 #include "ui/frame/FocusCycle.h"
 #include "ui/frame/FolderBrowser.h"
 #include "ui/frame/FolderTree.h"
+#include "ui/frame/OpenQueue.h"
 #include "ui/frame/RecentLogs.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/Session.h"
@@ -113,6 +114,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         setDocumentCommands(form->holdsDocument());
     });
 
+    // The logs of other starts that could not be opened, in one note.
+    connect(files_->openQueue(), &OpenQueue::note, this, [this](const QString &text) { showNote(text); });
     connect(files_, &FileCommands::opened, this,
             [this](const QString &path) { recentLogs_->add(QFileInfo(path).absoluteFilePath()); });
     connect(recentLogs_, &RecentLogs::openRequested, this, [this](const QString &path) { guard([&] { openRecent(path); }); });
@@ -442,7 +445,9 @@ void MainWindow::connectInstance(SingleInstance *instance)
 {
     connect(instance, &SingleInstance::filesReceived, this, [this](const QStringList &paths) {
         guard([this] { bringToFront(); });
-        // Opened after the other start has its answer.
-        QMetaObject::invokeMethod(files_, [files = files_, paths] { files->openFiles(paths); }, Qt::QueuedConnection);
+        // Opened after the other start has its answer, and after any modal window.
+        files_->openHandedOver(paths);
     });
+    if (!instance->notice().isEmpty())
+        showNote(note().isEmpty() ? instance->notice() : note() + QStringLiteral("; ") + instance->notice());
 }

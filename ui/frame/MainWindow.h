@@ -180,7 +180,7 @@ public:
     // Another start handed files over: the frame comes forward.
     void bringToFront();
     // Files that later starts hand to instance come to this frame, which comes forward and
-    // opens them in order.
+    // opens them in order once no modal window is up; the instance's notice becomes a note.
     void connectInstance(SingleInstance *instance);
     QMenu *zoomMenu() const { return zoomMenu_; }
     QAction *zoomInAction() const { return zoomInAction_; }

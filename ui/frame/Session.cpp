@@ -327,6 +327,7 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     QStringList refused[std::size(kinds)];
     QSet<QString> skipped;
     FileCommands *files = frame->files();
+    // Opened one after the other between events: a session of many logs keeps the frame alive.
     for (const OpenLog &log : logs) {
         const NotALog kind = kindOf(log.path);
         if (kind != NotALog::No) {
@@ -334,12 +335,7 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
             skipped.insert(log.path);
             continue;
         }
-        const int before = frame->fileTabs()->count();
-        files->openFiles({log.path});
-        if (frame->fileTabs()->count() == before)
-            continue;  // it failed with its own box
-        guard([&] {
-            LogViewer *viewer = files->selectedViewer();
+        files->openLater(log.path, [log](LogViewer *viewer) {
             viewer->restorePlace(log.caretLine, log.firstLine);
             if (log.following)
                 viewer->setFollowing(true);
@@ -350,7 +346,7 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     bool ok = false;
     const int active = settings.value(ActiveKey).toInt(&ok);
     if (ok && active >= 0 && active < logs.size() && !skipped.contains(logs[active].path))
-        guard([&] { files->openFile(logs[active].path); });
+        files->openLater(logs[active].path, {});
     QStringList notes;
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         const QStringList &paths = refused[k];

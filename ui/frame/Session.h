@@ -55,9 +55,9 @@ void save(const MainWindow *frame);
 bool restoreFrame(MainWindow *frame);
 // The logs the last run had open, at most LogLimit.
 QList<OpenLog> savedLogs();
-// Opens the logs that still exist, each with its caret line, view and follow state; the
-// missing ones, folders and other files that are no logs are named in one note. Returns the
-// note, or an empty string.
+// Opens the logs that still exist (one after the other between events), each with its caret
+// line, view and follow state; the missing ones, folders and other files that are no logs are
+// named in one note. Returns the note, or an empty string.
 QString reopen(MainWindow *frame, const QList<OpenLog> &logs);
 
 } // namespace Session

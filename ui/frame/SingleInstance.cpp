@@ -4,15 +4,24 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +80,52 @@ bool waitFor(QLocalSocket &socket, int timeout, Done done)
     return done();
 }
 
+// A folder nobody but the user can enter or change: the user's own, a real folder (not a
+// link), without any access for group or others.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat st {};
+    return path.startsWith('/') && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Makes the folder (and the folders above it) if missing, and closes it to everyone else if
+// it is the user's own; true when it is private then.
+bool makePrivateFolder(const QByteArray &path)
+{
+    QDir().mkpath(QFile::decodeName(path));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 077) != 0)
+        ::chmod(path.constData(), 0700);
+    return isPrivateFolder(path);
+}
+
+// Two starts at once decide one after the other: neither removes the socket the other has
+// just made. Held until the end of the scope; without a lock file the start goes on unlocked.
+class StartLock {
+public:
+    explicit StartLock(const QString &socket)
+    {
+        if (!QDir::isAbsolutePath(socket))
+            return;
+        fd_ = ::open(QFile::encodeName(socket + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~StartLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StartLock(const StartLock &) = delete;
+    StartLock &operator=(const StartLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Reads kind and version from the socket's stream once both are there.
 bool readHeader(QDataStream &in, quint32 kind)
 {
@@ -84,18 +139,43 @@ bool readHeader(QDataStream &in, quint32 kind)
 
 } // namespace
 
+QString SingleInstance::socketFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime))
+        return QFile::decodeName(runtime);
+    // Not in the shared temporary folder, where another user could take the name first.
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/'))
+            return QString();
+        cache = home + "/.cache";
+    }
+    const QByteArray own = cache + "/zarv-viewer";
+    return makePrivateFolder(own) ? QFile::decodeName(own) : QString();
+}
+
 QString SingleInstance::socketName()
 {
+    const QString folder = socketFolder();
+    if (folder.isEmpty())
+        return QString();
     QByteArray display = qgetenv("WAYLAND_DISPLAY");
     if (display.isEmpty())
         display = qgetenv("DISPLAY");
+    // The host too: a home folder shared over the network holds the sockets of several machines.
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::number(qulonglong(::getuid())));
+    hash.addData(QSysInfo::machineHostName().toUtf8());
     hash.addData(QByteArrayView("\n"));
     hash.addData(QGuiApplication::platformName().toUtf8());
     hash.addData(QByteArrayView("\n"));
     hash.addData(display);
-    return QStringLiteral("zarv-viewer-") + QString::fromLatin1(hash.result().toHex().left(32));
+    const QString path = folder + QStringLiteral("/zarv-viewer-") + QString::fromLatin1(hash.result().toHex().left(24));
+    // A longer path cannot be a socket's address.
+    if (size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path))
+        return QString();
+    return path;
 }
 
 bool SingleInstance::takeNewWindowOption(QStringList &arguments)
@@ -124,30 +204,66 @@ bool SingleInstance::isListening() const { return server_ && server_->isListenin
 
 SingleInstance::Start SingleInstance::start(bool newWindow, const QStringList &files)
 {
-    if (newWindow)
+    if (newWindow || name_.isEmpty())
         return Start::Alone;
-    if (handOver(files))
+    const StartLock lock(name_);
+    switch (tryHandOver(files)) {
+    case Answer::Taken:
         return Start::HandedOver;
+    case Answer::Refused:
+        // Nobody listens there: a frame that died left its socket behind.
+        QLocalServer::removeServer(name_);
+        break;
+    case Answer::NoSocket:
+        break;
+    case Answer::Silent:
+        // The frame is there but busy or stopped: its socket stays, and this start runs alone.
+        notice_ = QStringLiteral("The frame already open did not answer; this is a frame of its own");
+        std::fprintf(stderr, "zarv-viewer: %s.\n", qPrintable(notice_));
+        return Start::Alone;
+    }
     return listen() ? Start::Serving : Start::Alone;
 }
 
-bool SingleInstance::handOver(const QStringList &files)
+bool SingleInstance::handOver(const QStringList &files) { return tryHandOver(files) == Answer::Taken; }
+
+SingleInstance::Answer SingleInstance::tryHandOver(const QStringList &files)
 {
     QLocalSocket socket;
+    // A frame that needs longer than a moment is waited for, and the user is told so.
+    QTimer notice;
+    notice.setSingleShot(true);
+    connect(&notice, &QTimer::timeout, this, [] {
+        std::fprintf(stderr, "zarv-viewer: waiting for the frame already open to answer...\n");
+    });
+    if (timeout_ > NoticeMs)
+        notice.start(NoticeMs);
+    QDeadlineTimer deadline(timeout_);
+    auto left = [&] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
+
     socket.connectToServer(name_);
-    // A socket file nobody listens on fails at once; a listener that never answers, at the timeout.
-    if (!waitFor(socket, timeout_, [&] { return socket.state() == QLocalSocket::ConnectedState; }))
-        return false;
+    // A socket file nobody listens on fails at once.
+    if (!waitFor(socket, left(), [&] { return socket.state() == QLocalSocket::ConnectedState; })) {
+        switch (socket.error()) {
+        case QLocalSocket::ServerNotFoundError:
+            return Answer::NoSocket;
+        case QLocalSocket::ConnectionRefusedError:
+            return Answer::Refused;
+        default:
+            return Answer::Silent;
+        }
+    }
     if (!sameUser(&socket))
-        return false;
+        return Answer::Silent;
     QDataStream in(&socket);
     in.setVersion(StreamVersion);
     bool hello = false;
-    if (!waitFor(socket, timeout_, [&] { return hello = hello || readHeader(in, Hello); }))
-        return false;
+    if (!waitFor(socket, left(), [&] { return hello = hello || readHeader(in, Hello); }))
+        return Answer::Silent;
     socket.write(frame(Files, &files));
     bool taken = false;
-    return waitFor(socket, timeout_, [&] { return taken = taken || readHeader(in, Taken); });
+    return waitFor(socket, left(), [&] { return taken = taken || readHeader(in, Taken); }) ? Answer::Taken
+                                                                                             : Answer::Silent;
 }
 
 bool SingleInstance::listen()
@@ -157,12 +273,7 @@ bool SingleInstance::listen()
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         connect(server_, &QLocalServer::newConnection, this, guarded([this] { onConnection(); }));
     }
-    if (server_->listen(name_))
-        return true;
-    // Nobody answered there: a frame that died left its socket behind.
-    if (server_->serverError() == QAbstractSocket::AddressInUseError && QLocalServer::removeServer(name_))
-        return server_->listen(name_);
-    return false;
+    return server_->listen(name_);
 }
 
 void SingleInstance::onConnection()

@@ -8,6 +8,7 @@
 #include "ui/common/LocalPath.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/OpenProgress.h"
+#include "ui/frame/OpenQueue.h"
 #include "ui/viewer/DocumentFiles.h"
 #include "text/Errors.h"
 #include "text/LogLines.h"
@@ -226,7 +227,7 @@ private slots:
 
         ErrorBoxRecorder boxes;
         f.main->files()->openFiles(files);
-        f.idle();
+        f.waitOpened();
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "-b.zlg"}));
         QCOMPARE(f.activeViewer()->filePath(), f.path("-b.zlg"));
@@ -295,7 +296,7 @@ private slots:
         ErrorBoxRecorder boxes;
         QVERIFY(dropFiles(f.main, {QUrl::fromLocalFile(f.path("a.log")), QUrl::fromLocalFile(f.path("missing.log")),
                                    QUrl::fromLocalFile(f.path("b.zlg"))}));
-        f.idle();
+        f.waitOpened();
         QCOMPARE(boxes.texts, QStringList({openError(f.path("missing.log")) + "."}));
         QCOMPARE(f.tabTexts(), QStringList({"a.log", "b.zlg"}));
         QCOMPARE(f.activeViewer()->filePath(), f.path("b.zlg"));
@@ -307,6 +308,56 @@ private slots:
             target = target->parentWidget();
         QCOMPARE(target, f.main);
         QVERIFY(!dropFiles(f.main, {QUrl("https://example.org/server.log")}));
+    }
+
+    // Many logs open one after the other between the frame's events: the frame takes input
+    // and shows how far it got meanwhile, and Esc stops the rest.
+    void manyLogsOpenBetweenEvents_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("all") << false;
+        QTest::newRow("Esc stops") << true;
+    }
+    void manyLogsOpenBetweenEvents()
+    {
+        QFETCH(bool, escape);
+        QStringList paths;
+        for (int i = 0; i < 40; ++i) {
+            paths.append(f.path(QStringLiteral("log%1.log").arg(i)));
+            QVERIFY(writeBytes(paths.last(), ThreeLines));
+        }
+        OpenQueue::setQuietTime(0);
+        int openWhenAnEventRan = -1;
+        QString progress;
+        QMetaObject::Connection first;
+        first = connect(f.main->files(), &FileCommands::opened, this, [&] {
+            disconnect(first);
+            if (escape)
+                QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QTimer::singleShot(0, this, [&] {
+                openWhenAnEventRan = f.main->childWindows()->count();
+                progress = f.main->files()->openQueue()->progressText();
+            });
+        });
+        ErrorBoxRecorder boxes;
+        f.main->files()->openFiles(paths);
+        f.waitOpened();
+        OpenQueue::setQuietTime(300);
+        QVERIFY2(openWhenAnEventRan > 0 && openWhenAnEventRan < paths.size(), qPrintable(QString::number(openWhenAnEventRan)));
+        if (!escape)
+            QVERIFY2(progress.startsWith(QStringLiteral("Opening logs: ")) && progress.contains(QStringLiteral("of 40")),
+                     qPrintable(progress));
+        QCOMPARE(f.main->files()->openQueue()->progressText(), QString());
+        QCOMPARE(boxes.texts, QStringList());
+        const int open = f.main->childWindows()->count();
+        if (escape)
+            QVERIFY2(open > 0 && open < paths.size(), qPrintable(QString::number(open)));
+        else
+            QCOMPARE(open, paths.size());
+        QStringList names;
+        for (int i = 0; i < open; ++i)
+            names.append(QStringLiteral("log%1.log").arg(i));
+        QCOMPARE(f.tabTexts(), names);
     }
 
     void emptyFile()
@@ -802,6 +853,30 @@ private slots:
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("zlg"));
         QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    }
+
+    // A log that opens and comes forward while the Save As dialog is up (a hand-over, a
+    // timer) does not take the place of the log the dialog was asked for.
+    void saveAsSavesTheLogItWasAskedFor()
+    {
+        LogViewer *asked = f.open("a.log", Wide);
+        QVERIFY(asked);
+        QVERIFY(writeBytes(f.path("b.zlg"), "old\r\n"));
+        QVERIFY(writeBytes(f.path("c.log"), ThreeLines));
+        QTimer::singleShot(0, [this] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            f.main->files()->openFile(f.path("c.log"));
+            QCOMPARE(f.main->files()->selectedViewer()->filePath(), f.path("c.log"));
+            dialog->selectFile(f.path("b.zlg"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        f.main->files()->saveAsWithDialog();
+        f.idle();
+        QCOMPARE(readBytes(f.path("b.zlg")), QByteArray("A\r\nB"));
+        QCOMPARE(asked->filePath(), f.path("b.zlg"));
+        QCOMPARE(f.tabTexts(), QStringList({"b.zlg", "c.log"}));
+        QCOMPARE(readBytes(f.path("c.log")), ThreeLines);
     }
 
     void openDialogOpensAndRemembers()

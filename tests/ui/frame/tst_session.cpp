@@ -6,12 +6,15 @@
 
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/FrameLayout.h"
+#include "ui/frame/OpenQueue.h"
 #include "ui/frame/RecentLogs.h"
 #include "ui/frame/Session.h"
 #include "ui/frame/SingleInstance.h"
 #include "ui/viewer/HighlightRules.h"
 
+#include <QDialog>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -36,6 +39,17 @@ QByteArray manyLines()
     return bytes;
 }
 
+// Lets the logs waiting to open open.
+void waitOpened(MainWindow *frame)
+{
+    OpenQueue *queue = frame->files()->openQueue();
+    if (queue->isRunning()) {
+        QSignalSpy done(queue, &OpenQueue::finished);
+        QVERIFY(done.wait(600000));
+    }
+    QCoreApplication::processEvents();
+}
+
 // A frame as the program starts one: the session given back before it is shown.
 MainWindow *startFrame()
 {
@@ -44,7 +58,7 @@ MainWindow *startFrame()
     frame->resize(900, 700);
     frame->show();
     frame->reopenSession();
-    QCoreApplication::processEvents();
+    waitOpened(frame);
     return frame;
 }
 
@@ -124,12 +138,16 @@ bool makeNoLog(const QString &kind, const QString &path)
 // XDG_CONFIG_HOME names, prints its note and ends it, as the program would.
 const char StartOnce[] = "--start-frame-once";
 
-QString uniqueSocketName() { return QStringLiteral("zarv-test-") + QUuid::createUuid().toString(QUuid::Id128); }
+QString uniqueSocketName()
+{
+    static QTemporaryDir sockets;
+    return sockets.filePath(QStringLiteral("zarv-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
 
 // A socket file left behind by a server that died: bound, never listened on, never removed.
 bool makeStaleSocket(const QString &name)
 {
-    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    const QByteArray path = QFile::encodeName(name);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)
@@ -167,6 +185,7 @@ private slots:
 
         MainWindow *first = startFrame();
         first->files()->openFiles({a, b});
+        waitOpened(first);
         LogTextView *view = viewerOf(first, a)->textView();
         view->setSelection(view->lines().lineStart(50), 0);
         view->setFirstVisibleLine(40);
@@ -216,6 +235,7 @@ private slots:
         }
         MainWindow *first = startFrame();
         first->files()->openFiles(logs);
+        waitOpened(first);
         endFrame(first);
         QVERIFY(QFile::remove(logs[0]));
         QVERIFY(QFile::remove(logs[2]));
@@ -467,6 +487,7 @@ private slots:
         QVERIFY(writeBytes(gone, "y\r\n"));
         MainWindow *frame = startFrame();
         frame->files()->openFiles({gone, a});
+        waitOpened(frame);
         QCOMPARE(frame->recentLogs()->paths(), QStringList({a, gone}));
         frame->files()->closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -553,19 +574,83 @@ private slots:
         QVERIFY(start.isListening());
     }
 
-    void silentListenerDoesNotBlock()
+    // A frame that is busy does not lose its socket to the next start: that start waits, says
+    // so and runs alone, and the frame is still reached by the starts after it.
+    void silentFrameKeepsItsSocket()
     {
         const QString name = uniqueSocketName();
         QLocalServer silent;
         QVERIFY(silent.listen(name));
         SingleInstance start(name);
         start.setTimeout(50);
-        QCOMPARE(start.start(false, {"/logs/a.log"}), SingleInstance::Start::Serving);
-        QVERIFY(start.isListening());
+        QCOMPARE(start.start(false, {"/logs/a.log"}), SingleInstance::Start::Alone);
+        QVERIFY(!start.isListening());
+        QVERIFY(!start.notice().isEmpty());
+        QVERIFY(QFileInfo::exists(name));
+        while (silent.hasPendingConnections())
+            delete silent.nextPendingConnection();
+        QLocalSocket later;
+        later.connectToServer(name);
+        QVERIFY(later.waitForConnected(10000));
+        QVERIFY(silent.waitForNewConnection(10000));
     }
 
+    // The socket lies in the user's runtime folder when that is closed to everyone else, else
+    // in a folder of the user's own that is made so; never in the shared temporary folder.
+    void socketLiesInAPrivateFolder_data()
+    {
+        QTest::addColumn<int>("runtimeMode");  // -1: no runtime folder
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("runtime folder") << 0700 << true;
+        QTest::newRow("runtime folder open to others") << 0755 << false;
+        QTest::newRow("no runtime folder") << -1 << false;
+    }
+    void socketLiesInAPrivateFolder()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(bool, inRuntime);
+        QTemporaryDir runtime, cache;
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedCache = qgetenv("XDG_CACHE_HOME");
+        if (runtimeMode >= 0) {
+            QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), mode_t(runtimeMode)) == 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const QString name = SingleInstance::socketName();
+        const QString folder = QFileInfo(name).absolutePath();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("XDG_CACHE_HOME", savedCache);
+
+        QVERIFY2(QDir::isAbsolutePath(name), qPrintable(name));
+        QCOMPARE(folder == runtime.path(), inRuntime);
+        if (!inRuntime)
+            QVERIFY2(folder.startsWith(cache.path() + QLatin1Char('/')), qPrintable(folder));
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(folder).constData(), &st) == 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+
+        // The frame serves there, and the next start finds it.
+        SingleInstance running(name);
+        QCOMPARE(running.start(false, {}), SingleInstance::Start::Serving);
+        SingleInstance later(name);
+        QVERIFY(later.handOver({"/logs/a.log"}));
+    }
+
+    // Files handed over while a modal box is up wait until it is gone: opened behind it, they
+    // would change what the box was about.
+    void frameOpensHandedFiles_data()
+    {
+        QTest::addColumn<bool>("boxUp");
+        QTest::newRow("nothing up") << false;
+        QTest::newRow("modal box up") << true;
+    }
     void frameOpensHandedFiles()
     {
+        QFETCH(bool, boxUp);
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("a.log"));
         QVERIFY(writeBytes(a, "x\r\n"));
@@ -574,10 +659,49 @@ private slots:
         SingleInstance running(name);
         QVERIFY(running.listen());
         frame->connectInstance(&running);
+        QDialog *box = nullptr;
+        if (boxUp) {
+            box = new QDialog(frame);
+            box->setWindowModality(Qt::ApplicationModal);
+            box->show();
+            QCOMPARE(QApplication::activeModalWidget(), box);
+        }
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
         SingleInstance later(name);
         QVERIFY(later.handOver({a}));
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(received.size(), 1);
+        if (boxUp) {
+            QCOMPARE(openPaths(frame), QStringList());
+            delete box;
+        }
+        waitOpened(frame);
         QCOMPARE(openPaths(frame), QStringList({a}));
+        delete frame;
+    }
+
+    // Files of other starts that cannot be opened make one note, not one box each.
+    void failedHandOversMakeOneNote()
+    {
+        QTemporaryDir dir;
+        const QString name = uniqueSocketName();
+        MainWindow *frame = startFrame();
+        SingleInstance running(name);
+        QVERIFY(running.listen());
+        frame->connectInstance(&running);
+        ErrorBoxRecorder boxes;
+        QStringList missing;
+        for (int i = 0; i < 5; ++i) {
+            missing.append(dir.filePath(QStringLiteral("gone%1.log").arg(i)));
+            QVERIFY(SingleInstance(name).handOver({missing.last()}));
+        }
+        waitOpened(frame);
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(openPaths(frame), QStringList());
+        const QString note = frame->note();
+        QVERIFY2(note.startsWith(QStringLiteral("5 logs could not be opened: ")), qPrintable(note));
+        QVERIFY2(note.contains(missing[4]) && note.contains(QStringLiteral("(and 2 more)")), qPrintable(note));
         delete frame;
     }
 };
