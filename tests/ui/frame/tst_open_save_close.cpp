@@ -278,6 +278,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(localPath(path)), folder + '/' + name);
 
         f.main->files()->openFiles({path});
+        f.waitOpened();
         QVERIFY(f.activeViewer());
         QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("own\r\n"));
         QCOMPARE(f.tabTexts(), QStringList{QStringLiteral("lat\uFFFDin.log")});
