@@ -262,6 +262,9 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
         }
         if (hit == std::string_view::npos)
             return hit;
+        // After a final break there is no line: an empty match there, as $ makes, is none.
+        if (hit == text.size() && hit > 0 && text[hit - 1] == '\n')
+            return std::string_view::npos;
         // A match from a break's LF belongs to the line before.
         std::size_t start = hit;
         if (start > from) {

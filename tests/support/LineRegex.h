@@ -18,9 +18,14 @@ public:
         const std::string p = wholeWord ? "(?<![A-Za-z0-9])(?:" + pattern + ")(?![A-Za-z0-9])" : pattern;
         int error = 0;
         PCRE2_SIZE where = 0;
+        // A line alone holds no break, so multiline and the kind of break change no result; they
+        // keep the steps a match takes the same as in the search, whose limit the caller may set.
+        pcre2_compile_context *cc = pcre2_compile_context_create(nullptr);
+        pcre2_set_newline(cc, PCRE2_NEWLINE_CRLF);
         code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(),
-                              PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | (matchCase ? 0 : PCRE2_CASELESS), &error, &where,
-                              nullptr);
+                              PCRE2_MULTILINE | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | (matchCase ? 0 : PCRE2_CASELESS),
+                              &error, &where, cc);
+        pcre2_compile_context_free(cc);
         if (!code_)
             return;
         data_ = pcre2_match_data_create_from_pattern(code_, nullptr);

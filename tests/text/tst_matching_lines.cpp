@@ -133,6 +133,8 @@ private slots:
         QTest::newRow("regex, possessive space before the end") << "[[:space:]]++$" << "" << true << false << true;
         QTest::newRow("regex, possessive space that may be none") << "[[:space:]]*+$" << "" << true << false << true;
         QTest::newRow("regex, possessive bounded repeat") << "[[:cntrl:]]{0,3}+$" << "" << true << false << true;
+        // An empty match after a piece's last break is no line.
+        QTest::newRow("regex, whole word at the line's end") << "$" << "" << true << true << true;
         // A verb that ends the search for a match ends it for its own line only.
         QTest::newRow("regex, commit") << "wolf(*COMMIT)_pack" << "" << true << false << true;
     }
