@@ -43,7 +43,7 @@ struct MatchSpan {
 class LineMatcher {
 public:
     // Throws PatternError for an expression that does not compile (its message names the
-    // place). An empty pattern matches every line.
+    // place) or that starts with options such as (*LF). An empty pattern matches every line.
     LineMatcher(std::string pattern, const MatchOptions &options);
     ~LineMatcher();
     LineMatcher(const LineMatcher &) = delete;

@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     query.pattern = takePattern(data, size, patternParts, query.options.regex);
     query.exclude = takePattern(data, size, excludeParts, query.options.regex);
 
+    // Lines far longer than a piece need no megabytes: a longer log only runs slower.
     std::string log;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < size && log.size() < 100'000; ++i) {
         if (data[i] < 0xf0)
             log += Letters[data[i] % std::size(Letters)];
         else if (!log.empty())
