@@ -160,8 +160,9 @@ void MatchingLinesSearch::run(Part &part)
         part.complete = lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
             std::int64_t line = lines_.lineOfOffset(offset);
             // A line that does not fit a piece is matched on its own, once, where it starts; the
-            // piece goes on after it.
-            if (lines_.lineStart(line) != offset || lines_.lineStart(line + 1) > offset + bytes.size()) {
+            // piece goes on after it (where the next line may not fit either).
+            while (!bytes.empty() &&
+                   (lines_.lineStart(line) != offset || lines_.lineStart(line + 1) > offset + bytes.size())) {
                 if (line > last) {
                     last = line;
                     if (longLineMatches(lines_, line, include, options.chunk, stop_, longLine) &&

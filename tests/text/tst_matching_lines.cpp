@@ -234,6 +234,11 @@ private slots:
         QTest::newRow("plain, whole word at a cut") << cut << 64 << "foo" << "" << true << false;
         QTest::newRow("plain exclude, across a cut") << cut << 64 << "o" << "bfoo" << false << false;
         QTest::newRow("regex exclude, across a cut") << cut << 64 << "o" << "xbf" << false << true;
+        // The first piece holds all of a line but its LF; the second the LF and the start of a
+        // line that does not fit either.
+        const QByteArray twoLong = QByteArray(63, 'p') + "\r\n" + QByteArray(70, 'q') + "bfoo\r\nend";
+        QTest::newRow("regex, a long line after a long line") << twoLong << 64 << "qbfoo" << "" << false << true;
+        QTest::newRow("plain exclude, a long line after a long line") << twoLong << 64 << "" << "bfoo" << false << false;
         // Over the whole piece, (a|b)+ runs from every start of the long line up to the x of the
         // next one; each line alone is quick.
         const QByteArray ab = QByteArray(50'000, 'a').replace("aa", "ab") + "\nabx\nab\n";
