@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: bench/fuzz.sh SECONDS [target...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_log_lines fuzz_player_report fuzz_cheater_report fuzz_search fuzz_file_changes)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_log_lines fuzz_player_report fuzz_cheater_report fuzz_search fuzz_file_changes fuzz_matching_lines)
 
 . scripts/deps.sh
 zarv_need_packages "${ZARV_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev

@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace zarv {
 
@@ -26,21 +27,48 @@ std::string pcreMessage(int code)
 
 // Whether an expression can only match within a line of a text whose breaks are CR LF (with
 // . stopping at them): no negated class, no escape that stands for a break or for the text's
-// ends, no inline option. Others are matched line by line: over a whole piece of text,
-// [^x]* would run to the piece's end from every start.
+// ends, no inline option, no verb. Others are matched line by line: over a whole piece of text,
+// [^x]* would run to the piece's end from every start. A possessive repeat over a class that may
+// hold CR or LF swallows the break and never gives it back, so $ after it fails where the line
+// alone matches.
 bool staysInLine(std::string_view pattern)
 {
-    if (pattern.find("[^") != std::string_view::npos || pattern.find("(?") != std::string_view::npos)
+    if (pattern.find("[^") != std::string_view::npos || pattern.find("(?") != std::string_view::npos ||
+        pattern.find("(*") != std::string_view::npos)
         return false;
+    const bool breakInClass = pattern.find_first_of("[\r\n") != std::string_view::npos;
     for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
-        if (pattern[i] != '\\')
+        if (pattern[i] != '\\') {
+            if (breakInClass && std::string_view("*+?}").find(pattern[i]) != std::string_view::npos &&
+                pattern[i + 1] == '+')
+                return false;
             continue;
+        }
         const char c = pattern[++i];
         const bool punctuation = !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
         if (!punctuation && std::string_view("dwbBt").find(c) == std::string_view::npos)
             return false;
     }
     return true;
+}
+
+// Options at the start of an expression, such as (*CRLF) or (*LIMIT_MATCH=9), would change where
+// lines break or how long a match may run; backtracking verbs such as (*FAIL) are no options.
+void refuseLeadingOptions(std::string_view pattern)
+{
+    if (pattern.substr(0, 2) != "(*")
+        return;
+    std::size_t n = 2;
+    while (n < pattern.size() && ((pattern[n] >= 'A' && pattern[n] <= 'Z') || pattern[n] == '_'))
+        ++n;
+    const std::string_view name = pattern.substr(2, n - 2);
+    if (name.empty() || n == pattern.size() || (pattern[n] != ')' && pattern[n] != '='))
+        return;
+    for (const std::string_view verb : {"ACCEPT", "FAIL", "F", "COMMIT", "PRUNE", "SKIP", "THEN"})
+        if (name == verb && pattern[n] == ')')
+            return;
+    throw PatternError("Regular expression: options such as (*" + std::string(name) +
+                       ") at the start of an expression are not accepted");
 }
 
 } // namespace
@@ -79,6 +107,7 @@ struct LineMatcher::Regex {
 
     Regex(const std::string &pattern, const MatchOptions &options)
     {
+        refuseLeadingOptions(pattern);
         code = compile(pattern, options.matchCase);
         if (options.wholeWord) {
             // Checked on its own first, so that the error names the user's own characters.
@@ -128,7 +157,9 @@ struct LineMatcher::Plain {
     {
     }
 
-    std::size_t find(std::string_view text, std::size_t from, std::size_t &end)
+    // cutStart / cutEnd: text is cut there inside a line, so a word may go on past it.
+    std::size_t find(std::string_view text, std::size_t from, std::size_t &end, bool cutStart = false,
+                     bool cutEnd = false)
     {
         const auto *t = reinterpret_cast<const unsigned char *>(text.data());
         const auto m = static_cast<ByteFinder::Pos>(pattern.size());
@@ -138,7 +169,8 @@ struct LineMatcher::Plain {
             q = finder.forward(q, size);
             if (q < 0)
                 return std::string_view::npos;
-            if (!wholeWord || ((q == 0 || !isWordChar(t[q - 1])) && (q + m == size || !isWordChar(t[q + m])))) {
+            if (!wholeWord || ((q == 0 ? !cutStart : !isWordChar(t[q - 1])) &&
+                               (q + m == size ? !cutEnd : !isWordChar(t[q + m])))) {
                 end = static_cast<std::size_t>(q + m);
                 return static_cast<std::size_t>(q);
             }
@@ -173,6 +205,14 @@ bool LineMatcher::matchesLine(std::string_view line)
     return empty() || nextCandidate(line, 0, end) != std::string_view::npos;
 }
 
+bool LineMatcher::matchesLinePart(std::string_view bytes, bool atStart, bool atEnd)
+{
+    std::size_t end = 0;
+    if (regex_)
+        throw std::logic_error("matchesLinePart: plain text only");
+    return empty() || plain_->find(bytes, 0, end, !atStart, !atEnd) != std::string_view::npos;
+}
+
 void LineMatcher::spansInLine(std::string_view line, std::vector<MatchSpan> &out)
 {
     if (empty())
@@ -198,7 +238,7 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
         length = lineEnd(from) - from;
         return from;
     }
-    if (lineByLine_) {
+    if (byLine_) {
         for (std::size_t at = from; at < text.size();) {
             const std::size_t stop = lineEnd(at);
             if (matchesLine(text.substr(at, stop - at))) {
@@ -210,10 +250,21 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
         return std::string_view::npos;
     }
     for (std::size_t at = from; at < text.size();) {
-        std::size_t end = 0;
-        const std::size_t hit = nextCandidate(text, at, end);
+        std::size_t end = 0, hit = 0;
+        try {
+            hit = nextCandidate(text, at, end);
+        } catch (const StepLimitError &) {
+            // Over many lines an expression can backtrack from every start where each line
+            // alone is quick (a byte it needs lies only in a later line): the rest of the
+            // piece goes line by line, each line with its own limit.
+            byLine_ = true;
+            return nextMatchingLine(text, at, length);
+        }
         if (hit == std::string_view::npos)
             return hit;
+        // After a final break there is no line: an empty match there, as $ makes, is none.
+        if (hit == text.size() && hit > 0 && text[hit - 1] == '\n')
+            return std::string_view::npos;
         // A match from a break's LF belongs to the line before.
         std::size_t start = hit;
         if (start > from) {

@@ -43,7 +43,7 @@ struct MatchSpan {
 class LineMatcher {
 public:
     // Throws PatternError for an expression that does not compile (its message names the
-    // place). An empty pattern matches every line.
+    // place) or that starts with options such as (*LF). An empty pattern matches every line.
     LineMatcher(std::string pattern, const MatchOptions &options);
     ~LineMatcher();
     LineMatcher(const LineMatcher &) = delete;
@@ -55,6 +55,10 @@ public:
 
     // Whether some match lies in line (its bytes without the break).
     bool matchesLine(std::string_view line);
+    // Plain text only: whether bytes, a part of one line, hold a match. A whole word needs its
+    // edges inside bytes, or at the line's own start (atStart) or end (atEnd). Parts that
+    // overlap by the pattern's length and a byte more find every match of a line too long to read.
+    bool matchesLinePart(std::string_view bytes, bool atStart, bool atEnd);
     // Every match in line, left to right, none overlapping (an empty match is skipped).
     void spansInLine(std::string_view line, std::vector<MatchSpan> &out);
 
@@ -73,6 +77,7 @@ private:
     std::string pattern_;
     MatchOptions options_;
     bool lineByLine_ = false;
+    bool byLine_ = false;  // for the rest of the text that forEachMatchingLine is in
     struct Regex;
     std::unique_ptr<Regex> regex_;
     struct Plain;
@@ -83,6 +88,7 @@ template <class Hit>
 bool LineMatcher::forEachMatchingLine(std::string_view text, Hit &&hit)
 {
     std::size_t at = 0, length = 0;
+    byLine_ = lineByLine_;
     while (at < text.size()) {
         const std::size_t start = nextMatchingLine(text, at, length);
         if (start == std::string_view::npos)

@@ -69,7 +69,34 @@ namespace {
 // Below this a second thread costs more than it saves.
 constexpr std::uint64_t SplitAbove = std::uint64_t(8) << 20;
 
+// Whether line, longer than a piece, holds a match. An expression needs the line whole; plain
+// text goes in pieces that overlap by the pattern and a byte of context either side.
+bool longLineMatches(const LogLines &lines, std::int64_t line, LineMatcher &matcher, std::size_t chunk,
+                     const std::atomic<bool> &stop, std::string &buffer)
+{
+    if (matcher.empty())
+        return true;
+    const std::uint64_t from = lines.lineStart(line), to = from + lines.lineLength(line);
+    if (matcher.options().regex)
+        return matcher.matchesLine(lines.readLine(line, 0, std::size_t(to - from), buffer));
+    LogLines::ScanOptions options;
+    options.chunk = chunk;
+    options.overlap = matcher.pattern().size() + 1;
+    bool found = false;
+    lines.scan(from, to, [&](std::uint64_t at, std::string_view bytes) {
+        found = matcher.matchesLinePart(bytes, at == from, at + bytes.size() == to);
+        return !found && !stop.load(std::memory_order_relaxed);
+    }, options);
+    return found;
+}
+
 } // namespace
+
+#ifdef ZARV_SMALL_LOAD_PIECES
+std::size_t matchingLinesPieceLimit = 256;
+#else
+std::size_t matchingLinesPieceLimit = std::size_t(64) << 20;
+#endif
 
 MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, const LineQuery &query, std::int64_t fromLine,
                                          std::int64_t toLine, int threads)
@@ -123,15 +150,30 @@ void MatchingLinesSearch::run(Part &part)
             exclude = std::make_unique<LineMatcher>(query_.exclude, query_.options);
         LogLines::ScanOptions options;
         options.wholeLines = true;
-        // Pieces hold whole lines, up to a size; a match across two pieces of a longer line is not
-        // seen. Small pieces: their buffers are fresh memory, which costs time before the first line.
-        options.chunk = std::clamp<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20, std::uint64_t(64) << 20);
+        // Pieces hold whole lines, up to a size. Small pieces: their buffers are fresh memory,
+        // which costs time before the first line.
+        options.chunk = std::min<std::uint64_t>(std::max<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20),
+                                                matchingLinesPieceLimit);
         std::int64_t last = -1;
         std::vector<std::int64_t> found;
-        std::string wholeLine;
+        std::string longLine;
         part.complete = lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
             std::int64_t line = lines_.lineOfOffset(offset);
-            const bool midLine = lines_.lineStart(line) != offset;
+            // A line that does not fit a piece is matched on its own, once, where it starts; the
+            // piece goes on after it (where the next line may not fit either).
+            while (!bytes.empty() &&
+                   (lines_.lineStart(line) != offset || lines_.lineStart(line + 1) > offset + bytes.size())) {
+                if (line > last) {
+                    last = line;
+                    if (longLineMatches(lines_, line, include, options.chunk, stop_, longLine) &&
+                        !(exclude && longLineMatches(lines_, line, *exclude, options.chunk, stop_, longLine)))
+                        found.push_back(line);
+                }
+                const std::uint64_t next = lines_.lineStart(++line);
+                const std::size_t skip = std::size_t(std::min<std::uint64_t>(next - offset, bytes.size()));
+                offset += skip;
+                bytes.remove_prefix(skip);
+            }
             include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length) {
                 // The index knows where lines start: no byte needs counting.
                 const std::uint64_t at = offset + start;
@@ -139,15 +181,8 @@ void MatchingLinesSearch::run(Part &part)
                     ++line;
                 if (line <= last)
                     return !stop_.load(std::memory_order_relaxed);
-                if (exclude) {
-                    // A line cut by the piece's edges (only one longer than a piece) is read whole.
-                    const bool whole = (start > 0 || !midLine) && bytes.substr(start + length, 2) == "\r\n";
-                    const std::string_view text =
-                        whole ? bytes.substr(start, length)
-                              : lines_.readLine(line, 0, std::size_t(lines_.lineLength(line)), wholeLine);
-                    if (exclude->matchesLine(text))
-                        return !stop_.load(std::memory_order_relaxed);
-                }
+                if (exclude && exclude->matchesLine(bytes.substr(start, length)))
+                    return !stop_.load(std::memory_order_relaxed);
                 last = line;
                 found.push_back(line);
                 return !stop_.load(std::memory_order_relaxed);

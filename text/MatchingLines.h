@@ -95,6 +95,10 @@ private:
     std::string error_;
 };
 
+// The longest piece of text a search hands its matcher at once: a line longer than this is
+// matched on its own. Tests make it small.
+extern std::size_t matchingLinesPieceLimit;
+
 // The same, waiting for the end: for the command line, tests and benchmarks.
 // Throws PatternError as the search's error() would say.
 void findMatchingLines(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,

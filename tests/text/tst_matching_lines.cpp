@@ -1,17 +1,19 @@
 // The matching lines against a line-by-line reference: plain texts under Find's byte rules,
-// regular expressions against std::regex, over a log long enough that the scan cuts it into
-// pieces and parts for two threads.
+// regular expressions against PCRE2 on each line alone, over a log long enough that the scan
+// cuts it into pieces and parts for two threads, and over small logs cut into tiny pieces.
 #include "text/AnsiCodePage.h"
 #include "text/LogLines.h"
 #include "text/LogSearch.h"
 #include "text/MatchingLines.h"
+#include "tests/support/LineRegex.h"
 #include "tests/support/LinesText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fstream>
-#include <regex>
+#include <functional>
+#include <memory>
 
 using namespace zarv;
 
@@ -36,15 +38,29 @@ bool plainMatches(std::string_view line, std::string_view pattern, const MatchOp
     return false;
 }
 
-bool referenceMatches(const std::string &line, const std::string &pattern, const MatchOptions &o)
+// Which of lines match the query, each line alone.
+std::vector<std::int64_t> referenceLines(const std::vector<std::string> &lines, const LineQuery &query)
 {
-    if (!o.regex || pattern.empty())
-        return plainMatches(line, pattern, o);
-    std::string p = pattern;
-    if (o.wholeWord)
-        p = "(^|[^A-Za-z0-9])(" + p + ")([^A-Za-z0-9]|$)";
-    const std::regex re(p, o.matchCase ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
-    return std::regex_search(line, re);
+    const auto reference = [&query](const std::string &pattern) -> std::function<bool(const std::string &)> {
+        if (!query.options.regex || pattern.empty())
+            return [&pattern, &query](const std::string &line) { return plainMatches(line, pattern, query.options); };
+        auto regex = std::make_shared<LineRegex>(pattern, query.options.matchCase, query.options.wholeWord);
+        return [regex](const std::string &line) { return regex->match(line) == LineRegex::Match; };
+    };
+    const auto include = reference(query.pattern), exclude = reference(query.exclude);
+    std::vector<std::int64_t> expected;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (include(lines[i]) && (query.exclude.empty() || !exclude(lines[i])))
+            expected.push_back(std::int64_t(i));
+    return expected;
+}
+
+std::vector<std::int64_t> listOf(const LineList &found)
+{
+    std::vector<std::int64_t> lines;
+    for (std::int64_t i = 0; i < found.size(); ++i)
+        lines.push_back(found[i]);
+    return lines;
 }
 
 // A log of about 9 MB: many short lines, some long ones, and marked lines spread through it,
@@ -113,6 +129,14 @@ private slots:
         QTest::newRow("regex, a class that would run past a break") << "cheat[^z]*Player" << "" << true << false << true;
         QTest::newRow("regex, empty match") << "q*" << "" << true << false << true;
         QTest::newRow("regex with regex exclude") << "L{100}" << "^[0-9]*[13579]:" << true << false << true;
+        // A possessive repeat must not take a line's break and keep it.
+        QTest::newRow("regex, possessive space before the end") << "[[:space:]]++$" << "" << true << false << true;
+        QTest::newRow("regex, possessive space that may be none") << "[[:space:]]*+$" << "" << true << false << true;
+        QTest::newRow("regex, possessive bounded repeat") << "[[:cntrl:]]{0,3}+$" << "" << true << false << true;
+        // An empty match after a piece's last break is no line.
+        QTest::newRow("regex, whole word at the line's end") << "$" << "" << true << true << true;
+        // A verb that ends the search for a match ends it for its own line only.
+        QTest::newRow("regex, commit") << "wolf(*COMMIT)_pack" << "" << true << false << true;
     }
 
     void equalsLineByLine()
@@ -127,18 +151,12 @@ private slots:
         query.exclude = *toAnsiBytes(exclude.toStdU16String());
         query.options = {matchCase, wholeWord, regex};
 
-        std::vector<std::int64_t> expected;
-        for (std::int64_t i = 0; i < std::int64_t(text_.size()); ++i)
-            if (referenceMatches(text_[std::size_t(i)], query.pattern, query.options) &&
-                (query.exclude.empty() || !referenceMatches(text_[std::size_t(i)], query.exclude, query.options)))
-                expected.push_back(i);
+        const std::vector<std::int64_t> expected = referenceLines(text_, query);
         QVERIFY(!expected.empty());
         for (int threads : {1, 2}) {
             LineList found;
             findMatchingLines(lines_, query, 0, lines_.count(), found, threads);
-            std::vector<std::int64_t> got;
-            for (std::int64_t i = 0; i < found.size(); ++i)
-                got.push_back(found[i]);
+            const std::vector<std::int64_t> got = listOf(found);
             QCOMPARE(got.size(), expected.size());
             QVERIFY(got == expected);
         }
@@ -169,7 +187,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("unclosed") << "wolf(pack" << "missing closing parenthesis (at character 10)";
         QTest::newRow("nothing to repeat") << "*wolf" << "quantifier does not follow a repeatable item (at character 1)";
-        QTest::newRow("runaway") << "(a+)+b" << "needs too many steps";
+        // On one line alone: no b to look for first, so every way to split the a's is tried.
+        QTest::newRow("runaway") << "(a+)+[bc]" << "needs too many steps";
+        // Options at the start would change the lines' breaks or the step limit.
+        QTest::newRow("no JIT") << "(*NO_JIT)x" << "options such as (*NO_JIT) at the start of an expression are not accepted";
+        QTest::newRow("breaks") << "(*LF)wolf$" << "options such as (*LF) at the start";
+        QTest::newRow("limit") << "(*LIMIT_MATCH=10)wolf" << "options such as (*LIMIT_MATCH) at the start";
+        QTest::newRow("UTF") << "(*UTF)wolf" << "options such as (*UTF) at the start";
     }
 
     void badPatternsSayWhy()
@@ -186,6 +210,75 @@ private slots:
         } catch (const PatternError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
         }
+    }
+
+    // Small logs whose lines are longer than a piece (made tiny here), or whose lines make an
+    // expression backtrack across many of them.
+    void smallLogsEqualLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<int>("piece");  // 0: the search's own
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<bool>("regex");
+        // Pieces of 64 bytes: "foo" starts the second piece of the long lines.
+        const QByteArray cut = "short foo\r\n" + QByteArray(63, 'x') + "bfoo " + QByteArray(70, 'y') + "\n" +
+                               QByteArray(200, 'z') + " foo\r\nfoo\n" + QByteArray(63, 'w') + " foo" +
+                               QByteArray(130, 'v') + "\r\nlast foo";
+        QTest::newRow("regex, line start at a cut") << cut << 64 << "^foo" << "" << false << true;
+        QTest::newRow("regex, word edge at a cut") << cut << 64 << "\\bfoo" << "" << false << true;
+        QTest::newRow("regex, across a cut") << cut << 64 << "bfoo" << "" << false << true;
+        QTest::newRow("regex, line end") << cut << 64 << "o$" << "" << false << true;
+        QTest::newRow("plain, across a cut") << cut << 64 << "bfoo" << "" << false << false;
+        QTest::newRow("plain, whole word at a cut") << cut << 64 << "foo" << "" << true << false;
+        QTest::newRow("plain exclude, across a cut") << cut << 64 << "o" << "bfoo" << false << false;
+        QTest::newRow("regex exclude, across a cut") << cut << 64 << "o" << "xbf" << false << true;
+        // The first piece holds all of a line but its LF; the second the LF and the start of a
+        // line that does not fit either.
+        const QByteArray twoLong = QByteArray(63, 'p') + "\r\n" + QByteArray(70, 'q') + "bfoo\r\nend";
+        QTest::newRow("regex, a long line after a long line") << twoLong << 64 << "qbfoo" << "" << false << true;
+        QTest::newRow("plain exclude, a long line after a long line") << twoLong << 64 << "" << "bfoo" << false << false;
+        // Over the whole piece, (a|b)+ runs from every start of the long line up to the x of the
+        // next one; each line alone is quick.
+        const QByteArray ab = QByteArray(50'000, 'a').replace("aa", "ab") + "\nabx\nab\n";
+        QTest::newRow("regex, backtracking over many lines") << ab << 0 << "(a|b)+x" << "" << false << true;
+    }
+
+    void smallLogsEqualLineByLine()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(int, piece);
+        QFETCH(QString, pattern);
+        QFETCH(QString, exclude);
+        QFETCH(bool, wholeWord);
+        QFETCH(bool, regex);
+        const QString path = dir_.filePath("small.log");
+        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc).write(log.data(), log.size());
+        LogLines lines;
+        lines.loadFromFile(path.toStdString());
+        std::vector<std::string> text;
+        for (std::int64_t i = 0; i < lines.count(); ++i)
+            text.push_back(fullLineOf(lines, i));
+        LineQuery query;
+        query.pattern = pattern.toStdString();
+        query.exclude = exclude.toStdString();
+        query.options = {true, wholeWord, regex};
+        const std::vector<std::int64_t> expected = referenceLines(text, query);
+        QVERIFY(!expected.empty());
+
+        const std::size_t kept = matchingLinesPieceLimit;
+        if (piece)
+            matchingLinesPieceLimit = std::size_t(piece);
+        LineList found;
+        try {
+            findMatchingLines(lines, query, 0, lines.count(), found);
+        } catch (const PatternError &e) {
+            matchingLinesPieceLimit = kept;
+            QFAIL(e.what());
+        }
+        matchingLinesPieceLimit = kept;
+        QCOMPARE(listOf(found), expected);
     }
 
     // A stopped search ends soon and what it gave is the start of the full list.

@@ -117,14 +117,15 @@ private slots:
         QCOMPARE(pane->listed().size(), 3);
     }
 
-    // An expression that would run for ages on a line ends the search with a note in the pane,
+    // An expression that would run for ages on a line (no b to look for first, so every way to
+    // split the a's is tried) ends the search with a note in the pane,
     // and painting that line in the text and in the list marks nothing rather than failing.
     void runawayExpressionEndsInThePane()
     {
         LogViewer *viewer = f.open(QStringLiteral("server.log"), "ok b\r\n" + QByteArray(40, 'a') + "\r\nb\r\n");
         viewer->showMatchingLines();
         MatchingLinesPane *pane = viewer->matchingLines();
-        search(pane, QStringLiteral("(a+)+b"), {}, true);
+        search(pane, QStringLiteral("(a+)+[bc]"), {}, true);
         QVERIFY2(pane->statusText().contains(QStringLiteral("too many steps")), qPrintable(pane->statusText()));
         viewer->textView()->viewport()->grab();
         pane->list()->viewport()->grab();
