@@ -138,7 +138,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("status");
-        QTest::newRow("in the search") << QByteArray(40, 'a') + "\r\nb" << "too many steps";
+        QTest::newRow("in the search") << QByteArray(40, 'a') << "too many steps";
         QTest::newRow("in a paint") << QByteArray(19, 'a') + "Xb" << "matches not marked";
     }
     void runawayPatternMarksNothing()
@@ -148,7 +148,7 @@ private slots:
         LogViewer *viewer = f.open(QStringLiteral("server.log"), "ab\r\n" + line + "\r\n");
         viewer->showMatchingLines();
         MatchingLinesPane *pane = viewer->matchingLines();
-        search(pane, QStringLiteral("(a+)+b"), {}, true);
+        search(pane, QStringLiteral("(a+)+[bc]"), {}, true);
         viewer->textView()->viewport()->grab();
         pane->list()->viewport()->grab();
         QVERIFY2(pane->statusText().contains(status), qPrintable(pane->statusText()));
