@@ -58,8 +58,8 @@ void keepClearOf(QWidget *dialog, const QRect &match)
 }
 
 // Searches the view with the state's text and options; selects the match (out from under the
-// dialog, if one is open) or reports a miss.
-void searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options,
+// dialog, if one is open) or reports a miss. Returns whether it found one.
+bool searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options,
                 QWidget *dialog)
 {
     const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
@@ -72,13 +72,17 @@ void searchView(LogTextView *view, const QString &text, const zarv::SearchOption
     }
     if (!match) {
         showNotFound(text);
-        return;
+        return false;
     }
     view->selectMatch(*match, bytes->size());
+    // A view without the focus hides its selection: the marker shows the match instead.
+    if (!view->hasFocus())
+        view->setFindMarker(*match, bytes->size());
     if (dialog && dialog->isVisible()) {
         const QRect shown = view->selectionRect();
         keepClearOf(dialog, QRect(view->viewport()->mapToGlobal(shown.topLeft()), shown.size()));
     }
+    return true;
 }
 
 } // namespace
@@ -110,7 +114,7 @@ void FindCommands::find(TextCommandTarget *target)
         matchCase_ = dialog->matchCase();
         // The viewer that Find was run for may have been closed since.
         if (LogTextView *view = target_)
-            searchView(view, text_, {down_, wholeWord_, matchCase_}, dialog);
+            search(view, dialog);
     }));
     // Cancel and the close box both end here; the values stay in the search state.
     connect(dialog, &QDialog::finished, this,
@@ -128,8 +132,17 @@ void FindCommands::findNext(TextCommandTarget *target)
     target_ = view;
     if (text_.isEmpty())
         return;
-    searchView(view, text_, {down_, wholeWord_, matchCase_},
-               dialog_);
+    search(view, dialog_);
+}
+
+void FindCommands::search(LogTextView *view, QWidget *dialog)
+{
+    // The last match's marker goes with the next search, found or not.
+    if (LogTextView *marked = marked_)
+        marked->clearFindMarker();
+    marked_ = nullptr;
+    if (searchView(view, text_, {down_, wholeWord_, matchCase_}, dialog))
+        marked_ = view;
 }
 
 void FindCommands::goToLine(TextCommandTarget *target)

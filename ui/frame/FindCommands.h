@@ -40,6 +40,9 @@ public:
     void setLineChooser(LineChooser chooser) { lineChooser_ = std::move(chooser); }
 
 private:
+    // Searches the view with the search state, with the dialog (if open) kept off the match.
+    void search(LogTextView *view, QWidget *dialog);
+
     QWidget *frame_;
     QString text_;
     bool down_ = true;
@@ -48,6 +51,7 @@ private:
     // Guarded: the viewer may be closed while the dialog stays open.
     QPointer<LogTextView> target_;
     QPointer<FindDialog> dialog_;
+    QPointer<LogTextView> marked_;  // the view that may show the last match's marker
     std::optional<QPoint> lastPlace_;  // where the dialog was when last closed
     LineChooser lineChooser_;
 };

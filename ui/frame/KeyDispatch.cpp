@@ -3,10 +3,16 @@
 #include "ui/frame/Commands.h"
 #include "ui/common/ErrorBox.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +33,49 @@ QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QL
         }
     }
     return nullptr;
+}
+
+// A field the user types into: its editing keys are its own, though the menu has some of them
+// (Ctrl+A, Ctrl+C) for the text view.
+bool isEditField(const QObject *watched)
+{
+    if (qobject_cast<const QLineEdit *>(watched) || qobject_cast<const QAbstractSpinBox *>(watched))
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(watched);
+    return combo && combo->isEditable();
+}
+
+bool isEditingKey(const QKeyEvent *event)
+{
+    static constexpr QKeySequence::StandardKey editing[] = {
+        QKeySequence::SelectAll, QKeySequence::Deselect, QKeySequence::Copy, QKeySequence::Cut,
+        QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete,
+        QKeySequence::Backspace, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine, QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument};
+    if (std::any_of(std::begin(editing), std::end(editing),
+                    [event](QKeySequence::StandardKey key) { return event->matches(key); }))
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+    default:
+        break;
+    }
+    // Typing.
+    const QString text = event->text();
+    return !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
+        && text.front().isPrint();
 }
 
 const QKeySequence NextPartKey(Qt::Key_F6);
@@ -107,6 +156,8 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (isEditField(watched) && isEditingKey(keyEvent))
+            return false;
         const QKeySequence key(QKeyCombination(keyEvent->modifiers()
             & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
             Qt::Key(keyEvent->key())));
@@ -132,6 +183,8 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
+    if (isEditField(watched) && isEditingKey(keyEvent))
+        return false;
     switch (keyEvent->key()) {
     case Qt::Key_Control:
     case Qt::Key_Shift:

@@ -2,7 +2,7 @@
 // Where a key press goes: first the main menu (depth-first, in menu order), then the
 // standard commands of the action list, and only then the focused control. Works in
 // every non-modal window of the program (the frame, its children, the find dialog) and
-// does nothing while a modal box or a menu is open.
+// does nothing while a modal box or a menu is open. A focused edit field keeps its editing keys.
 
 #include <QKeySequence>
 #include <QList>

@@ -284,6 +284,8 @@ void LogTextView::focusInEvent(QFocusEvent *event)
 {
     guard([&] {
         QAbstractScrollArea::focusInEvent(event);
+        // The selection shows the match again: the marker has done its work.
+        d->findMarker.reset();
         viewport()->update();
     });
 }

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <cstdint>
+#include <optional>
 
 class LogTextView : public QAbstractScrollArea, public TextCommandTarget {
     Q_OBJECT
@@ -82,6 +83,17 @@ public:
     // As the platform's text control does, the selection is shown only while the view holds
     // the focus; a find match selected from the dialog appears when the focus comes back.
     bool selectionShown() const;
+    // A find match found while the view has no focus, painted in a colour of its own so that
+    // the user sees it beside the find dialog; it goes when the view gets the focus, with a new
+    // text, or when the next search replaces or clears it.
+    struct FindMarker {
+        std::uint64_t start = 0;
+        std::uint64_t length = 0;
+    };
+    static QColor findMarkerColour();
+    void setFindMarker(std::uint64_t start, std::uint64_t length);
+    void clearFindMarker();
+    std::optional<FindMarker> findMarker() const;
 
     // Colours, matches and marks of the lines as they are painted (empty: none). Call
     // viewport()->update() when what it says changes.

@@ -186,6 +186,7 @@ void LogTextView::Impl::textChanged()
     ++textCount;
     anchor = caret = 0;
     desiredX = -1;
+    findMarker.reset();
     v.pos = h.pos = 0;
     for (LineMarks &m : marks)
         m = LineMarks();

@@ -150,6 +150,7 @@ struct LogTextView::Impl {
     std::uint64_t anchor = 0;
     std::uint64_t caret = 0;
     std::int64_t desiredX = -1;  // kept across up / down moves
+    std::optional<FindMarker> findMarker;
     ScrollAxis v, h;
     std::int64_t extent = 0;     // widest line known, in pixels
     bool extentExact = true;

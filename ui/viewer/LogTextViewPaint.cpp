@@ -15,6 +15,9 @@ const QColor MarkColour(0, 150, 70);
 const QColor MatchColour(150, 95, 0);
 const QColor MarkedColour(255, 200, 0);
 constexpr int MarkedBarWidth = 2;  // within the left margin
+// Under a find match while the find dialog has the focus: brighter than anything else in the
+// text, and unlike the selection, which is not shown then.
+const QColor FindMarkerColour(255, 215, 0);
 
 } // namespace
 
@@ -55,6 +58,12 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
     const std::uint64_t len = r.size();
     const std::uint64_t sel0 = std::clamp(s0, ls, ls + len) - ls;
     const std::uint64_t sel1 = std::clamp(s1, ls, ls + len) - ls;
+    std::uint64_t found0 = 0, found1 = 0;
+    if (findMarker) {
+        found0 = std::clamp(findMarker->start, ls, ls + len) - ls;
+        found1 = std::clamp(findMarker->start + findMarker->length, ls, ls + len) - ls;
+    }
+    QRect foundRect;
 
     const std::int64_t left = h.pos - LeftMargin;  // line x at the viewport's left edge
     auto [b, x] = locate(r, left);
@@ -67,6 +76,13 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
         if (vx >= viewWidth)
             break;
         const bool selected = b >= sel0 && b < sel1;
+        // The marker's text is drawn dark on it, as the selection's is.
+        const bool found = !selected && b >= found0 && b < found1;
+        if (found) {
+            foundRect = foundRect.united(QRect(int(vx), y, int(next - x), lineHeight));
+            if (!useRaw)
+                p.fillRect(QRect(int(vx), y, int(next - x), lineHeight), FindMarkerColour);
+        }
         if (selected) {
             if (selFrom < 0)
                 selFrom = vx;
@@ -74,7 +90,7 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
         }
         while (span < lineLook.spans.size() && lineLook.spans[span].end <= b)
             ++span;
-        if (!selected && span < lineLook.spans.size() && lineLook.spans[span].start <= b) {
+        if (!selected && !found && span < lineLook.spans.size() && lineLook.spans[span].start <= b) {
             const QRect cell(int(vx), y, int(next - x), lineHeight);
             if (!matchRects.isEmpty() && matchRects.back().right() + 1 == cell.left())
                 matchRects.back() = matchRects.back().united(cell);
@@ -88,11 +104,11 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
             markRects.append(QRect(int(vx) + 1, y + lineHeight / 4, std::max(2, w - 3), lineHeight / 2));
         } else if (c != '\t') {
             if (useRaw) {
-                GlyphRun &run = runs[selected ? 1 : textRun];
+                GlyphRun &run = runs[selected || found ? 1 : textRun];
                 run.glyphs.append(glyph[c]);
                 run.positions.append(QPointF(qreal(vx), baseline));
             } else {
-                p.setPen(selected ? Background : pen);
+                p.setPen(selected || found ? Background : pen);
                 if (selected)
                     p.fillRect(QRect(int(vx), y, int(next - x), lineHeight), Foreground);
                 p.drawText(QPointF(qreal(vx), baseline), QString(shown[c]));
@@ -113,9 +129,12 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
                 p.fillRect(QRect(int(x - left), y, blankWidth, lineHeight), Foreground);
         }
     }
-    if (useRaw)
+    if (useRaw) {
         for (const QRect &m : matchRects)
             p.fillRect(m, MatchColour);
+        if (!foundRect.isEmpty())
+            p.fillRect(foundRect, FindMarkerColour);
+    }
     if (selFrom >= 0 && useRaw) {
         const std::int64_t from = std::max<std::int64_t>(selFrom, -1);
         const std::int64_t to = std::min<std::int64_t>(selTo, viewWidth + 1);
@@ -170,6 +189,8 @@ void LogTextView::paintFrame(const QRect &area)
             p.fillRect(caret, hasSelectedText() ? QColor(Qt::white) : Foreground);
     }
 }
+
+QColor LogTextView::findMarkerColour() { return FindMarkerColour; }
 
 void LogTextView::setMatchBudget(qint64 nsecs) { d->matchBudgetNs = nsecs; }
 

@@ -236,6 +236,23 @@ QRect LogTextView::selectionRect() const
 
 bool LogTextView::selectionShown() const { return hasFocus(); }
 
+void LogTextView::setFindMarker(std::uint64_t start, std::uint64_t length)
+{
+    start = std::min(start, d->size());
+    d->findMarker = FindMarker{start, std::min(length, d->size() - start)};
+    viewport()->update();
+}
+
+void LogTextView::clearFindMarker()
+{
+    if (!d->findMarker)
+        return;
+    d->findMarker.reset();
+    viewport()->update();
+}
+
+std::optional<LogTextView::FindMarker> LogTextView::findMarker() const { return d->findMarker; }
+
 bool LogTextView::hasSelectedText() const { return d->anchor != d->caret; }
 bool LogTextView::hasText() const { return d->size() > 0; }
 bool LogTextView::canUndo() const { return false; }

@@ -72,17 +72,20 @@ QRect globalSelectionRect(LogTextView *view)
     return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
 }
 
-// The share of the selection's box painted in the text colour: most of it while the
-// selection is shown inverted, little for the glyphs alone.
-double litShare(LogTextView *view)
+// The share of a box of the view (the selection's unless given) painted in a colour.
+double colourShare(LogTextView *view, const QColor &colour, QRect box = QRect())
 {
-    const QImage image = view->viewport()->grab(view->selectionRect()).toImage();
+    const QImage image = view->viewport()->grab(box.isNull() ? view->selectionRect() : box).toImage();
     int lit = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            lit += (image.pixel(x, y) & 0xFFFFFF) == (ViewerText.rgb() & 0xFFFFFF);
+            lit += (image.pixel(x, y) & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF);
     return double(lit) / std::max(1, image.width() * image.height());
 }
+
+// The share of the selection's box painted in the text colour: most of it while the
+// selection is shown inverted, little for the glyphs alone.
+double litShare(LogTextView *view) { return colourShare(view, ViewerText); }
 
 } // namespace
 
@@ -101,6 +104,7 @@ private slots:
     void textOutsideTheCodePage();
     void longTextMatchNearTheEnd();
     void selectionHiddenWhileDialogHasFocus();
+    void markerShowsTheMatchWhileDialogHasFocus();
     void dialogStepsOffTheMatch_data();
     void dialogStepsOffTheMatch();
     void goToLine_data();
@@ -415,6 +419,57 @@ void TestFind::selectionHiddenWhileDialogHasFocus()
     QVERIFY(memo->selectionShown());
     QCOMPARE(memo->selStart(), 16u);
     QCOMPARE(memo->selLength(), 5u);
+    QVERIFY(litShare(memo) > 0.5);
+}
+
+// While the dialog keeps the focus, the match found is marked in a colour of its own; the next
+// search moves or clears the marker, and it goes when the view gets the focus back.
+void TestFind::markerShowsTheMatchWhileDialogHasFocus()
+{
+    LogTextView *memo = openViewer("first line\r\nthe match is here\r\nanother match\r\n");
+    QVERIFY(memo);
+    QTRY_COMPARE(QApplication::focusWidget(), memo);
+    QVERIFY(!memo->findMarker());
+    QVERIFY(main->findCommand()->run());
+    QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
+    const QColor marker = LogTextView::findMarkerColour();
+    const auto markedAt = [memo]() -> std::int64_t {
+        const auto found = memo->findMarker();
+        return found ? std::int64_t(found->start) + 1000 * std::int64_t(found->length) : -1;
+    };
+
+    findNext("match");
+    QCOMPARE(markedAt(), 16 + 5000);
+    const QRect first = memo->selectionRect();
+    QVERIFY(colourShare(memo, marker) > 0.5);
+    QVERIFY(litShare(memo) < 0.3);  // the selection itself stays hidden
+
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
+    QCOMPARE(markedAt(), 39 + 5000);
+    QVERIFY(colourShare(memo, marker) > 0.5);
+    QCOMPARE(colourShare(memo, marker, first), 0.0);
+
+    {
+        BoxWatcher boxes;
+        QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+    QCOMPARE(markedAt(), -1);
+    QCOMPARE(colourShare(memo, marker, memo->viewport()->rect()), 0.0);
+
+    // Back in the dialog after the message, searching up.
+    QApplication::setActiveWindow(dialog());
+    QTRY_VERIFY(dialog()->isActiveWindow());
+    QVERIFY(!memo->hasFocus());
+    dialog()->setDown(false);
+    QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
+    QCOMPARE(markedAt(), 16 + 5000);
+    QVERIFY(colourShare(memo, marker) > 0.5);
+
+    main->activateWindow();
+    QTRY_VERIFY(memo->hasFocus());
+    QCOMPARE(markedAt(), -1);
+    QCOMPARE(colourShare(memo, marker, memo->viewport()->rect()), 0.0);
     QVERIFY(litShare(memo) > 0.5);
 }
 

@@ -8,9 +8,16 @@
 #include "ui/frame/FindCommands.h"
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/FileList.h"
+#include "ui/frame/FindDialog.h"
+#include "ui/reports/FilterField.h"
+#include "ui/viewer/LogTextView.h"
+#include "ui/viewer/MatchingLinesPane.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -239,6 +246,104 @@ private slots:
         // keyDispatch that find no enabled command stay with the dialog's own control.
         QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(edit->text(), QString());
+    }
+
+    // An edit field keeps its editing keys, also those the menu or a command has for the text
+    // view: each edits the field and no command of the frame runs.
+    void editingKeysStayInEditFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("from");       // "all" selected, cursor at "start" or "end"
+        QTest::addColumn<QString>("text");       // the field's text after the key
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("cursor");         // -1: not checked
+        QTest::addColumn<QString>("clipboard");  // "9" before each key
+
+        const int ctrl = Qt::ControlModifier;
+        for (const char *field : {"find dialog", "result filter", "matching lines", "spin box", "combo box"}) {
+            auto row = [field](const char *key) -> QTestData & { return QTest::addRow("%s: %s", field, key); };
+            row("Ctrl+A") << field << int(Qt::Key_A) << ctrl << "end" << "12345" << "12345" << -1 << "9";
+            row("Ctrl+C") << field << int(Qt::Key_C) << ctrl << "all" << "12345" << "12345" << -1 << "12345";
+            row("Ctrl+X") << field << int(Qt::Key_X) << ctrl << "all" << "" << "" << 0 << "12345";
+            row("Ctrl+V") << field << int(Qt::Key_V) << ctrl << "end" << "123459" << "" << 6 << "9";
+            row("Del") << field << int(Qt::Key_Delete) << 0 << "start" << "2345" << "" << 0 << "9";
+            row("Home") << field << int(Qt::Key_Home) << 0 << "end" << "12345" << "" << 0 << "9";
+            row("End") << field << int(Qt::Key_End) << 0 << "start" << "12345" << "" << 5 << "9";
+        }
+    }
+    void editingKeysStayInEditFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, from);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        QFETCH(int, cursor);
+        QFETCH(QString, clipboard);
+
+        // Whatever command runs is recorded, and does nothing else.
+        for (StandardCommand *command : main->commands())
+            command->setExecute([this, command] { main->ran << command->objectName(); });
+        for (QAction *action : main->menuBar()->findChildren<QAction *>())
+            connect(action, &QAction::triggered, main, [this, action] { main->ran << action->objectName(); });
+
+        // The fields as the program has them: the find dialog's, a result window's filter, the
+        // Matching Lines pane's, and the other kinds of field a modeless dialog may hold.
+        QWidget *focus = nullptr;
+        QLineEdit *edit = nullptr;
+        QDialog dialog(main);
+        FindDialog find(main);
+        find.setAttribute(Qt::WA_DeleteOnClose, false);
+        if (field == "find dialog") {
+            focus = edit = find.textEdit();
+        } else if (field == "result filter") {
+            auto *result = new FakeResult(main, "players");
+            focus = edit = new FilterField(result);
+            main->childWindows()->add(result);
+        } else if (field == "matching lines") {
+            auto *pane = new MatchingLinesPane(new LogTextView(viewer), viewer);
+            viewer->layout()->addWidget(pane);
+            pane->show();
+            focus = edit = pane->patternField();
+        } else if (field == "spin box") {
+            auto *spin = new QSpinBox(&dialog);
+            spin->setRange(0, 999999);
+            focus = spin;
+            edit = spin->findChild<QLineEdit *>();
+        } else {
+            auto *combo = new QComboBox(&dialog);
+            combo->setEditable(true);
+            focus = combo;
+            edit = combo->lineEdit();
+        }
+        QVERIFY(edit);
+        QWidget *window = focus->window();
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        focus->setFocus();
+        settle();
+        QTRY_VERIFY(focus->hasFocus());
+        edit->setText("12345");
+        if (from == "all")
+            edit->selectAll();
+        else
+            edit->setCursorPosition(from == "start" ? 0 : 5);
+        QGuiApplication::clipboard()->setText("9");
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(edit->selectedText(), selected);
+        if (cursor >= 0)
+            QCOMPARE(edit->cursorPosition(), cursor);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(main->ran, QStringList());
+        // Keys that are no editing keys are still the frame's there.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(main->ran.contains("openCommand"));
     }
 
     void nothingWhileAModalBoxIsOpen()

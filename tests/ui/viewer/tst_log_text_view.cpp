@@ -111,6 +111,7 @@ private slots:
     void scaledScrollBarStillReachesEveryLine();
     void paintsViewerColours();
     void nulIsShownAsMark();
+    void findMarkerPaintsUntilFocusOrNewText();
     void frameStopsMatchingAfterItsBudget();
     void handlerErrorEndsInTheBox_data();
     void handlerErrorEndsInTheBox();
@@ -547,6 +548,41 @@ void TestLogTextView::nulIsShownAsMark()
     const QImage b = withNul.view.viewport()->grab().toImage();
     QCOMPARE(countColour(a, qRgb(0, 150, 70)), 0);
     QVERIFY(countColour(b, qRgb(0, 150, 70)) > 4);
+}
+
+// A find match marked for a view without the focus: painted under its bytes alone, across a
+// line break too; it goes when the view gets the focus and with a new text.
+void TestLogTextView::findMarkerPaintsUntilFocusOrNewText()
+{
+    Shown s(ThreeLines);
+    const QRgb marker = LogTextView::findMarkerColour().rgb();
+    const int h = s.view.lineHeight();
+    const auto markedInRow = [&](int row, int right = -1) {
+        const QImage image = s.view.viewport()->grab().toImage();
+        return countColour(image.copy(0, 1 + row * h, right < 0 ? image.width() : right, h), marker);
+    };
+    QCOMPARE(markedInRow(0), 0);
+
+    s.view.setFindMarker(4, 7);  // "def", the break, "gh"
+    QVERIFY(s.view.findMarker());
+    QCOMPARE(s.view.findMarker()->start, 4u);
+    QCOMPARE(s.view.findMarker()->length, 7u);
+    QVERIFY(markedInRow(0) > 10);
+    QCOMPARE(markedInRow(0, pointOf(s.view, 4).x() - 1), 0);  // not under "abc "
+    QVERIFY(markedInRow(1) > 10);
+    QCOMPARE(markedInRow(2), 0);
+    QCOMPARE(s.view.selLength(), 0u);  // the selection is another thing
+
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&s.view, &in);
+    QVERIFY(!s.view.findMarker());
+    QCOMPARE(markedInRow(0), 0);
+
+    s.view.setFindMarker(0, 3);
+    QVERIFY(markedInRow(0) > 10);
+    load(s.view, "new text");
+    QVERIFY(!s.view.findMarker());
+    QCOMPARE(markedInRow(0), 0);
 }
 
 // Once a frame has used its time for matching, its other lines are painted without asking for
