@@ -11,6 +11,7 @@
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ElidedStatusBar.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/ViewerStyle.h"
 #include "ui/frame/Commands.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
@@ -32,6 +33,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QtTest>
 
 #include <stdexcept>
@@ -420,6 +423,34 @@ private slots:
         QSettings().setValue(QStringLiteral("view/font"), chosen.toString());
         MainWindow again;
         QCOMPARE(LogTextView::chosenFont(), chosen);
+    }
+
+    // The font dialog opens on the face and size the text is drawn in, the usual one included.
+    void fontDialogOffersTheFontInUse()
+    {
+        const QFont before = LogTextView::chosenFont();
+        LogTextView::setChosenFont(viewerFont());
+        MainWindow main;
+        QFont offered;
+        bool seen = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFontDialog *>(w); dialog && dialog->isVisible()) {
+                    offered = dialog->currentFont();
+                    seen = true;
+                    dialog->reject();
+                }
+        });
+        closer.start(10);
+        main.fontAction()->trigger();
+        closer.stop();
+        QVERIFY(seen);
+        const QFontInfo used(viewerFont());
+        QCOMPARE(offered.family(), used.family());
+        QVERIFY2(std::abs(offered.pointSizeF() - used.pointSizeF()) <= 1, qPrintable(offered.toString()));
+        QCOMPARE(LogTextView::chosenFont().toString(), viewerFont().toString());  // cancelled
+        LogTextView::setChosenFont(before);
     }
 };
 
