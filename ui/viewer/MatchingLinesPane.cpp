@@ -52,7 +52,7 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     regex_->setObjectName(QStringLiteral("regexBox"));
     withMarks_ = new QCheckBox(tr("with &marks"), this);
     withMarks_->setObjectName(QStringLiteral("withMarksBox"));
-    withMarks_->setToolTip(tr("List the marked lines (Ctrl+F2) too"));
+    withMarks_->setToolTip(tr("List the marked lines (Strg+F2) too"));
     auto *excludeLabel = new QLabel(tr("Excl&ude:"), this);
     exclude_ = new QLineEdit(this);
     exclude_->setObjectName(QStringLiteral("excludeField"));

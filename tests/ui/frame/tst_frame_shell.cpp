@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTimer>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -423,6 +424,37 @@ private slots:
         QSettings().setValue(QStringLiteral("view/font"), chosen.toString());
         MainWindow again;
         QCOMPARE(LogTextView::chosenFont(), chosen);
+    }
+
+    // Every object of the frame has a name of its own, so that a name finds one thing; names
+    // Qt gives its own parts ("qt_...") repeat by design.
+    void objectNamesAreUnique()
+    {
+        MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QHash<QString, const QObject *> owner;
+        for (const QObject *child : main.findChildren<QObject *>()) {
+            const QString name = child->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            if (const QObject *first = owner.value(name))
+                QFAIL(qPrintable(name + ": " + first->metaObject()->className() + ", " + child->metaObject()->className()));
+            owner.insert(name, child);
+        }
+        QVERIFY(owner.contains(QStringLiteral("closeAction")));
+    }
+
+    // A tool button's hint names its key as the menus do.
+    void toolButtonHintsNameKeysAsMenusDo()
+    {
+        MainWindow main;
+        for (const QAction *button : main.toolBar()->actions()) {
+            QVERIFY2(!button->statusTip().contains(QLatin1String("Ctrl+")), qPrintable(button->statusTip()));
+            QVERIFY2(!button->statusTip().contains(QLatin1String("Shift+")), qPrintable(button->statusTip()));
+        }
+        QVERIFY2(main.matchingLinesButton()->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")),
+                 qPrintable(main.matchingLinesButton()->statusTip()));
     }
 
     // The font dialog opens on the face and size the text is drawn in, the usual one included.
