@@ -302,6 +302,13 @@ bool isSixteenBit(const char *head, std::size_t n)
     return n >= SniffBytes && head[3] == 0;
 }
 
+std::size_t textStart(const char *head, std::size_t n)
+{
+    const bool mark = isSixteenBit(head, n) && static_cast<unsigned char>(head[0]) == 0xFF &&
+                      static_cast<unsigned char>(head[1]) == 0xFE;
+    return mark ? 2 : 0;
+}
+
 std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image)
 {
     if (!image || image->size() < SniffBytes)
@@ -309,8 +316,9 @@ std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image)
     image->setPosition(0);
     if (!isSixteenBit(image->data(), image->size()))
         return image; // 8-bit: the same bytes, handed on without a copy
-    const std::size_t n = image->size() / 2;
-    narrowBytes(image->data(), image->data(), n);
+    const std::size_t from = textStart(image->data(), image->size());
+    const std::size_t n = (image->size() - from) / 2;
+    narrowBytes(image->data(), image->data() + from, n);
     image->bytes().truncate(n);
     image->bytes().discardTail(); // the upper half goes back; its address space stays for loadFromImage
     image->setPosition(0);

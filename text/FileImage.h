@@ -155,8 +155,12 @@ void narrowBytes(char *dst, const char *src, std::size_t n);
 // little-endian text. head holds the file's first n bytes; a file shorter than SniffBytes is 8-bit.
 inline constexpr std::size_t SniffBytes = 4;
 bool isSixteenBit(const char *head, std::size_t n);
+// Where the text of a file starts: after the byte-order mark FF FE of a 16-bit log (it is no
+// text), else at 0. head as for isSixteenBit.
+std::size_t textStart(const char *head, std::size_t n);
 
-// The image as text: 16-bit text (by the sniff) narrowed to its low bytes, in place.
+// The image as text: 16-bit text (by the sniff) narrowed to its low bytes, in place, from
+// where its text starts.
 std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image);
 
 } // namespace zarv

@@ -158,7 +158,8 @@ struct KeptEnds {
 // What one load gives: the source of the bytes and their index.
 struct TextModel {
     Descriptor fd;           // the file, or none when the bytes are in memory
-    bool wide = false;       // 16-bit: source byte k is file byte 2k
+    bool wide = false;       // 16-bit: source byte k is file byte origin + 2k
+    std::uint64_t origin = 0;  // file bytes before the text: a 16-bit log's byte-order mark
     ByteBuffer memory;       // the bytes, when they came from an image
     std::size_t memoryFrom = 0;
     std::uint64_t sourceSize = 0;
@@ -298,7 +299,7 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
             std::unique_ptr<char[]> raw(new char[2 * std::min(Unit, n - got)]);
             while (got < n) {
                 const std::size_t want = std::min(Unit, n - got);
-                const std::size_t have = readAt(m.fd.get(), raw.get(), 2 * want, 2 * (at + got)) / 2;
+                const std::size_t have = readAt(m.fd.get(), raw.get(), 2 * want, m.origin + 2 * (at + got)) / 2;
                 narrowBytes(dst + got, raw.get(), have);
                 got += have;
                 if (have < want)
@@ -471,8 +472,8 @@ public:
         std::size_t size = 0;         // 0 at the end
     };
 
-    PieceMarker(int fd, bool wide, std::uint64_t total)
-        : fd_(fd), wide_(wide), total_(total), pieces_(static_cast<std::size_t>((total + MarkPiece - 1) / MarkPiece))
+    PieceMarker(int fd, bool wide, std::uint64_t origin, std::uint64_t total)
+        : fd_(fd), wide_(wide), origin_(origin), total_(total), pieces_(static_cast<std::size_t>((total + MarkPiece - 1) / MarkPiece))
     {
         // One buffer for all slots: a piece and the one before it often lie side by side there,
         // where the indexed hook reads them as one.
@@ -541,7 +542,7 @@ private:
             const std::uint64_t at = std::uint64_t(k) * MarkPiece;
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(MarkPiece, total_ - at));
             const std::size_t want = wide_ ? 2 * n : n;
-            if (readAt(fd_, slot.bytes, want, wide_ ? 2 * at : at) != want)
+            if (readAt(fd_, slot.bytes, want, wide_ ? origin_ + 2 * at : at) != want)
                 throw ReadError();  // the file shrank under us
             if (wide_)
                 narrowBytes(slot.bytes, slot.bytes, n);
@@ -571,6 +572,7 @@ private:
 
     int fd_;
     bool wide_;
+    std::uint64_t origin_;
     std::uint64_t total_;
     std::size_t pieces_;
     ByteBuffer all_;
@@ -669,7 +671,8 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
     if (headSize > 0 && readAt(fd, head, headSize, 0) < headSize)
         throw ReadError();
     model.wide = isSixteenBit(head, headSize);
-    const std::uint64_t sourceSize = model.wide ? fileSize / 2 : fileSize;
+    model.origin = textStart(head, headSize);
+    const std::uint64_t sourceSize = model.wide ? (fileSize - model.origin) / 2 : fileSize;
     model.sourceSize = sourceSize;
     if (sourceSize > capacity)
         throw CapacityError();
@@ -684,6 +687,8 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
             // One piece: no second thread, no ring.
             const auto n = static_cast<std::size_t>(sourceSize);
             ByteBuffer piece(model.wide ? 2 * n : n);
+            if (::lseek(fd, static_cast<off_t>(model.origin), SEEK_SET) < 0)
+                throw ReadError();
             readOn(fd, piece.data(), piece.size());
             if (model.wide)
                 narrowBytes(piece.data(), piece.data(), n);
@@ -691,7 +696,7 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
             feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
         } else if (sourceSize > 0) {
-            PieceMarker marker(fd, model.wide, sourceSize);
+            PieceMarker marker(fd, model.wide, model.origin, sourceSize);
             Impl::Held before;
             for (PieceMarker::Piece piece = marker.next(); piece.size > 0; piece = marker.next()) {
                 done += piece.size;
@@ -736,7 +741,7 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
     std::unique_ptr<char[]> buffer(new char[m.wide ? 2 * piece : piece]);
     while (at < to) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, to - at));
-        std::size_t got = readAt(m.fd.get(), buffer.get(), m.wide ? 2 * want : want, m.wide ? 2 * at : at);
+        std::size_t got = readAt(m.fd.get(), buffer.get(), m.wide ? 2 * want : want, m.wide ? m.origin + 2 * at : at);
         if (m.wide) {
             got /= 2;
             narrowBytes(buffer.get(), buffer.get(), got);
@@ -756,18 +761,19 @@ std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &p
 }
 
 // Whether the file's source bytes [at, at + kept.size()) are still kept; for a 16-bit text at
-// its start, also whether the file still says it is one.
+// its start, also whether the file still says it is one, with its text where it started.
 bool holdsAt(const TextModel &m, std::uint64_t at, const std::string &kept)
 {
     const std::size_t n = kept.size();
-    const std::size_t want = m.wide ? 2 * n : n;
-    char raw[2 * KeptEnd];
-    if (readAt(m.fd.get(), raw, want, m.wide ? 2 * at : at) != want)
+    const std::size_t lead = at == 0 ? static_cast<std::size_t>(m.origin) : 0;
+    const std::size_t want = m.wide ? lead + 2 * n : n;
+    char raw[2 * KeptEnd + SniffBytes];
+    if (readAt(m.fd.get(), raw, want, m.wide && at > 0 ? m.origin + 2 * at : at) != want)
         return false;
     if (m.wide) {
-        if (at == 0 && want >= SniffBytes && !isSixteenBit(raw, want))
+        if (at == 0 && want >= SniffBytes && (!isSixteenBit(raw, want) || textStart(raw, want) != m.origin))
             return false;
-        narrowBytes(raw, raw, n);
+        narrowBytes(raw, raw + lead, n);
     }
     return std::memcmp(raw, kept.data(), n) == 0;
 }
@@ -825,11 +831,13 @@ LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progre
                 return notHeld;
             }
             m.wide = true;
+            m.origin = textStart(head, SniffBytes);
         }
     }
-    const std::uint64_t to = m.wide ? fileSize / 2 : fileSize;
+    const std::uint64_t to = m.wide ? (fileSize - m.origin) / 2 : fileSize;
     if (to > capacity) {
         m.wide = wideBefore;
+        m.origin = 0;
         throw CapacityError();
     }
     const std::uint64_t before = m.sourceSize;
@@ -842,6 +850,7 @@ LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progre
         // Back to the text as it was; its last bytes were read a moment ago.
         try {
             m.wide = wideBefore;
+            m.origin = wideBefore ? m.origin : 0;
             m.resume = resumeBefore;
             m.resumeEntries = entriesBefore;
             m.ends = endsBefore;
@@ -869,7 +878,7 @@ LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progre
     d->forget();
     m.identity = now;
     if (m.sourceSize < to)  // the file came up short: what was not read is read next time
-        m.identity.size = static_cast<std::int64_t>(m.wide ? 2 * m.sourceSize : m.sourceSize);
+        m.identity.size = static_cast<std::int64_t>(m.wide ? m.origin + 2 * m.sourceSize : m.sourceSize);
     return m.sourceSize > before ? Growth::Grew : atEnd;
 }
 

@@ -82,15 +82,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("sixteenBit");
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("shorter than the sniff") << QByteArray("A\0\0", 3) << false;
-        QTest::newRow("16-bit text") << QByteArray("A\0B\0\r\0\n\0", 8) << true;
-        QTest::newRow("8-bit text") << QByteArray("ABCD\r\n") << false;
-        QTest::newRow("only the fourth byte zero") << QByteArray("ABC\0EF", 6) << true;
-        QTest::newRow("zeros but the fourth") << QByteArray("\0\0\0D", 4) << false;
-        QTest::newRow("little-endian byte order mark") << QByteArray("\xFF\xFE" "A\0", 4) << true;
-        QTest::newRow("big-endian byte order mark") << QByteArray("\xFE\xFF\0A", 4) << false;
-        QTest::newRow("odd length") << QByteArray("A\0B\0C", 5) << true;
+        QTest::addColumn<int>("textStart");  // after a 16-bit log's byte-order mark
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("shorter than the sniff") << QByteArray("A\0\0", 3) << false << 0;
+        QTest::newRow("16-bit text") << QByteArray("A\0B\0\r\0\n\0", 8) << true << 0;
+        QTest::newRow("8-bit text") << QByteArray("ABCD\r\n") << false << 0;
+        QTest::newRow("only the fourth byte zero") << QByteArray("ABC\0EF", 6) << true << 0;
+        QTest::newRow("zeros but the fourth") << QByteArray("\0\0\0D", 4) << false << 0;
+        QTest::newRow("little-endian byte order mark") << QByteArray("\xFF\xFE" "A\0", 4) << true << 2;
+        QTest::newRow("the mark, odd length") << QByteArray("\xFF\xFE" "A\0B", 5) << true << 2;
+        QTest::newRow("the mark's bytes in 8-bit text") << QByteArray("\xFF\xFE" "AB") << false << 0;
+        QTest::newRow("big-endian byte order mark") << QByteArray("\xFE\xFF\0A", 4) << false << 0;
+        QTest::newRow("odd length") << QByteArray("A\0B\0C", 5) << true << 0;
     }
 
     // The rule, the image decoder and the file loader judge every file alike.
@@ -98,14 +101,18 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, sixteenBit);
+        QFETCH(int, textStart);
         const auto n = static_cast<std::size_t>(bytes.size());
         QCOMPARE(isSixteenBit(bytes.constData(), n), sixteenBit);
+        QCOMPARE(zarv::textStart(bytes.constData(), n), std::size_t(textStart));
 
         ByteBuffer buf(n);
         if (n > 0)
             std::memcpy(buf.data(), bytes.constData(), n);
         auto decoded = decodeLogStream(std::make_unique<FileImage>(std::move(buf)));
-        QCOMPARE(decoded->size(), sixteenBit ? n / 2 : n);
+        QCOMPARE(decoded->size(), sixteenBit ? (n - textStart) / 2 : n);
+        if (textStart > 0)
+            QCOMPARE(decoded->data()[0], 'A');
 
         const QString path = dir.filePath("sniff.log");
         QFile f(path);

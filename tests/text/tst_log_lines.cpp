@@ -95,8 +95,15 @@ private slots:
         QTest::newRow("3 bytes stay 8-bit") << bytes("a\r\n") << bytes("a\r\n") << L{"a"};
         QTest::newRow("bare 16-bit mark is 8-bit") << bytes("\xFF\xFE") << bytes("\xFF\xFE") << L{"\xFF\xFE"};
         QTest::newRow("4 bytes 16-bit") << bytes({"A\0B\0", 4}) << bytes("AB") << L{"AB"};
+        // A 16-bit log's byte-order mark is no text; the same bytes anywhere else are.
         QTest::newRow("16-bit with mark")
-            << bytes({"\xFF\xFE" "A\0\r\0\n\0B\0", 10}) << bytes("\xFF" "A\r\nB") << L{"\xFF" "A", "B"};
+            << bytes({"\xFF\xFE" "A\0\r\0\n\0B\0", 10}) << bytes("A\r\nB") << L{"A", "B"};
+        QTest::newRow("16-bit, the mark and one character") << bytes({"\xFF\xFE" "A\0", 4}) << bytes("A") << L{"A"};
+        QTest::newRow("16-bit with mark, odd size") << bytes({"\xFF\xFE" "A\0B", 5}) << bytes("A") << L{"A"};
+        QTest::newRow("16-bit, the mark's characters later")
+            << bytes({"A\0\xFF\0\xFE\0", 6}) << bytes("A\xFF\xFE") << L{"A\xFF\xFE"};
+        QTest::newRow("8-bit starting with the mark's bytes")
+            << bytes("\xFF\xFE" "AB") << bytes("\xFF\xFE" "AB") << L{"\xFF\xFE" "AB"};
         QTest::newRow("16-bit without mark") << bytes({"L\0o\0g\0", 6}) << bytes("Log") << L{"Log"};
         QTest::newRow("16-bit odd size loses last byte") << bytes({"A\0B\0C", 5}) << bytes("AB") << L{"AB"};
         QTest::newRow("16-bit LF breaks") << bytes({"A\0\n\0B\0\n\0", 8}) << bytes("A\r\nB\r\n") << L{"A", "B"};
@@ -139,8 +146,12 @@ private slots:
         LogLines doc;
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
-        auto image = decodeLogStream(readFileImage(writeFile(file).toStdString()));
+        const std::string path = writeFile(file).toStdString();
+        auto image = decodeLogStream(readFileImage(path));
         doc.loadFromImage(*image);
+        LogLines fromFile;
+        fromFile.loadFromFile(path);
+        QCOMPARE(bytes(textOf(fromFile)), text);
 
         QCOMPARE(bytes(textOf(doc)), text);
         QCOMPARE(doc.count(), lines.size());
@@ -311,6 +322,7 @@ private slots:
         for (char c : lines(Piece + 300))
             wide += QByteArray(1, c) + QByteArray(1, '\0');
         QTest::newRow("16-bit text") << wide;
+        QTest::newRow("16-bit text with mark") << "\xFF\xFE" + wide;
     }
 
     void loadFromFileMatchesLoadFromImage()
@@ -597,6 +609,8 @@ private slots:
         QTest::newRow("across blocks") << blocks << steps;
         QTest::newRow("16-bit, odd cuts") << widenedBytes(mixed) << QList<int>{4, 9, 15, 40, 41, 52, 53, int(2 * mixed.size())};
         QTest::newRow("16-bit from empty") << widenedBytes(mixed) << QList<int>{0, 4, 5, 14, int(2 * mixed.size())};
+        QTest::newRow("16-bit with mark, odd cuts")
+            << "\xFF\xFE" + widenedBytes(mixed) << QList<int>{0, 4, 5, 11, 42, 43, 54, int(2 + 2 * mixed.size())};
         QTest::newRow("16-bit across blocks") << widenedBytes(blocks) << QList<int>{100, 1001, 5000, int(2 * blocks.size())};
         const QByteArray big = QByteArray(qsizetype(9) << 20, 'b') + "\r\nend";
         QTest::newRow("past a load piece") << big << QList<int>{(5 << 20) + 1, (9 << 20) + 1, int(big.size())};
@@ -702,6 +716,10 @@ private slots:
         QTest::newRow("long, the same bytes and more") << big << big + "more\n" << int(LogLines::Growth::Grew);
         QTest::newRow("16-bit rewritten longer") << widenedBytes(log) << widenedBytes(log.left(20) + "other words\r\nand more\r\n") << replaced;
         QTest::newRow("16-bit now 8-bit") << widenedBytes("ab\r\n") << QByteArray("a b \r \n more") << replaced;
+        QTest::newRow("16-bit, its mark gone") << "\xFF\xFE" + widenedBytes(log) << widenedBytes(log + "more\r\n") << replaced;
+        QTest::newRow("16-bit, a mark put before") << widenedBytes(log) << "\xFF\xFE" + widenedBytes(log + "more\r\n") << replaced;
+        QTest::newRow("16-bit with mark, the same and more")
+            << "\xFF\xFE" + widenedBytes(big) << "\xFF\xFE" + widenedBytes(big + "more\r\n") << int(LogLines::Growth::Grew);
         QTest::newRow("16-bit, the same and more") << widenedBytes(big) << widenedBytes(big + "more\r\n") << int(LogLines::Growth::Grew);
     }
 

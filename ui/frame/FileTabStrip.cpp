@@ -44,7 +44,7 @@ FileTabStrip::FileTabStrip(QWidget *parent) : QTabBar(parent)
     minimizeAction_ = tabMenu_->addAction(QStringLiteral("&Minimize"));
     minimizeAction_->setObjectName(QStringLiteral("minimizeAction"));
     closeAction_ = tabMenu_->addAction(QStringLiteral("&Close"));
-    closeAction_->setObjectName(QStringLiteral("closeAction"));
+    closeAction_->setObjectName(QStringLiteral("closeTabAction"));
     connect(maximizeAction_, &QAction::triggered, this, guarded([this] { maximizeMenuTab(); }));
     connect(minimizeAction_, &QAction::triggered, this, guarded([this] { minimizeMenuTab(); }));
     connect(closeAction_, &QAction::triggered, this, guarded([this] { closeMenuTab(); }));

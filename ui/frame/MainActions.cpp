@@ -391,7 +391,7 @@ QAction *MainWindow::addButton(const char *name, Picture picture, const QString 
     action->setEnabled(enabled);
     toolBar_->addAction(action);
     if (QWidget *widget = toolBar_->widgetForAction(action)) {
-        widget->setObjectName(QLatin1String(name));
+        widget->setObjectName(QLatin1String(name) + QLatin1String("Widget"));  // the action has the name
         widget->setFixedSize(ButtonSize);
     }
     return action;
@@ -420,21 +420,22 @@ void MainWindow::buildToolBar()
     connect(openButton_, &QAction::triggered, openAction_, &QAction::trigger);
     saveButton_ = addButton("saveButton", Picture::Save, QStringLiteral("Save|Save current file"), false);
     connect(saveButton_, &QAction::triggered, this, guarded([this] { files_->save(); }));
-    addSeparator("saveSeparator");
+    addSeparator("saveGap");
     copyButton_ = addButton("copyButton", Picture::Copy, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
     copyCommand_->bind(copyButton_);
-    addSeparator("copySeparator");
+    addSeparator("copyGap");
     selectAllButton_ = addButton("selectAllButton", Picture::SelectAll, QStringLiteral("Select All|Select All"), false);
     selectAllCommand_->bind(selectAllButton_);
-    addSeparator("selectAllSeparator");
+    addSeparator("selectAllGap");
     matchingLinesButton_ = addButton("matchingLinesButton", Picture::MatchingLines,
-                                     QStringLiteral("Show Matching Lines|List every line that matches a pattern (Ctrl+Shift+F)"), false);
+                                     QStringLiteral("Show Matching Lines|List every line that matches a pattern (%1)")
+                                         .arg(keyText(matchingLinesCommand_->key())), false);
     matchingLinesCommand_->bind(matchingLinesButton_);
     extractPlayersButton_ = addButton("extractPlayersButton", Picture::Players, QStringLiteral("Extract players|Extract players"), false);
     connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::PlayersReport); }));
     extractCheatersButton_ = addButton("extractCheatersButton", Picture::Cheaters, QStringLiteral("Extract cheaters|Extract cheaters"), false);
     connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::CheatersReport); }));
-    addSeparator("followSeparator");
+    addSeparator("followGap");
     followButton_ = addButton("followButton", Picture::Follow, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
     followButton_->setCheckable(true);
     connect(followButton_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));

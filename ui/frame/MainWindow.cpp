@@ -34,7 +34,6 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
-#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMdiArea>
@@ -334,15 +333,15 @@ void MainWindow::chooseFont()
         font = fontChooser_(current);
     } else {
         bool ok = false;
-        // Fixed-pitch fonts keep the columns of a log lined up; the dialog lists only those, so
-        // a proportional font in use is offered as the system's fixed font at its size.
-        QFont offered = current;
-        if (!QFontInfo(current).fixedPitch()) {
-            offered = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            offered.setPointSizeF(QFontInfo(current).pointSizeF());
-        }
+        // The dialog offers the face the text is drawn in, at the size drawn: the family that
+        // the list of names resolved to. The usual face is proportional, so every face is listed.
+        const QFontInfo used(current);
+        QFont offered(used.family());
+        offered.setPointSizeF(used.pointSizeF());
+        offered.setWeight(QFont::Weight(used.weight()));
+        offered.setItalic(used.italic());
         const QFont picked = QFontDialog::getFont(&ok, offered, this, QStringLiteral("Font"),
-                                                  QFontDialog::MonospacedFonts);
+                                                  QFontDialog::DontUseNativeDialog);
         if (ok)
             font = picked;
     }

@@ -188,7 +188,7 @@ public:
     QAction *resetZoomAction() const { return resetZoomAction_; }
     QAction *fontAction() const { return fontAction_; }
     // Picks the font of the text views: the chooser returns the new font or nothing (tests
-    // set one; by default the font dialog, which offers fixed-pitch fonts).
+    // set one; by default the font dialog, which offers the font in use).
     using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;
     void setFontChooser(FontChooser chooser) { fontChooser_ = std::move(chooser); }
     void chooseFont();

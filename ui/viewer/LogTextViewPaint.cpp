@@ -18,6 +18,9 @@ constexpr int MarkedBarWidth = 2;  // within the left margin
 // Under a find match while the find dialog has the focus: brighter than anything else in the
 // text, and unlike the selection, which is not shown then.
 const QColor FindMarkerColour(255, 215, 0);
+// A marked line's whole row, laid over its background: light enough that the green text and a
+// rule's colours still read, strong enough to find the line at a glance.
+const QColor MarkedTint(255, 200, 0, 60);
 
 } // namespace
 
@@ -35,8 +38,10 @@ void LogTextView::Impl::paintLine(QPainter &p, std::int64_t line, int y, int vie
         matchSpentNs += clock.nsecsElapsed();
         if (lineLook.background.isValid())
             p.fillRect(QRect(0, y, viewWidth, lineHeight), lineLook.background);
-        if (lineLook.marked)
+        if (lineLook.marked) {
+            p.fillRect(QRect(0, y, viewWidth, lineHeight), MarkedTint);
             p.fillRect(QRect(0, y, MarkedBarWidth, lineHeight), MarkedColour);
+        }
     }
     // Run 0 is the text, run 1 the selected text; a rule's colour gets a run of its own.
     std::size_t textRun = 0;

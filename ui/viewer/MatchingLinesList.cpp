@@ -53,6 +53,8 @@ MatchingLinesList::MatchingLinesList(const zarv::LogLines &text, QWidget *parent
 int MatchingLinesList::rowHeight() const { return std::max(1, fontMetrics().height()); }
 int MatchingLinesList::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
 std::int64_t MatchingLinesList::firstVisibleRow() const { return verticalScrollBar()->value(); }
+bool MatchingLinesList::atEnd() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
+void MatchingLinesList::scrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
 
 void MatchingLinesList::updateBars()
 {

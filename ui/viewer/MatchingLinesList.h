@@ -37,6 +37,9 @@ public:
     // and scrolls it into view.
     void setCurrentRow(std::int64_t row, bool extend = false);
     std::int64_t firstVisibleRow() const;
+    // Whether the last row is in view (an empty list too), and bringing it there.
+    bool atEnd() const;
+    void scrollToEnd();
 
     bool hasSelectedText() const override;
     bool hasText() const override { return rowCount() > 0; }

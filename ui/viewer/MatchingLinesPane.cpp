@@ -52,7 +52,7 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     regex_->setObjectName(QStringLiteral("regexBox"));
     withMarks_ = new QCheckBox(tr("with &marks"), this);
     withMarks_->setObjectName(QStringLiteral("withMarksBox"));
-    withMarks_->setToolTip(tr("List the marked lines (Ctrl+F2) too"));
+    withMarks_->setToolTip(tr("List the marked lines (Strg+F2) too"));
     auto *excludeLabel = new QLabel(tr("Excl&ude:"), this);
     exclude_ = new QLineEdit(this);
     exclude_->setObjectName(QStringLiteral("excludeField"));
@@ -100,10 +100,14 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
         connect(field, &QLineEdit::returnPressed, this, guarded([this] { searchNow(); }));
         field->installEventFilter(this);
     }
-    for (QCheckBox *box : {matchCase_, wholeWord_, regex_, withMarks_})
+    for (QCheckBox *box : {matchCase_, wholeWord_, regex_, withMarks_}) {
         connect(box, &QCheckBox::toggled, this, guarded([this] { searchNow(); }));
+        box->installEventFilter(this);
+    }
+    close->installEventFilter(this);
+    list_->installEventFilter(this);
     connect(list_, &MatchingLinesList::chosen, this, &MatchingLinesPane::lineChosen);
-    connect(list_, &MatchingLinesList::escape, this, guarded([this] { stopSearch(); }));
+    connect(list_, &MatchingLinesList::escape, this, guarded([this] { escape(); }));
     writeStatus();
 }
 
@@ -155,6 +159,7 @@ void MatchingLinesPane::searchNow()
     typing_->stop();
     search_.reset();
     list_->clear();
+    tail_ = false;
     error_.clear();
     stopped_ = false;
     highlighter_.reset();
@@ -206,6 +211,8 @@ void MatchingLinesPane::poll()
     zarv::LineList found;
     search_->take(found);
     list(found);
+    if (tail_)
+        list_->scrollToEnd();
     if (finished) {
         error_ = QString::fromUtf8(search_->error().c_str());
         if (error_.isEmpty() && !stopped_)
@@ -226,6 +233,14 @@ void MatchingLinesPane::stopSearch()
     search_->wait();
     stopped_ = true;
     poll();
+}
+
+void MatchingLinesPane::escape()
+{
+    if (search_)
+        stopSearch();
+    else
+        emit closeRequested();
 }
 
 void MatchingLinesPane::finishSearch()
@@ -265,6 +280,8 @@ void MatchingLinesPane::textGrew()
 {
     if (search_ || (query_.pattern.empty() && query_.exclude.empty()) || !error_.isEmpty())
         return;
+    // A list that showed its end follows the log as a tail does.
+    tail_ = list_->atEnd();
     // The last line looked at may have gone on.
     const std::int64_t from = std::max<std::int64_t>(searchedTo_ - 1, 0);
     list_->dropFrom(from);
@@ -300,12 +317,18 @@ void MatchingLinesPane::writeStatus()
 
 bool MatchingLinesPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && search_) {
-            guard([this] { stopSearch(); });
-            return true;
-        }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        // Esc belongs to the pane while it has the focus, whatever a window around it binds it to.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            guard([this] { escape(); });
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && (watched == pattern_ || watched == exclude_)) {
         if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown) && list_->rowCount() > 0) {
             list_->setFocus();
             if (list_->currentRow() < 0)

@@ -72,6 +72,8 @@ private:
     void poll();
     void writeStatus();
     void stopMarking();
+    // Esc: stops the search that runs, else closes the pane.
+    void escape();
 
     LogTextView *view_;
     QLineEdit *pattern_;
@@ -94,4 +96,5 @@ private:
     QString error_;
     bool stopped_ = false;
     bool markingOff_ = false;  // the pattern ran away while painting
+    bool tail_ = false;        // the list showed its end when the text grew: it keeps showing it
 };

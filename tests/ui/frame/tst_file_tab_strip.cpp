@@ -217,7 +217,7 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::newRow("maximize") << "maximizeAction";
         QTest::newRow("minimize") << "minimizeAction";
-        QTest::newRow("close") << "closeAction";
+        QTest::newRow("close") << "closeTabAction";
     }
     void menuBesideTheTabsFailsAndChangesNothing()
     {
@@ -292,7 +292,7 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::newRow("minimize") << "minimizeAction";
         QTest::newRow("maximize") << "maximizeAction";
-        QTest::newRow("close") << "closeAction";
+        QTest::newRow("close") << "closeTabAction";
     }
     void menuWhileAnotherIsMaximized()
     {

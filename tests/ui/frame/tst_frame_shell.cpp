@@ -11,6 +11,7 @@
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ElidedStatusBar.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/ViewerStyle.h"
 #include "ui/frame/Commands.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
@@ -30,8 +31,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTimer>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QtTest>
 
 #include <stdexcept>
@@ -420,6 +424,65 @@ private slots:
         QSettings().setValue(QStringLiteral("view/font"), chosen.toString());
         MainWindow again;
         QCOMPARE(LogTextView::chosenFont(), chosen);
+    }
+
+    // Every object of the frame has a name of its own, so that a name finds one thing; names
+    // Qt gives its own parts ("qt_...") repeat by design.
+    void objectNamesAreUnique()
+    {
+        MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QHash<QString, const QObject *> owner;
+        for (const QObject *child : main.findChildren<QObject *>()) {
+            const QString name = child->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            if (const QObject *first = owner.value(name))
+                QFAIL(qPrintable(name + ": " + first->metaObject()->className() + ", " + child->metaObject()->className()));
+            owner.insert(name, child);
+        }
+        QVERIFY(owner.contains(QStringLiteral("closeAction")));
+    }
+
+    // A tool button's hint names its key as the menus do.
+    void toolButtonHintsNameKeysAsMenusDo()
+    {
+        MainWindow main;
+        for (const QAction *button : main.toolBar()->actions()) {
+            QVERIFY2(!button->statusTip().contains(QLatin1String("Ctrl+")), qPrintable(button->statusTip()));
+            QVERIFY2(!button->statusTip().contains(QLatin1String("Shift+")), qPrintable(button->statusTip()));
+        }
+        QVERIFY2(main.matchingLinesButton()->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")),
+                 qPrintable(main.matchingLinesButton()->statusTip()));
+    }
+
+    // The font dialog opens on the face and size the text is drawn in, the usual one included.
+    void fontDialogOffersTheFontInUse()
+    {
+        const QFont before = LogTextView::chosenFont();
+        LogTextView::setChosenFont(viewerFont());
+        MainWindow main;
+        QFont offered;
+        bool seen = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFontDialog *>(w); dialog && dialog->isVisible()) {
+                    offered = dialog->currentFont();
+                    seen = true;
+                    dialog->reject();
+                }
+        });
+        closer.start(10);
+        main.fontAction()->trigger();
+        closer.stop();
+        QVERIFY(seen);
+        const QFontInfo used(viewerFont());
+        QCOMPARE(offered.family(), used.family());
+        QVERIFY2(std::abs(offered.pointSizeF() - used.pointSizeF()) <= 1, qPrintable(offered.toString()));
+        QCOMPARE(LogTextView::chosenFont().toString(), viewerFont().toString());  // cancelled
+        LogTextView::setChosenFont(before);
     }
 };
 

@@ -3,7 +3,9 @@
 // pane lists them with the matches.
 #include "tests/support/FileFixtures.h"
 #include "tests/support/RowPixels.h"
+#include "ui/common/ViewerStyle.h"
 #include "ui/frame/Commands.h"
+#include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/MatchingLinesPane.h"
 
 #include <QCheckBox>
@@ -45,7 +47,11 @@ class TestMarks : public QObject {
 
 private slots:
     void init() { f.setUp(); }
-    void cleanup() { f.tearDown(); }
+    void cleanup()
+    {
+        HighlightRules::shared().setRules({});
+        f.tearDown();
+    }
 
     void keysMoveBetweenMarks_data()
     {
@@ -99,6 +105,36 @@ private slots:
         QVERIFY(viewer->marks().empty());
         QVERIFY(rowPixel(viewer->textView(), 1, 0) != MarkBar);
         QCOMPARE(changed.size(), 2);
+    }
+
+    // A mark tints its row to the right edge, over a rule's background too, lightly enough
+    // that the row keeps its own colour underneath.
+    void markTintsTheWholeRow_data()
+    {
+        QTest::addColumn<QColor>("ruleBackground");
+        QTest::newRow("plain line") << QColor();
+        QTest::newRow("a rule's background") << QColor(0, 120, 120);
+    }
+    void markTintsTheWholeRow()
+    {
+        QFETCH(QColor, ruleBackground);
+        if (ruleBackground.isValid())
+            HighlightRules::shared().setRules({{QStringLiteral("l2"), false, true, QColor(), ruleBackground}});
+        LogViewer *viewer = f.open(QStringLiteral("marks.log"), TenLines);
+        QVERIFY(viewer);
+        LogTextView *view = viewer->textView();
+        const QColor unmarked = rowPixel(view, 2, -3);
+        QCOMPARE(unmarked, ruleBackground.isValid() ? ruleBackground : ViewerBackground);
+        viewer->toggleMark(2);
+        const QColor tinted = rowPixel(view, 2, -3);
+        QVERIFY(tinted != unmarked);
+        QCOMPARE(rowPixel(view, 2, 0), MarkBar);
+        for (int dc : {tinted.red() - unmarked.red(), tinted.green() - unmarked.green(), tinted.blue() - unmarked.blue()})
+            QVERIFY2(std::abs(dc) <= 80, qPrintable(tinted.name()));
+        if (!ruleBackground.isValid())  // the green text stays far brighter than its row
+            QVERIFY(ViewerText.lightness() - tinted.lightness() > 60);
+        QCOMPARE(rowPixel(view, 1, -3), ViewerBackground);
+        QCOMPARE(rowPixel(view, 3, -3), ViewerBackground);
     }
 
     // The mark commands serve the active log viewer only.

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <unistd.h>
 
@@ -231,6 +232,77 @@ private slots:
         pane->finishSearch();
         QCOMPARE(pane->listed().size(), 400000 / 7 + 1);
         QCOMPARE(readBytes(viewer->filePath()), log);
+    }
+
+    // Esc in the pane stops the search that runs; with none running it closes the pane,
+    // wherever in the pane the focus is.
+    void escStopsTheSearchThenCloses_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("pattern") << "patternField";
+        QTest::newRow("exclude") << "excludeField";
+        QTest::newRow("list") << "matchingLinesList";
+        QTest::newRow("a box") << "matchCaseBox";
+    }
+    void escStopsTheSearchThenCloses()
+    {
+        QFETCH(QString, focus);
+        QByteArray log;
+        for (int i = 0; i < 20000; ++i)
+            log += "12:00 line " + QByteArray::number(i) + " wolf_pack\r\n";
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), log);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("wolf_pack"));
+        QWidget *target = pane->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        // Nothing hands the search's end over before the next turn of the event loop.
+        pane->patternField()->setText(QStringLiteral("line"));
+        pane->searchNow();
+        QVERIFY(pane->searching());
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!pane->searching());
+        QVERIFY(pane->statusText().endsWith(QStringLiteral(" - stopped")));
+        QVERIFY(viewer->matchingLinesShown());
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!viewer->matchingLinesShown());
+        QVERIFY(viewer->textView()->hasFocus());
+        QVERIFY(errors_.isEmpty());
+    }
+
+    // On a followed log, a list that shows its last row keeps showing it as lines arrive; one
+    // scrolled elsewhere stays where it is.
+    void followedLogListKeepsItsTail_data()
+    {
+        QTest::addColumn<bool>("atEnd");
+        QTest::newRow("at the end") << true;
+        QTest::newRow("scrolled up") << false;
+    }
+    void followedLogListKeepsItsTail()
+    {
+        QFETCH(bool, atEnd);
+        QByteArray log;
+        for (int i = 0; i < 300; ++i)
+            log += "12:00 wolf_pack " + QByteArray::number(i) + "\r\n";
+        LogViewer *viewer = f.open(QStringLiteral("server.log"), log);
+        viewer->showMatchingLines();
+        MatchingLinesPane *pane = viewer->matchingLines();
+        search(pane, QStringLiteral("wolf_pack"));
+        viewer->setFollowing(true);
+        QScrollBar *bar = pane->list()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 10);
+        bar->setValue(atEnd ? bar->maximum() : 5);
+        QFile file(viewer->filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("12:01 wolf_pack late\r\n12:02 wolf_pack later\r\n") > 0);
+        file.close();
+        const int before = bar->maximum();
+        viewer->checkFile();
+        pane->finishSearch();
+        QCOMPARE(pane->listed().size(), 302);
+        QCOMPARE(bar->maximum(), before + 2);
+        QCOMPARE(bar->value(), atEnd ? bar->maximum() : 5);
     }
 
     void closingThePaneStopsHighlighting()
