@@ -710,8 +710,12 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && qstrcmp(argv[1], StartOnce) == 0) {
         // A start that reads a device for ever ends here instead of taking the machine's memory.
+        // AddressSanitizer reserves far more address space than that for itself and caps its heap
+        // on its own.
+#ifndef __SANITIZE_ADDRESS__
         const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         QApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
         QCoreApplication::setApplicationName(QStringLiteral("zarv-viewer"));
