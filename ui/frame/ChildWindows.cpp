@@ -184,23 +184,20 @@ QList<MdiChild *> ChildWindows::stackingOrder() const
 
 void ChildWindows::restack(const QList<MdiChild *> &backToFront)
 {
+    const auto open = [](MdiChild *form) { return form && !form->isClosed() && form->subWindow(); };
     MdiChild *front = nullptr;
-    for (MdiChild *form : backToFront) {
-        if (!form || form->isClosed() || !form->subWindow())
-            continue;
-        form->subWindow()->raise();
-        if (!form->subWindow()->isMinimized())
+    for (MdiChild *form : backToFront)
+        if (open(form) && !form->subWindow()->isMinimized())
             front = form;
+    if (front) {
+        const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+        show(front);
+        area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
     }
-    if (!front)
-        return;
-    const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
-    show(front);
-    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
-    // The minimized ones that lay in front of it lie there again.
-    for (qsizetype i = backToFront.indexOf(front) + 1; i < backToFront.size(); ++i)
-        if (MdiChild *form = backToFront[i]; form && !form->isClosed() && form->subWindow())
+    // After the activation, which restacks windows of its own accord.
+    for (MdiChild *form : backToFront)
+        if (open(form))
             form->subWindow()->raise();
 }
 

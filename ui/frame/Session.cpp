@@ -438,6 +438,10 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
                 frame->childWindows()->place(made.form, made.place.normal, made.place.state);
                 order.append(made.form);
             }
+            // Logs named on the command line, opened in the same run, stay in front.
+            for (MdiChild *form : frame->childWindows()->stackingOrder())
+                if (!order.contains(form))
+                    order.append(form);
             frame->childWindows()->restack(order);
         }), Qt::SingleShotConnection);
     } else {

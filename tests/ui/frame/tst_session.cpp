@@ -328,17 +328,25 @@ private slots:
         MainWindow *first = startFrame();
         first->files()->openFiles(paths);
         waitOpened(first);
-        // Neither the order they were opened in nor the tab order.
-        first->childWindows()->show(viewerOf(first, paths[0]));
+        // Not the order they were opened in, with the active one in front.
         first->childWindows()->show(viewerOf(first, paths[2]));
         first->childWindows()->show(viewerOf(first, paths[1]));
+        first->childWindows()->show(viewerOf(first, paths[0]));
         const QStringList stacked = stackedTitles(first);
-        QCOMPARE(stacked, QStringList({"a.log", "c.log", "b.log"}));
+        QCOMPARE(stacked, QStringList({"c.log", "b.log", "a.log"}));
         endFrame(first);
 
-        MainWindow *second = startFrame();
-        QCOMPARE(stackedTitles(second), stacked);
-        QCOMPARE(second->childWindows()->active(), viewerOf(second, paths[1]));
+        // Started with a log named on the command line: that one comes in front of them.
+        const QString named = dir.filePath(QStringLiteral("named.log"));
+        QVERIFY(writeBytes(named, manyLines()));
+        auto *second = new MainWindow;
+        second->restoreSession();
+        second->show();
+        second->reopenSession();
+        second->files()->openFiles({named});
+        waitOpened(second);
+        QCOMPARE(stackedTitles(second), stacked + QStringList{"named.log"});
+        QCOMPARE(second->childWindows()->active(), viewerOf(second, named));
         endFrame(second);
     }
 
