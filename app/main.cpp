@@ -1,7 +1,8 @@
 // The program block: the application, its title, the main frame, the hidden About box,
 // and the event loop until the frame closes. Files named on the command line go to the frame
 // already running for this user and display, if there is one; else they open once the frame
-// is up, beside the logs of the last session, as if chosen in the Open dialog.
+// is up, beside the logs of the last session, as if chosen in the Open dialog; with
+// --new-window they open alone in a frame of its own, which leaves the session as it was.
 
 #include "ui/frame/Application.h"
 #include "ui/frame/AboutDialog.h"
@@ -35,7 +36,8 @@ int main(int argc, char *argv[])
     frame->setAttribute(Qt::WA_DeleteOnClose);  // closing the frame frees it and ends the program
     QObject::connect(frame, &QObject::destroyed, &app, &QCoreApplication::quit);
     frame->setAboutDialog(new AboutDialog(frame));
-    frame->restoreSession();
+    // A frame of its own shows only its files; the session stays the first frame's.
+    frame->restoreSession(!newWindow);
 
     frame->connectInstance(&instance);
 

@@ -146,6 +146,61 @@ void ChildWindows::minimize(MdiChild *form)
     area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
 }
 
+void ChildWindows::place(MdiChild *form, const QRect &normal, Qt::WindowState state)
+{
+    if (!form || form->isClosed() || !form->subWindow())
+        return;
+    QMdiSubWindow *window = form->subWindow();
+    // Qt's area maximizes a window shown while another is maximized.
+    const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    if (state == Qt::WindowMaximized) {
+        window->showMaximized();
+    } else if (state == Qt::WindowMinimized) {
+        minimize(form);
+    } else {
+        if (window->isMinimized() || window->isMaximized())
+            window->showNormal();
+        // Settings from elsewhere may hold any place: the window stays within the area.
+        const QSize room = area_->viewport()->size();
+        if (normal.isValid() && room.width() > 0 && room.height() > 0) {
+            const QSize size = normal.size().boundedTo(room).expandedTo(window->minimumSizeHint());
+            const int x = std::clamp(normal.x(), 0, std::max(0, room.width() - size.width()));
+            const int y = std::clamp(normal.y(), 0, std::max(0, room.height() - size.height()));
+            window->setGeometry(QRect(QPoint(x, y), size));
+        }
+    }
+    area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
+}
+
+QList<MdiChild *> ChildWindows::stackingOrder() const
+{
+    QList<MdiChild *> forms;
+    for (QMdiSubWindow *window : area_->subWindowList(QMdiArea::StackingOrder))
+        if (MdiChild *form = formOf(window); form && !form->isClosed())
+            forms.append(form);
+    return forms;
+}
+
+void ChildWindows::restack(const QList<MdiChild *> &backToFront)
+{
+    const auto open = [](MdiChild *form) { return form && !form->isClosed() && form->subWindow(); };
+    MdiChild *front = nullptr;
+    for (MdiChild *form : backToFront)
+        if (open(form) && !form->subWindow()->isMinimized())
+            front = form;
+    if (front) {
+        const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+        show(front);
+        area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
+    }
+    // After the activation, which restacks windows of its own accord.
+    for (MdiChild *form : backToFront)
+        if (open(form))
+            form->subWindow()->raise();
+}
+
 QList<MdiChild *> ChildWindows::liveTiled() const
 {
     QList<MdiChild *> forms;

@@ -45,6 +45,14 @@ public:
     void minimizeAll();
     void arrangeIcons();
 
+    // The session: where a window stood, and the windows from back to front.
+    // Its normal place (fitted into the area), shown in state.
+    void place(MdiChild *form, const QRect &normal, Qt::WindowState state);
+    QList<MdiChild *> stackingOrder() const;
+    // Stacks the windows back to front and activates the frontmost one that is not minimized;
+    // windows not named stay behind them.
+    void restack(const QList<MdiChild *> &backToFront);
+
     // Stop all events (the frame is going away).
     void shutdown();
 

@@ -388,17 +388,17 @@ bool MainWindow::cycleFocus(bool backwards)
 
 // --- the session and the recent logs --------------------------------------------------------
 
-void MainWindow::restoreSession()
+void MainWindow::restoreSession(bool keepsSession)
 {
     const QString damaged = Session::checkSettings();
     if (!damaged.isEmpty())
         showNote(damaged);
     // The first run keeps the frame's own first size and place.
-    if (Session::restoreFrame(this))
+    if (keepsSession && Session::restoreFrame(this))
         placed_ = true;
     recentLogs_->load();
     reopenLogsAction_->setChecked(Session::reopensLogs());
-    keepsSession_ = true;
+    keepsSession_ = keepsSession;
 }
 
 void MainWindow::reopenSession()

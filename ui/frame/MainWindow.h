@@ -166,7 +166,9 @@ public:
     // --- the session and the recent logs ----------------------------------------------------
     // Before the frame is shown: checks the settings, gives the frame the state it was left
     // in and reads the recent logs; from now on they and the session are kept in the settings.
-    void restoreSession();
+    // A frame of its own (--new-window) shows only the logs it is given: it neither gives back
+    // nor keeps the session, which stays the one frame's that restored it.
+    void restoreSession(bool keepsSession = true);
     // Opens the logs of the last session (unless Reopen Logs at Start is off).
     void reopenSession();
     // Keeps the frame's state and open logs (once, at exit).

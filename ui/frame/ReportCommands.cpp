@@ -229,9 +229,27 @@ ReportCommands::ReportCommands(ChildWindows *children, SelectedViewer selectedVi
 void ReportCommands::extract(const zarv::ReportKind &kind)
 {
     LogViewer *viewer = selectedViewer_();
-    std::optional<WaitCursor> busy(std::in_place);
     // A viewer that follows its log gets a live window, even one without rows yet.
-    const bool following = viewer->following();
+    show(kind, viewer, viewer->following());
+}
+
+ReportWindow *ReportCommands::extractLive(const zarv::ReportKind &kind, LogViewer *viewer)
+{
+    return show(kind, viewer, true);
+}
+
+QList<ReportCommands::Live> ReportCommands::liveWindows() const
+{
+    QList<Live> windows;
+    for (const Kept &kept : live_)
+        if (kept.window && !kept.window->isClosed() && kept.viewer && !kept.viewer->isClosed())
+            windows.append({kept.window, kept.viewer, kept.kind});
+    return windows;
+}
+
+ReportWindow *ReportCommands::show(const zarv::ReportKind &kind, LogViewer *viewer, bool following)
+{
+    std::optional<WaitCursor> busy(std::in_place);
     std::unique_ptr<ReportWindow> live(following ? newWindow_(kind) : nullptr);
     auto target = std::make_shared<JumpTarget>();
     target->viewer = viewer;
@@ -239,9 +257,13 @@ void ReportCommands::extract(const zarv::ReportKind &kind)
     if (rows.rows() == 0 && !live) {
         busy.reset();
         showInformation(fromAscii(kind.nothingFound));
-        return;
+        return nullptr;
     }
     auto *result = live ? live.release() : newWindow_(kind);
+    if (following) {
+        std::erase_if(live_, [](const Kept &kept) { return !kept.window; });
+        live_.push_back({result, viewer, &kind});
+    }
     children_->add(result);
     result->setWindowTitle(fromAscii(kind.captionPrefix) + viewer->windowTitle());
     result->grid()->setRows(std::move(rows));
@@ -252,5 +274,6 @@ void ReportCommands::extract(const zarv::ReportKind &kind)
         guard([&] { showRowLine(children_, *target, result, row, line); });
     });
     children_->show(result);
+    return result;
 }
 

@@ -4,7 +4,11 @@
 
 #include <QObject>
 
+#include <QList>
+#include <QPointer>
+
 #include <functional>
+#include <vector>
 
 namespace zarv {
 struct ReportKind;
@@ -27,9 +31,27 @@ public:
     // One handler for both reports: the rows of the selected log into a new window, or the
     // kind's "nothing found" message.
     void extract(const zarv::ReportKind &kind);
+    // A live window of the kind on viewer, following or not (the session makes them anew).
+    ReportWindow *extractLive(const zarv::ReportKind &kind, LogViewer *viewer);
+
+    // The open live windows whose viewer is open, oldest first.
+    struct Live {
+        ReportWindow *window;
+        LogViewer *viewer;
+        const zarv::ReportKind *kind;
+    };
+    QList<Live> liveWindows() const;
 
 private:
+    ReportWindow *show(const zarv::ReportKind &kind, LogViewer *viewer, bool live);
+
     ChildWindows *children_;
     SelectedViewer selectedViewer_;
     WindowFactory newWindow_;
+    struct Kept {
+        QPointer<ReportWindow> window;
+        QPointer<LogViewer> viewer;
+        const zarv::ReportKind *kind;
+    };
+    std::vector<Kept> live_;
 };

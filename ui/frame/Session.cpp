@@ -1,6 +1,11 @@
 #include "ui/frame/Session.h"
 
+#include "analysis/ReportKind.h"
+#include "ui/frame/ChildWindows.h"
 #include "ui/frame/FileCommands.h"
+#include "ui/frame/OpenQueue.h"
+#include "ui/frame/ReportCommands.h"
+#include "ui/reports/ReportWindow.h"
 #include "ui/frame/FileTabStrip.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/FrameLayout.h"
@@ -16,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
@@ -23,7 +30,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include <sys/stat.h>
@@ -170,6 +179,51 @@ QStringList cutLists(const QSettings &settings)
     return cut;
 }
 
+const QString Maximized = QStringLiteral("maximized");
+const QString Minimized = QStringLiteral("minimized");
+
+// The live report windows a log's entry keeps, under these prefixes.
+struct LiveKind {
+    const zarv::ReportKind *kind;
+    QString prefix;
+};
+const LiveKind LiveKinds[] = {{&zarv::PlayersReport, QStringLiteral("players/")},
+                              {&zarv::CheatersReport, QStringLiteral("cheaters/")}};
+
+// A child window's place, kept in its log's entry under prefix.
+void writePlace(QSettings &settings, const QString &prefix, const MdiChild *form, const QList<MdiChild *> &stack)
+{
+    const QMdiSubWindow *window = form->subWindow();
+    if (!window)
+        return;
+    if (window->isMaximized() || window->isMinimized()) {
+        settings.setValue(prefix + QStringLiteral("state"), window->isMaximized() ? Maximized : Minimized);
+    } else {
+        const QRect place = window->geometry();
+        settings.setValue(prefix + QStringLiteral("x"), place.x());
+        settings.setValue(prefix + QStringLiteral("y"), place.y());
+        settings.setValue(prefix + QStringLiteral("width"), place.width());
+        settings.setValue(prefix + QStringLiteral("height"), place.height());
+    }
+    settings.setValue(prefix + QStringLiteral("stack"), stack.indexOf(const_cast<MdiChild *>(form)));
+}
+
+Session::Place readPlace(const QSettings &settings, const QString &prefix)
+{
+    // Far beyond any screen, and no sum of two overflows; the area fits them further.
+    constexpr std::int64_t Far = 1 << 24;
+    const auto number = [&](const QString &key) { return int(std::min(readCount(settings, prefix + key), Far)); };
+    Session::Place place;
+    const QString state = settings.value(prefix + QStringLiteral("state")).toString();
+    place.state = state == Maximized ? Qt::WindowMaximized : state == Minimized ? Qt::WindowMinimized : Qt::WindowNoState;
+    if (settings.contains(prefix + QStringLiteral("width")))
+        place.normal = QRect(number(QStringLiteral("x")), number(QStringLiteral("y")), number(QStringLiteral("width")),
+                             number(QStringLiteral("height")));
+    if (settings.contains(prefix + QStringLiteral("stack")))
+        place.stack = std::min(readCount(settings, prefix + QStringLiteral("stack")), Far);
+    return place;
+}
+
 } // namespace
 
 namespace Session {
@@ -254,6 +308,8 @@ void save(const MainWindow *frame)
     settings.setValue(FolderKey, frame->folderTree()->selectedPath());
 
     FileTabStrip *tabs = frame->fileTabs();
+    const QList<MdiChild *> stack = frame->childWindows()->stackingOrder();
+    const QList<ReportCommands::Live> live = frame->reports()->liveWindows();
     settings.remove(LogsKey);
     settings.beginWriteArray(LogsKey);
     int written = 0;
@@ -271,6 +327,15 @@ void save(const MainWindow *frame)
         settings.setValue(QStringLiteral("caretLine"), qlonglong(view->lines().lineOfOffset(view->caretPos())));
         settings.setValue(QStringLiteral("firstLine"), qlonglong(view->firstVisibleLine()));
         settings.setValue(QStringLiteral("following"), viewer->following());
+        settings.setValue(QStringLiteral("tail"), view->caretPos() == view->lines().size() && view->selLength() == 0);
+        writePlace(settings, QString(), viewer, stack);
+        for (const LiveKind &kind : LiveKinds) {
+            const auto window = std::find_if(live.begin(), live.end(), [&](const ReportCommands::Live &w) {
+                return w.viewer == viewer && w.kind == kind.kind;
+            });
+            if (window != live.end())
+                writePlace(settings, kind.prefix, window->window, stack);
+        }
     }
     settings.endArray();
     settings.setValue(ActiveKey, active);
@@ -314,6 +379,11 @@ QList<OpenLog> savedLogs()
         log.caretLine = readCount(settings, QStringLiteral("caretLine"));
         log.firstLine = readCount(settings, QStringLiteral("firstLine"));
         log.following = settings.value(QStringLiteral("following")).toBool();
+        log.tail = settings.value(QStringLiteral("tail")).toBool();
+        log.place = readPlace(settings, QString());
+        for (const LiveKind &kind : LiveKinds)
+            if (settings.contains(kind.prefix + QStringLiteral("stack")))
+                log.live.append({kind.kind, readPlace(settings, kind.prefix)});
         logs.append(log);
     }
     settings.endArray();
@@ -327,6 +397,12 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
     QStringList refused[std::size(kinds)];
     QSet<QString> skipped;
     FileCommands *files = frame->files();
+    // The windows made, by where they lay from back to front.
+    struct Made {
+        QPointer<MdiChild> form;
+        Place place;
+    };
+    auto stacked = std::make_shared<std::multimap<std::int64_t, Made>>();
     // Opened one after the other between events: a session of many logs keeps the frame alive.
     for (const OpenLog &log : logs) {
         const NotALog kind = kindOf(log.path);
@@ -335,18 +411,47 @@ QString reopen(MainWindow *frame, const QList<OpenLog> &logs)
             skipped.insert(log.path);
             continue;
         }
-        files->openLater(log.path, [log](LogViewer *viewer) {
+        files->openLater(log.path, [log, frame, stacked](LogViewer *viewer) {
             viewer->restorePlace(log.caretLine, log.firstLine);
             if (log.following)
                 viewer->setFollowing(true);
+            if (log.following && log.tail)
+                viewer->textView()->setSelection(viewer->textView()->lines().size(), 0);
+            ChildWindows *children = frame->childWindows();
+            children->place(viewer, log.place.normal, log.place.state);
+            stacked->emplace(log.place.stack, Made{viewer, log.place});
+            for (const LivePlace &live : log.live) {
+                ReportWindow *window = frame->reports()->extractLive(*live.kind, viewer);
+                children->place(window, live.place.normal, live.place.state);
+                stacked->emplace(live.place.stack, Made{window, live.place});
+            }
         });
     }
-    // The log that was selected comes forward again.
-    QSettings settings;
-    bool ok = false;
-    const int active = settings.value(ActiveKey).toInt(&ok);
-    if (ok && active >= 0 && active < logs.size() && !skipped.contains(logs[active].path))
-        files->openLater(logs[active].path, {});
+    if (std::any_of(logs.begin(), logs.end(), [](const OpenLog &log) { return log.place.stack >= 0; })) {
+        // Once all are open: stacked as they were, the frontmost one active. The states once
+        // more: a window shown later may have changed an earlier one's.
+        QObject::connect(files->openQueue(), &OpenQueue::finished, frame, guarded([frame, stacked] {
+            QList<MdiChild *> order;
+            for (const auto &[stack, made] : *stacked) {
+                if (!made.form)
+                    continue;
+                frame->childWindows()->place(made.form, made.place.normal, made.place.state);
+                order.append(made.form);
+            }
+            // Logs named on the command line, opened in the same run, stay in front.
+            for (MdiChild *form : frame->childWindows()->stackingOrder())
+                if (!order.contains(form))
+                    order.append(form);
+            frame->childWindows()->restack(order);
+        }), Qt::SingleShotConnection);
+    } else {
+        // Settings of an earlier version: the log that was selected comes forward again.
+        QSettings settings;
+        bool ok = false;
+        const int active = settings.value(ActiveKey).toInt(&ok);
+        if (ok && active >= 0 && active < logs.size() && !skipped.contains(logs[active].path))
+            files->openLater(logs[active].path, {});
+    }
     QStringList notes;
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         const QStringList &paths = refused[k];

@@ -5,21 +5,43 @@
 // default), so an exit cut short leaves the old file whole.
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
 
 class MainWindow;
+namespace zarv {
+struct ReportKind;
+}
 
 namespace Session {
 
-// One open log: where its caret and its view stood, and whether it followed the file.
+// Where a child window stood: its normal place (null: none kept), its state, and where it lay
+// from back (0) to front (-1: not known).
+struct Place {
+    QRect normal;
+    Qt::WindowState state = Qt::WindowNoState;
+    std::int64_t stack = -1;
+};
+
+// A live report window of a log.
+struct LivePlace {
+    const zarv::ReportKind *kind = nullptr;
+    Place place;
+};
+
+// One open log: where its caret and its view stood, whether it followed the file with the caret
+// at the end of the text, its window's place and its live report windows.
 struct OpenLog {
     QString path;
     std::int64_t caretLine = 0;
     std::int64_t firstLine = 0;
     bool following = false;
+    bool tail = false;
+    Place place;
+    QList<LivePlace> live;
 };
 
 // The most logs a session keeps and reads back.
@@ -48,7 +70,8 @@ QString notALog(const QString &path);
 bool reopensLogs();
 void setReopensLogs(bool on);
 
-// Keeps the frame's state and its first LogLimit open logs, in tab order.
+// Keeps the frame's state and its first LogLimit open logs, in tab order, with the places of
+// their windows and of their live report windows.
 void save(const MainWindow *frame);
 // Gives the frame its geometry, tool bar, splitters and folder of the last run, before it is
 // shown. False on the first run: then the frame keeps its own first state.
@@ -56,7 +79,8 @@ bool restoreFrame(MainWindow *frame);
 // The logs the last run had open, at most LogLimit.
 QList<OpenLog> savedLogs();
 // Opens the logs that still exist (one after the other between events), each with its caret
-// line, view and follow state; the missing ones, folders and other files that are no logs are
+// line, view and follow state, its window's place and its live report windows; once all are
+// open the windows are stacked as they were. The missing ones, folders and other files that are no logs are
 // named in one note. Returns the note, or an empty string.
 QString reopen(MainWindow *frame, const QList<OpenLog> &logs);
 

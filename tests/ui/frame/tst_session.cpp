@@ -4,10 +4,15 @@
 
 #include "tests/support/FileFixtures.h"
 
+#include "analysis/ReportKind.h"
+#include "ui/frame/ChildWindows.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/OpenQueue.h"
 #include "ui/frame/RecentLogs.h"
+#include "ui/frame/ReportCommands.h"
+#include "ui/reports/ReportWindow.h"
+#include "ui/reports/ResultGrid.h"
 #include "ui/frame/Session.h"
 #include "ui/frame/SingleInstance.h"
 #include "ui/viewer/HighlightRules.h"
@@ -15,6 +20,8 @@
 #include <QDialog>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -106,6 +113,32 @@ bool selectFolderFromRoot(FolderTree *tree, const QString &folder)
         return false;
     tree->setCurrentItem(item);
     return true;
+}
+
+// The child windows' captions from back to front.
+QStringList stackedTitles(MainWindow *frame)
+{
+    QStringList titles;
+    for (MdiChild *form : frame->childWindows()->stackingOrder())
+        titles.append(form->windowTitle());
+    return titles;
+}
+
+// What the settings keep of the session (the recent logs are every frame's).
+QMap<QString, QVariant> sessionSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("session"));
+    QMap<QString, QVariant> values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+bool appendBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
 QString settingsFile() { return QSettings().fileName(); }
@@ -213,6 +246,192 @@ private slots:
         QCOMPARE(openPaths(third), QStringList());
         QVERIFY(!third->reopenLogsAction()->isChecked());
         endFrame(third);
+    }
+
+    void windowPlacesComeBack_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("normal") << int(Qt::WindowNoState) << QRect(37, 23, 411, 233);
+        QTest::newRow("maximized") << int(Qt::WindowMaximized) << QRect();
+        QTest::newRow("minimized") << int(Qt::WindowMinimized) << QRect();
+    }
+    void windowPlacesComeBack()
+    {
+        QFETCH(int, state);
+        QFETCH(QRect, place);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        const QString b = dir.filePath(QStringLiteral("b.log"));
+        QVERIFY(writeBytes(a, manyLines()));
+        QVERIFY(writeBytes(b, manyLines()));
+        MainWindow *first = startFrame();
+        first->files()->openFiles({a, b});
+        waitOpened(first);
+        LogViewer *viewer = viewerOf(first, a);
+        ChildWindows *children = first->childWindows();
+        if (state == Qt::WindowMaximized)
+            children->maximize(viewer);
+        else if (state == Qt::WindowMinimized)
+            children->minimize(viewer);
+        else
+            viewer->subWindow()->setGeometry(place);
+        const QRect otherPlace = viewerOf(first, b)->subWindow()->geometry();
+        endFrame(first);
+
+        MainWindow *second = startFrame();
+        QCOMPARE(openPaths(second), QStringList({a, b}));
+        const QMdiSubWindow *window = viewerOf(second, a)->subWindow();
+        QCOMPARE(int(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)), state);
+        if (place.isValid())
+            QCOMPARE(window->geometry(), place);
+        if (state != Qt::WindowMaximized) {
+            QVERIFY(!viewerOf(second, b)->subWindow()->isMaximized());
+            QCOMPARE(viewerOf(second, b)->subWindow()->geometry(), otherPlace);
+        }
+        endFrame(second);
+    }
+
+    void hostilePlacesStayInTheArea_data()
+    {
+        QTest::addColumn<QByteArray>("place");
+        QTest::newRow("far off") << QByteArray("x=-99999999\ny=2147483647\nwidth=300\nheight=200");
+        QTest::newRow("huge") << QByteArray("x=5\ny=5\nwidth=2147483648\nheight=4294967296");
+        QTest::newRow("not numbers") << QByteArray("x=a\ny=\nwidth=1e99\nheight=-0");
+    }
+    void hostilePlacesStayInTheArea()
+    {
+        QFETCH(QByteArray, place);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        QVERIFY(writeBytes(a, manyLines()));
+        QByteArray text = "[session]\nlogs\\size=1\nlogs\\1\\path=" + a.toUtf8() + "\nlogs\\1\\stack=0\n";
+        for (const QByteArray &line : place.split('\n'))
+            text += "logs\\1\\" + line + '\n';
+        QVERIFY(writeBytes(settingsFile(), text));
+        MainWindow *frame = startFrame();
+        QCOMPARE(openPaths(frame), QStringList({a}));
+        const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+        const QRect window = viewerOf(frame, a)->subWindow()->geometry();
+        QVERIFY2(area.contains(window), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+        endFrame(frame);
+    }
+
+    void stackingOrderComesBack()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const char *name : {"a.log", "b.log", "c.log"}) {
+            paths.append(dir.filePath(QLatin1String(name)));
+            QVERIFY(writeBytes(paths.last(), manyLines()));
+        }
+        MainWindow *first = startFrame();
+        first->files()->openFiles(paths);
+        waitOpened(first);
+        // Not the order they were opened in, with the active one in front.
+        first->childWindows()->show(viewerOf(first, paths[2]));
+        first->childWindows()->show(viewerOf(first, paths[1]));
+        first->childWindows()->show(viewerOf(first, paths[0]));
+        const QStringList stacked = stackedTitles(first);
+        QCOMPARE(stacked, QStringList({"c.log", "b.log", "a.log"}));
+        endFrame(first);
+
+        // Started with a log named on the command line: that one comes in front of them.
+        const QString named = dir.filePath(QStringLiteral("named.log"));
+        QVERIFY(writeBytes(named, manyLines()));
+        auto *second = new MainWindow;
+        second->restoreSession();
+        second->show();
+        second->reopenSession();
+        second->files()->openFiles({named});
+        waitOpened(second);
+        QCOMPARE(stackedTitles(second), stacked + QStringList{"named.log"});
+        QCOMPARE(second->childWindows()->active(), viewerOf(second, named));
+        endFrame(second);
+    }
+
+    void followedLogAtItsEndComesBackTailing()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        // The last line unfinished: the end of the text is not the start of a line.
+        QVERIFY(writeBytes(a, manyLines() + "line 200"));
+        MainWindow *first = startFrame();
+        first->files()->openFiles({a});
+        waitOpened(first);
+        LogViewer *viewer = viewerOf(first, a);
+        viewer->setFollowing(true);
+        viewer->textView()->setSelection(viewer->textView()->lines().size(), 0);
+        endFrame(first);
+
+        MainWindow *second = startFrame();
+        viewer = viewerOf(second, a);
+        QVERIFY(viewer->following());
+        const LogTextView *view = viewer->textView();
+        QCOMPARE(view->caretPos(), view->lines().size());
+        QVERIFY(appendBytes(a, "\r\nline 201\r\nline 202"));
+        viewer->checkFile();
+        QCOMPARE(view->lines().count(), 203);
+        QCOMPARE(view->caretPos(), view->lines().size());
+        QCOMPARE(viewer->caretReadOut(), caretReadOutText(202, 8));
+        endFrame(second);
+    }
+
+    void liveWindowComesBackLive()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        QVERIFY(writeBytes(a, "x\r\n[Al] Spawning ZARV\r\nAl @ 1\r\n"));
+        MainWindow *first = startFrame();
+        first->files()->openFiles({a});
+        waitOpened(first);
+        viewerOf(first, a)->setFollowing(true);
+        first->reports()->extract(zarv::PlayersReport);
+        first->childWindows()->maximize(first->childWindows()->active());
+        const QStringList stacked = stackedTitles(first);
+        QCOMPARE(stacked.size(), 2);
+        endFrame(first);
+
+        MainWindow *second = startFrame();
+        QCOMPARE(stackedTitles(second), stacked);
+        auto *result = qobject_cast<ReportWindow *>(second->childWindows()->active());
+        QVERIFY(result);
+        QVERIFY(result->subWindow()->isMaximized());
+        QVERIFY2(result->liveNote().startsWith(QStringLiteral("Live since ")), qPrintable(result->liveNote()));
+        QCOMPARE(result->grid()->rows().rows(), std::size_t(1));
+        QVERIFY(appendBytes(a, "[Bo] Spawning ZARV\r\n"));
+        viewerOf(second, a)->checkFile();
+        QTRY_COMPARE_WITH_TIMEOUT(result->grid()->rows().rows(), std::size_t(2), 600000);
+        endFrame(second);
+    }
+
+    // zarv-viewer --new-window FILES: only FILES, and the session stays the other frame's.
+    void newWindowLeavesTheSession()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.log"));
+        const QString b = dir.filePath(QStringLiteral("b.log"));
+        QVERIFY(writeBytes(a, manyLines()));
+        QVERIFY(writeBytes(b, manyLines()));
+        MainWindow *first = startFrame();
+        first->files()->openFiles({a});
+        waitOpened(first);
+        endFrame(first);
+        const QMap<QString, QVariant> kept = sessionSettings();
+
+        auto *alone = new MainWindow;
+        alone->restoreSession(false);
+        alone->show();
+        alone->reopenSession();
+        alone->files()->openFiles({b});
+        waitOpened(alone);
+        QCOMPARE(openPaths(alone), QStringList({b}));
+        endFrame(alone);
+        QCOMPARE(sessionSettings(), kept);
+
+        MainWindow *again = startFrame();
+        QCOMPARE(openPaths(again), QStringList({a}));
+        endFrame(again);
     }
 
     void firstRunKeepsTheFirstState()
