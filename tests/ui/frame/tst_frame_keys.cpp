@@ -13,7 +13,11 @@
 #include "ui/frame/WindowMenu.h"
 
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyleOptionTitleBar>
+#include <QToolTip>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
@@ -261,6 +265,54 @@ private slots:
         QCOMPARE(texts, QStringList({"&1 a.log", "&2 b.log"}));
         QCOMPARE(checked, QStringList{"&1 a.log"});
         QCOMPARE(menu->actions().size(), ownItems + 3);
+    }
+
+    // Logs of the same name from different folders: the Window menu adds as much of each folder
+    // as tells them apart; the caption's tooltip is the whole path.
+    void windowMenuTellsSameNamesApart_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("two folders") << QStringList{"/srv/a/server.log", "/srv/b/server.log", "/srv/a/other.log"}
+                                     << QStringList{"&1 server.log  (\u2026/a/)", "&2 server.log  (\u2026/b/)", "&3 other.log"};
+        QTest::newRow("same last folder") << QStringList{"/x/logs/s.log", "/y/logs/s.log"}
+                                          << QStringList{"&1 s.log  (\u2026/x/logs/)", "&2 s.log  (\u2026/y/logs/)"};
+        QTest::newRow("one folder ends the other") << QStringList{"/logs/s.log", "/srv/logs/s.log"}
+                                                   << QStringList{"&1 s.log  (/logs/)", "&2 s.log  (\u2026/srv/logs/)"};
+        QTest::newRow("ampersand folder") << QStringList{"/a&b/s.log", "/c/s.log"}
+                                          << QStringList{"&1 s.log  (\u2026/a&&b/)", "&2 s.log  (\u2026/c/)"};
+        QTest::newRow("different names") << QStringList{"/a/x.log", "/b/y.log"} << QStringList{"&1 x.log", "&2 y.log"};
+    }
+    void windowMenuTellsSameNamesApart()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, entries);
+        QList<FakeViewer *> viewers;
+        for (const QString &path : paths) {
+            auto *viewer = new FakeViewer(main, path.section(u'/', -1));
+            viewer->setWindowFilePath(path);
+            main->childWindows()->add(viewer);
+            main->fileTabs()->addViewerTab(viewer->windowTitle(), viewer);
+            viewers.append(viewer);
+        }
+        settle();
+        emit main->windowMenu()->aboutToShow();
+        QStringList texts;
+        for (QAction *entry : main->windowList()->entries())
+            texts << entry->text();
+        QCOMPARE(texts, entries);
+
+        QMdiSubWindow *window = viewers.front()->subWindow();
+        window->showNormal();
+        settle();
+        QStyleOptionTitleBar option;
+        option.initFrom(window);
+        const int height = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+        const QPoint onCaption(window->width() / 4, height / 2);
+        QHelpEvent help(QEvent::ToolTip, onCaption, window->mapToGlobal(onCaption));
+        QApplication::sendEvent(window, &help);
+        QCOMPARE(QToolTip::text(), paths.front());
+        QToolTip::hideText();
     }
 };
 
