@@ -6,6 +6,7 @@
 #include "ui/frame/Commands.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/FileTabStrip.h"
+#include "ui/frame/FocusCycle.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/KeyDispatch.h"
@@ -48,6 +49,26 @@ class TestFrameKeys : public QObject {
         return focus ? QStringLiteral("elsewhere") : QStringLiteral("none");
     }
 
+    // Whether the part F6 went to shows a frame in the highlight colour along its edge (the
+    // active window's edge for the windows' area).
+    bool framed(const QString &part) const
+    {
+        auto *frame = main->findChild<FocusFrame *>();
+        QWidget *widget = part == "tree" ? static_cast<QWidget *>(main->folderTree())
+                          : part == "list" ? static_cast<QWidget *>(main->fileList())
+                          : part == "tabs" ? static_cast<QWidget *>(main->fileTabs())
+                                           : main->childWindows()->active()->subWindow();
+        if (!frame || frame->isHidden() || frame->geometry() != QRect(widget->mapTo(main, QPoint()), widget->size()))
+            return false;
+        const QImage shot = main->grab().toImage();
+        const QColor highlight = frame->palette().color(QPalette::Highlight);
+        const QRect r = frame->geometry().adjusted(1, 1, -1, -1);  // the frame is two pixels wide
+        for (const QPoint &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center() - QPoint(r.width() / 2, 0)})
+            if (shot.pixelColor(p) != highlight)
+                return false;
+        return true;
+    }
+
     FakeViewer *addViewer(const QString &name, bool withTab = true)
     {
         auto *viewer = new FakeViewer(main, name);
@@ -85,7 +106,8 @@ private slots:
     }
 
     // F6 goes tree, list, active window, tab strip and round again; Shift+F6 the other way;
-    // a part that is hidden or has nothing in it is passed over.
+    // a part that is hidden or has nothing in it is passed over. The part reached shows a frame
+    // until the focus leaves it.
     void f6CyclesThroughTheParts_data()
     {
         QTest::addColumn<QString>("setup");
@@ -134,9 +156,15 @@ private slots:
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, key);
                 settle();
                 seen << focusedPart();
+                QVERIFY2(framed(seen.back()), qPrintable(seen.back()));
             }
             QCOMPARE(seen, expected);
         }
+        // The frame goes with the focus.
+        QWidget *other = focusedPart() == "list" ? static_cast<QWidget *>(main->folderTree()) : main->fileList();
+        other->setFocus();
+        settle();
+        QVERIFY(main->findChild<FocusFrame *>()->isHidden());
     }
 
     // The keys the list shows are the command table's: every action of the frame that has a
