@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -329,6 +330,14 @@ private slots:
         for (QAction *entry : main->windowList()->entries())
             texts << entry->text();
         QCOMPARE(texts, entries);
+        if (const QString shots = qEnvironmentVariable("ZARV_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            // The menu as it opens, on the screen (a popup is a window of its own).
+            main->windowMenu()->popup(main->mapToGlobal(QPoint(120, 40)));
+            QVERIFY(QTest::qWaitForWindowExposed(main->windowMenu()));
+            settle();
+            main->screen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("window-menu-%1.png").arg(QTest::currentDataTag())));
+            main->windowMenu()->hide();
+        }
 
         QMdiSubWindow *window = viewers.front()->subWindow();
         window->showNormal();
