@@ -1,6 +1,7 @@
 #include "ui/frame/ChildWindows.h"
 
 #include "ui/common/ErrorBox.h"
+#include "ui/frame/WindowMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,6 +58,7 @@ QMdiSubWindow *ChildWindows::add(MdiChild *form, QSize size)
     // The subwindow owns the form: deleting it (after its close) deletes both.
     window->setAttribute(Qt::WA_DeleteOnClose);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
+    CaptionTip::install(window);
     order_.insert(order_.begin(), form);
 
     // Each new window one title bar further down and right, as a cascading frame places them.

@@ -30,3 +30,29 @@ public:
 private:
     QList<Part> parts_;
 };
+
+// A frame drawn over the edge of the part that F6 gave the focus to, so that the eye finds it:
+// the list, tree and tab strip show their focus faintly or not at all. It follows the part's
+// moves and goes when the focus leaves the part.
+class FocusFrame : public QWidget {
+    Q_OBJECT
+public:
+    // Drawn in window, over its children.
+    explicit FocusFrame(QWidget *window);
+
+    // Frames part while the focus stays in it.
+    void mark(QWidget *part);
+    QWidget *marked() const { return part_; }
+
+    static constexpr int Width = 2;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+    void unmark();
+
+    QPointer<QWidget> part_;
+};

@@ -17,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A new rule stands out from the viewer's blue without looking like the cheat warnings.
@@ -82,6 +84,8 @@ HighlightRulesDialog::HighlightRulesDialog(const QList<HighlightRule> &rules, QW
     remove_ = button("removeButton", tr("&Remove"));
     up_ = button("upButton", tr("Move &Up"));
     down_ = button("downButton", tr("Move &Down"));
+    cheatWarning_ = button("cheatWarningButton", tr("Add Cheat &Warning Rule"));
+    cheatWarning_->setToolTip(tr("Adds a rule that shows the cheat warning lines on red"));
     buttons->addStretch(1);
     top->addLayout(buttons);
     layout->addLayout(top, 1);
@@ -123,6 +127,7 @@ HighlightRulesDialog::HighlightRulesDialog(const QList<HighlightRule> &rules, QW
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     connect(add, &QPushButton::clicked, this, guarded([this] { addRule(); }));
+    connect(cheatWarning_, &QPushButton::clicked, this, guarded([this] { addCheatWarningRule(); }));
     connect(remove_, &QPushButton::clicked, this, guarded([this] { removeRule(); }));
     connect(up_, &QPushButton::clicked, this, guarded([this] { moveRule(-1); }));
     connect(down_, &QPushButton::clicked, this, guarded([this] { moveRule(1); }));
@@ -199,6 +204,10 @@ void HighlightRulesDialog::writeState()
     backgroundColour_->setIcon(swatch(valid ? rules_[row].background : QColor(), ViewerBackground));
     up_->setEnabled(valid && row > 0);
     down_->setEnabled(valid && row + 1 < rules_.size());
+    const HighlightRule cheat = HighlightRules::cheatWarningRule();
+    cheatWarning_->setEnabled(std::none_of(rules_.begin(), rules_.end(), [&](const HighlightRule &r) {
+        return r.pattern == cheat.pattern && r.regex == cheat.regex && r.matchCase == cheat.matchCase;
+    }));
     bool allGood = true;
     for (const HighlightRule &rule : rules_)
         allGood = allGood && HighlightRules::problem(rule).isEmpty();
@@ -211,11 +220,21 @@ void HighlightRulesDialog::addRule()
     rule.matchCase = true;
     rule.text = NewRuleText;
     rule.background = NewRuleBackground;
+    append(rule);
+    pattern_->setFocus();
+}
+
+void HighlightRulesDialog::addCheatWarningRule()
+{
+    append(HighlightRules::cheatWarningRule());
+}
+
+void HighlightRulesDialog::append(const HighlightRule &rule)
+{
     rules_.append(rule);
     list_->addItem(QString());
     writeItem(int(rules_.size()) - 1);
     list_->setCurrentRow(int(rules_.size()) - 1);
-    pattern_->setFocus();
 }
 
 void HighlightRulesDialog::removeRule()

@@ -1,6 +1,6 @@
 #pragma once
 // Extras > Highlight Rules...: the ordered list of highlight rules, each a pattern with its text
-// and background colour; add, remove, move, edit. A rule whose pattern does not compile says why
+// and background colour; add (an empty rule or a ready-made one), remove, move, edit. A rule whose pattern does not compile says why
 // under the field, and the list cannot be taken until it does. A rule switched off for running away
 // says so in the list and under the field, until its pattern is changed.
 #include "ui/viewer/HighlightRules.h"
@@ -33,7 +33,10 @@ public:
     QCheckBox *matchCaseBox() const { return matchCase_; }
     QLabel *problemLabel() const { return problem_; }
     QPushButton *okButton() const { return ok_; }
+    QPushButton *cheatWarningButton() const { return cheatWarning_; }
     void addRule();
+    // Appends the ready-made cheat warning rule; offered while the list has no rule that matches as it does.
+    void addCheatWarningRule();
     void removeRule();
     void moveRule(int by);
     void chooseColour(bool background);
@@ -46,6 +49,7 @@ private:
     void editRule();
     void writeItem(int row);
     void writeState();
+    void append(const HighlightRule &rule);
     static QString switchedOffNote();
 
     QList<HighlightRule> rules_;
@@ -59,6 +63,7 @@ private:
     QPushButton *remove_;
     QPushButton *up_;
     QPushButton *down_;
+    QPushButton *cheatWarning_;
     QPushButton *ok_;
     ColourChooser chooser_;
     bool showing_ = false;  // the fields are being filled from a rule, not edited

@@ -37,6 +37,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -98,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setDocumentCommands(false);
 
     keys_ = new KeyDispatch(menuBar(), commands_, this);
+    focusFrame_ = new FocusFrame(this);
     qApp->installEventFilter(keys_);
     // Close owns the platform's key for closing a child window; while Close is off, the key
     // still closes the active child (a result window, say), as it does everywhere else.
@@ -383,7 +385,13 @@ bool MainWindow::cycleFocus(bool backwards)
          }},
         {fileTabs_, [this] { return FocusCycle::shown(fileTabs_) && fileTabs_->count() > 0; }, focusWidget(fileTabs_)},
     });
-    return cycle.move(backwards);
+    if (!cycle.move(backwards))
+        return false;
+    // The part that has the focus now is framed: the active window rather than its whole area.
+    QWidget *const parts[] = {folderTree_, fileList_, mdiArea_, fileTabs_};
+    if (const int at = cycle.current(); at >= 0)
+        focusFrame_->mark(parts[at] == mdiArea_ ? children_->active()->subWindow() : parts[at]);
+    return true;
 }
 
 // --- the session and the recent logs --------------------------------------------------------

@@ -17,6 +17,7 @@ class FileCommands;
 class FileList;
 class FileTabStrip;
 class FindCommands;
+class FocusFrame;
 class FolderBrowser;
 class FolderTree;
 class FrameClient;
@@ -235,6 +236,7 @@ private:
     QMdiArea *mdiArea_;
     ChildWindows *children_;
     KeyDispatch *keys_;
+    FocusFrame *focusFrame_;  // around the part F6 went to
     QPointer<AboutDialog> aboutDialog_;
     bool documentState_ = false;
     bool resultWasActive_ = false;  // the last child activated was a result window

@@ -1,7 +1,8 @@
 #pragma once
 // The Window menu's list of open child windows, after the menu's own items and a separator:
-// "&1 caption" for each, in the order they were opened, the active one checked. Built anew
-// each time the menu opens; choosing an entry activates its window.
+// "&1 caption" for each, in the order they were opened, the active one checked; logs of the same
+// name add as much of their folders as tells them apart. Built anew each time the menu opens;
+// choosing an entry activates its window.
 
 #include <QList>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 class ChildWindows;
 class QAction;
+class QMdiSubWindow;
 class QMenu;
 
 class WindowMenu : public QObject {
@@ -26,4 +28,18 @@ private:
     ChildWindows *children_;
     QAction *separator_ = nullptr;
     QList<QAction *> entries_;
+};
+
+// The caption of a child window shows its file's path as its tooltip, as its tab does: two logs
+// of the same name have the same caption.
+class CaptionTip : public QObject {
+public:
+    // The tip lives as long as the window.
+    static void install(QMdiSubWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
 };

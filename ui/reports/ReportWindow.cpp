@@ -4,12 +4,17 @@
 #include "ui/reports/FilterField.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // Typing pauses this long before a filter runs over every row.
@@ -110,7 +115,14 @@ bool ReportWindow::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QSize ReportWindow::sizeHint() const { return QSize(640, 400); }
+QSize ReportWindow::sizeHint() const
+{
+    // As wide as the columns with the grid's frame and scroll bar, so the last one shows; the
+    // frame narrows a window that would not fit its area.
+    const int columns = grid_->horizontalHeader()->length() + 2 * grid_->frameWidth()
+                        + grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
+    return QSize(std::max(640, columns), 400);
+}
 
 namespace {
 InformationBox &informationBox()

@@ -55,16 +55,16 @@ HighlightRules &HighlightRules::shared()
     return rules;
 }
 
-HighlightRules::HighlightRules() : rules_(defaultRules()) { compile(); }
+HighlightRules::HighlightRules() { compile(); }
 
-QList<HighlightRule> HighlightRules::defaultRules()
+HighlightRule HighlightRules::cheatWarningRule()
 {
     HighlightRule cheat;
     cheat.pattern = QString::fromLatin1(zarv::WarningMarker.data(), qsizetype(zarv::WarningMarker.size()));
     cheat.matchCase = true;
     cheat.text = CheatText;
     cheat.background = CheatBackground;
-    return {cheat};
+    return cheat;
 }
 
 QString HighlightRules::problem(const HighlightRule &rule)
@@ -130,7 +130,7 @@ void HighlightRules::restore()
 {
     QSettings settings;
     if (!settings.contains(RulesKey + QStringLiteral("/size"))) {
-        rules_ = defaultRules();  // the first run
+        rules_.clear();  // the first run
     } else {
         rules_.clear();
         const int n = std::min(settings.beginReadArray(RulesKey), Limit);

@@ -39,10 +39,11 @@ public:
     // The most rules read back from the settings; the rest of a longer list is ignored.
     static constexpr int Limit = 1000;
 
-    // Reads the rules back from the settings; the first run gets defaultRules().
+    // Reads the rules back from the settings; the first run has none, so a log shows its own
+    // colours until the user adds a rule.
     void restore();
-    // The cheat warning lines on a red background.
-    static QList<HighlightRule> defaultRules();
+    // A ready-made rule the dialog offers: the cheat warning lines on a red background.
+    static HighlightRule cheatWarningRule();
     // What is wrong with a rule's pattern for the user (empty when it is fine).
     static QString problem(const HighlightRule &rule);
 

@@ -6,6 +6,7 @@
 #include "ui/frame/Commands.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/FileTabStrip.h"
+#include "ui/frame/FocusCycle.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/KeyDispatch.h"
@@ -13,9 +14,14 @@
 #include "ui/frame/WindowMenu.h"
 
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyleOptionTitleBar>
+#include <QToolTip>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +48,26 @@ class TestFrameKeys : public QObject {
             if (focus && (focus == widget || widget->isAncestorOf(focus)))
                 return name;
         return focus ? QStringLiteral("elsewhere") : QStringLiteral("none");
+    }
+
+    // Whether the part F6 went to shows a frame in the highlight colour along its edge (the
+    // active window's edge for the windows' area).
+    bool framed(const QString &part) const
+    {
+        auto *frame = main->findChild<FocusFrame *>();
+        QWidget *widget = part == "tree" ? static_cast<QWidget *>(main->folderTree())
+                          : part == "list" ? static_cast<QWidget *>(main->fileList())
+                          : part == "tabs" ? static_cast<QWidget *>(main->fileTabs())
+                                           : main->childWindows()->active()->subWindow();
+        if (!frame || frame->isHidden() || frame->geometry() != QRect(widget->mapTo(main, QPoint()), widget->size()))
+            return false;
+        const QImage shot = main->grab().toImage();
+        const QColor highlight = frame->palette().color(QPalette::Highlight);
+        const QRect r = frame->geometry().adjusted(1, 1, -1, -1);  // the frame is two pixels wide
+        for (const QPoint &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center() - QPoint(r.width() / 2, 0)})
+            if (shot.pixelColor(p) != highlight)
+                return false;
+        return true;
     }
 
     FakeViewer *addViewer(const QString &name, bool withTab = true)
@@ -81,7 +107,8 @@ private slots:
     }
 
     // F6 goes tree, list, active window, tab strip and round again; Shift+F6 the other way;
-    // a part that is hidden or has nothing in it is passed over.
+    // a part that is hidden or has nothing in it is passed over. The part reached shows a frame
+    // until the focus leaves it.
     void f6CyclesThroughTheParts_data()
     {
         QTest::addColumn<QString>("setup");
@@ -130,9 +157,15 @@ private slots:
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, key);
                 settle();
                 seen << focusedPart();
+                QVERIFY2(framed(seen.back()), qPrintable(seen.back()));
             }
             QCOMPARE(seen, expected);
         }
+        // The frame goes with the focus.
+        QWidget *other = focusedPart() == "list" ? static_cast<QWidget *>(main->folderTree()) : main->fileList();
+        other->setFocus();
+        settle();
+        QVERIFY(main->findChild<FocusFrame *>()->isHidden());
     }
 
     // The keys the list shows are the command table's: every action of the frame that has a
@@ -261,6 +294,62 @@ private slots:
         QCOMPARE(texts, QStringList({"&1 a.log", "&2 b.log"}));
         QCOMPARE(checked, QStringList{"&1 a.log"});
         QCOMPARE(menu->actions().size(), ownItems + 3);
+    }
+
+    // Logs of the same name from different folders: the Window menu adds as much of each folder
+    // as tells them apart; the caption's tooltip is the whole path.
+    void windowMenuTellsSameNamesApart_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("two folders") << QStringList{"/srv/a/server.log", "/srv/b/server.log", "/srv/a/other.log"}
+                                     << QStringList{"&1 server.log  (\u2026/a/)", "&2 server.log  (\u2026/b/)", "&3 other.log"};
+        QTest::newRow("same last folder") << QStringList{"/x/logs/s.log", "/y/logs/s.log"}
+                                          << QStringList{"&1 s.log  (\u2026/x/logs/)", "&2 s.log  (\u2026/y/logs/)"};
+        QTest::newRow("one folder ends the other") << QStringList{"/logs/s.log", "/srv/logs/s.log"}
+                                                   << QStringList{"&1 s.log  (/logs/)", "&2 s.log  (\u2026/srv/logs/)"};
+        QTest::newRow("ampersand folder") << QStringList{"/a&b/s.log", "/c/s.log"}
+                                          << QStringList{"&1 s.log  (\u2026/a&&b/)", "&2 s.log  (\u2026/c/)"};
+        QTest::newRow("different names") << QStringList{"/a/x.log", "/b/y.log"} << QStringList{"&1 x.log", "&2 y.log"};
+    }
+    void windowMenuTellsSameNamesApart()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, entries);
+        QList<FakeViewer *> viewers;
+        for (const QString &path : paths) {
+            auto *viewer = new FakeViewer(main, path.section(u'/', -1));
+            viewer->setWindowFilePath(path);
+            main->childWindows()->add(viewer);
+            main->fileTabs()->addViewerTab(viewer->windowTitle(), viewer);
+            viewers.append(viewer);
+        }
+        settle();
+        emit main->windowMenu()->aboutToShow();
+        QStringList texts;
+        for (QAction *entry : main->windowList()->entries())
+            texts << entry->text();
+        QCOMPARE(texts, entries);
+        if (const QString shots = qEnvironmentVariable("ZARV_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            // The menu as it opens, on the screen (a popup is a window of its own).
+            main->windowMenu()->popup(main->mapToGlobal(QPoint(120, 40)));
+            QVERIFY(QTest::qWaitForWindowExposed(main->windowMenu()));
+            settle();
+            main->screen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("window-menu-%1.png").arg(QTest::currentDataTag())));
+            main->windowMenu()->hide();
+        }
+
+        QMdiSubWindow *window = viewers.front()->subWindow();
+        window->showNormal();
+        settle();
+        QStyleOptionTitleBar option;
+        option.initFrom(window);
+        const int height = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+        const QPoint onCaption(window->width() / 4, height / 2);
+        QHelpEvent help(QEvent::ToolTip, onCaption, window->mapToGlobal(onCaption));
+        QApplication::sendEvent(window, &help);
+        QCOMPARE(QToolTip::text(), paths.front());
+        QToolTip::hideText();
     }
 };
 

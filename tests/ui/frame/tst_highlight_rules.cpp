@@ -1,6 +1,6 @@
 // Highlight rules: the first rule that matches a line colours it, as painted; the rules kept
-// between runs (and not taken for a damaged settings file); the cheat warning rule of the first run; the dialog that edits them and will
-// not take a pattern that does not compile.
+// between runs (and not taken for a damaged settings file); none at the first run, the cheat warning
+// rule ready-made in the dialog that edits them, which will not take a pattern that does not compile.
 #include "tests/support/RowPixels.h"
 #include "analysis/CheaterReport.h"
 #include "text/FileImage.h"
@@ -124,22 +124,40 @@ private slots:
         QCOMPARE(HighlightRules::shared().rules(), rules);
     }
 
-    // The first run colours the cheat warnings: light text on a dark red.
-    void firstRunColoursCheatWarnings()
+    // The first run leaves the lines in the log's own colours; the dialog offers the cheat warning
+    // rule ready-made, light text on a dark red, once.
+    void firstRunHasNoRulesAndOffersCheatWarnings()
     {
         QSettings().remove(QStringLiteral("highlight"));
+        HighlightRules::shared().setRules(threeRules());
+        QSettings().remove(QStringLiteral("highlight"));
         HighlightRules::shared().restore();
-        const QList<HighlightRule> rules = HighlightRules::shared().rules();
-        QCOMPARE(rules, HighlightRules::defaultRules());
+        QCOMPARE(HighlightRules::shared().rules(), QList<HighlightRule>());
+        const char *const warning = "12:00:01 CLIENT CHEAT WARNING: speed hack";
+        LineLook look;
+        HighlightRules::shared().apply(warning, look);
+        QVERIFY(!look.background.isValid() && !look.text.isValid());
+
+        HighlightRulesDialog dialog(HighlightRules::shared().rules());
+        QPushButton *cheat = dialog.cheatWarningButton();
+        QVERIFY(cheat && cheat->isEnabled());
+        QTest::mouseClick(cheat, Qt::LeftButton);
+        QVERIFY(!cheat->isEnabled());  // one is enough
+        QCOMPARE(dialog.list()->currentRow(), 0);
+        QVERIFY(dialog.okButton()->isEnabled());
+        const QList<HighlightRule> rules = dialog.rules();
         QCOMPARE(rules.size(), 1);
         QVERIFY(!rules[0].regex);
         QCOMPARE(rules[0].pattern.toStdString(), std::string(zarv::WarningMarker));
-        LineLook look;
-        HighlightRules::shared().apply("12:00:01 CLIENT CHEAT WARNING: speed hack", look);
+        HighlightRules::shared().setRules(rules);
+        HighlightRules::shared().apply(warning, look);
         QVERIFY(look.background.isValid() && look.text.isValid());
         QVERIFY(look.background.red() > look.background.green() + 80);
         QVERIFY(look.text.lightness() - look.background.lightness() > 120);
         QVERIFY(look.background != ViewerBackground);
+        // Removed again, it is offered again.
+        dialog.removeRule();
+        QVERIFY(cheat->isEnabled());
     }
 
     // An expression that runs away on a painted line is switched off for the session at its first

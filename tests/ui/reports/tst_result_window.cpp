@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -279,6 +280,33 @@ private slots:
         idle();
         QCOMPARE(main->documentCommandsEnabled(), false);
         delete form->subWindow();
+    }
+
+    // A new result window is as wide as its columns, so the last one (Action) shows; in a
+    // smaller frame it stays inside the area.
+    void firstSizeShowsTheColumns_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("roomy");
+        QTest::newRow("roomy frame") << QSize(1400, 900) << true;
+        QTest::newRow("small frame") << QSize(700, 500) << false;
+    }
+    void firstSizeShowsTheColumns()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(bool, roomy);
+        main->resize(frame);
+        idle();
+        ResultGrid *grid = cheaterWindow({"Bob|1.2.3.4|20|0|speed|fast|12:00:01|kick"});
+        QVERIFY(grid);
+        idle();
+        saveShot(main, QStringLiteral("cheaters-first-size-%1.png").arg(roomy ? "roomy" : "small"));
+        const QRect area = main->mdiArea()->viewport()->rect();
+        QVERIFY(area.contains(activeResult()->subWindow()->geometry()));
+        const int last = ResultGrid::ColCount - 1;
+        if (roomy)
+            QVERIFY2(grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width(),
+                     qPrintable(QString::number(grid->viewport()->width())));
     }
 
     void reportsFillWindows_data()
