@@ -105,13 +105,19 @@ QList<ShortcutsDialog::Row> ShortcutsDialog::collect(const MainWindow *frame)
         if (!listed)
             rows.append(row);
     }
-    // The commands of the action list that no listed item carries, such as Cut and Paste.
+    // The commands of the action list that no listed item carries, such as Cut and Paste. Those
+    // that would change the text do nothing to a log, which is read-only: the list says so.
+    static const QStringList changesText = {QStringLiteral("cutCommand"), QStringLiteral("pasteCommand"),
+                                            QStringLiteral("undoCommand"), QStringLiteral("deleteCommand")};
     for (const StandardCommand *command : frame->commands()) {
         if (command->key().isEmpty())
             continue;
         const bool listed = std::any_of(rows.begin(), rows.end(), [command](const Row &row) { return row.key == command->key(); });
         if (!listed)
-            rows.append({command->key(), commandCaption(command->objectName()), QStringLiteral("Text view command")});
+            rows.append({command->key(), commandCaption(command->objectName()),
+                         changesText.contains(command->objectName())
+                             ? QStringLiteral("No effect: a log is read-only (in edit fields it edits as usual)")
+                             : QStringLiteral("Text view command")});
     }
     for (const CodeKey &key : KeyDispatch::codeKeys())
         rows.append({key.key, QString::fromLatin1(key.where), QString::fromLatin1(key.what)});

@@ -205,6 +205,14 @@ private slots:
                          qPrintable(command->objectName()));
         for (const CodeKey &key : KeyDispatch::codeKeys())
             QVERIFY(listed(key.key, QString::fromLatin1(key.where)));
+        // Commands that would change the text say that they do nothing to a log.
+        for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_V),
+                                        QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::Key_Delete)})
+            QVERIFY2(std::any_of(rows.begin(), rows.end(),
+                                 [&key](const ShortcutsDialog::Row &row) {
+                                     return row.key == key && row.description.startsWith(QLatin1String("No effect"));
+                                 }),
+                     qPrintable(key.toString()));
 
         // Menu items show their path and status tip.
         QVERIFY(std::any_of(rows.begin(), rows.end(), [this](const ShortcutsDialog::Row &row) {
