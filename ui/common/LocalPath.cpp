@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QDir>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,4 +162,33 @@ QString pathFromSetting(const QVariant &value)
         return pathFromLocal(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     }
     return value.toString();
+}
+
+QStringList localEntries(const QString &dir, bool folders, const std::function<bool(const char *)> &keep,
+                         QString *error)
+{
+    QStringList names;
+    DIR *d = ::opendir(localPath(dir).c_str());
+    if (!d) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return names;
+    }
+    const int fd = ::dirfd(d);
+    const unsigned char wanted = folders ? DT_DIR : DT_REG;
+    while (const dirent *entry = ::readdir(d)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' || !keep(name))
+            continue;
+        if (entry->d_type != wanted) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                continue;
+            struct stat st {};
+            if (::fstatat(fd, name, &st, 0) != 0 || (folders ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+                continue;
+        }
+        names.append(pathFromLocal(name));
+    }
+    ::closedir(d);
+    return names;
 }

@@ -6,8 +6,10 @@
 // place where a path changes between bytes and a QString.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,3 +27,9 @@ bool isLocalFile(const QString &path);
 QVariant pathSetting(const QString &path);
 // A path read back from the settings, in either form.
 QString pathFromSetting(const QVariant &value);
+// The names in folder dir, as pathFromLocal() gives them, of the entries that are folders
+// (folders true) or regular files, links followed, for which keep(name bytes) holds; dot files
+// are left out. Read in one pass: only links, and file systems that give no type, cost a stat.
+// When the folder cannot be read: no names, and the system's reason in error.
+QStringList localEntries(const QString &dir, bool folders, const std::function<bool(const char *)> &keep,
+                         QString *error = nullptr);

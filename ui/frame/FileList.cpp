@@ -16,14 +16,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -336,39 +334,17 @@ void FileList::updateSelectedInfo()
 
 QStringList FileList::readFileNames(const QString &dir, const QString &mask, QString *error)
 {
-    // One pass over the directory: the entry type comes with the name, so only links (and
-    // file systems that do not give a type) cost a stat. Dot files are hidden; folders,
-    // pipes, sockets, devices and broken links are left out.
+    // Dot files are hidden; folders, pipes, sockets, devices and broken links are left out.
     std::vector<std::string> patterns;
     for (const QString &pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         patterns.push_back(localPath(pattern));
-    QStringList names;
-    DIR *d = ::opendir(localPath(dir).c_str());
-    if (!d) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return names;
-    }
-    const int fd = ::dirfd(d);
-    while (const dirent *entry = ::readdir(d)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.')
-            continue;
-        const bool matches = std::any_of(patterns.begin(), patterns.end(), [name](const std::string &p) {
-            return wildcardMatch(name, p.c_str());
-        });
-        if (!matches)
-            continue;
-        if (entry->d_type != DT_REG) {
-            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                continue;
-            struct stat st {};
-            if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-        }
-        names.append(pathFromLocal(name));
-    }
-    ::closedir(d);
+    QStringList names = localEntries(
+        dir, false,
+        [&patterns](const char *name) {
+            return std::any_of(patterns.begin(), patterns.end(),
+                               [name](const std::string &p) { return wildcardMatch(name, p.c_str()); });
+        },
+        error);
     std::sort(names.begin(), names.end(), lessIgnoringCase);
     return names;
 }

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -95,23 +93,7 @@ QString FolderTree::selectedPath() const { return path(currentItem()); }
 QStringList FolderTree::subFolders(const QString &dir)
 {
     // Listed by hand, not by QDir: a name that is not UTF-8 keeps its bytes (LocalPath.h).
-    QStringList names;
-    DIR *d = ::opendir(localPath(dir).c_str());
-    if (!d)
-        return names;
-    const int fd = ::dirfd(d);
-    while (const dirent *entry = ::readdir(d)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (entry->d_type != DT_DIR) {
-            struct stat st {};
-            if ((entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                || ::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
-                continue;
-        }
-        names.append(pathFromLocal(entry->d_name));
-    }
-    ::closedir(d);
+    QStringList names = localEntries(dir, true, [](const char *) { return true; });
     std::sort(names.begin(), names.end(), lessIgnoringCase);
     return names;
 }
