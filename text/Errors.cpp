@@ -19,9 +19,6 @@ OutOfMemoryError::OutOfMemoryError() : ZarvError("Zu wenig Arbeitsspeicher") {}
 
 CapacityError::CapacityError() : ZarvError("Text überschreitet Memo-Kapazität") {}
 
-TabIndexError::TabIndexError(long long index)
-    : ZarvError("Objekt mit Index " + std::to_string(index) + " konnte nicht gelesen werden") {}
-
 std::string errorBoxText(std::string_view message)
 {
     std::string text(message);

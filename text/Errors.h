@@ -61,12 +61,6 @@ public:
     const char *what() const noexcept override { return "open cancelled"; }
 };
 
-// "Objekt mit Index %d konnte nicht gelesen werden"
-class TabIndexError : public ZarvError {
-public:
-    explicit TabIndexError(long long index);
-};
-
 // The text of the application error box: a full stop is added when the message's
 // last character has a code above that of '.'.
 std::string errorBoxText(std::string_view message);

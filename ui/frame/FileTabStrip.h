@@ -6,8 +6,22 @@
 // strip with tabs may have none selected (after the selected tab was removed) and only a
 // click or selectViewerTab() may change the selection.
 
+#include "text/Errors.h"
+
 #include <QPointer>
 #include <QTabBar>
+
+#include <string>
+
+namespace zarv {
+// "Objekt mit Index %d konnte nicht gelesen werden": a tab or viewer asked for by an index that
+// has none.
+class TabIndexError : public ZarvError {
+public:
+    explicit TabIndexError(long long index)
+        : ZarvError("Objekt mit Index " + std::to_string(index) + " konnte nicht gelesen werden") {}
+};
+} // namespace zarv
 
 class MdiChild;
 class QAction;

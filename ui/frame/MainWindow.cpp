@@ -14,7 +14,7 @@
 #include "ui/frame/SingleInstance.h"
 #include "ui/frame/Commands.h"
 #include "ui/frame/FrameLayout.h"
-#include "ui/frame/HighlightRulesDialog.h"
+#include "ui/viewer/HighlightRulesDialog.h"
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/Pictures.h"
 #include "ui/frame/ShortcutsDialog.h"

@@ -3,7 +3,7 @@
 
 #include "tests/support/FileFixtures.h"
 
-#include "text/Errors.h"
+#include "ui/frame/FileTabStrip.h"
 #include "ui/frame/FileCommands.h"
 
 #include <QContextMenuEvent>

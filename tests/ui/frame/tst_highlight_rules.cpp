@@ -5,7 +5,7 @@
 #include "analysis/CheaterReport.h"
 #include "text/FileImage.h"
 #include "ui/common/ViewerStyle.h"
-#include "ui/frame/HighlightRulesDialog.h"
+#include "ui/viewer/HighlightRulesDialog.h"
 #include "ui/frame/Session.h"
 #include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LineLook.h"

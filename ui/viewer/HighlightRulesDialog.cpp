@@ -1,4 +1,4 @@
-#include "ui/frame/HighlightRulesDialog.h"
+#include "ui/viewer/HighlightRulesDialog.h"
 
 #include "ui/common/ErrorBox.h"
 #include "ui/common/ViewerStyle.h"
