@@ -1,6 +1,6 @@
 #pragma once
-// MdiChild: the base of every child window of the main frame, log viewer and result window
-// (ChildForm in earlier versions). It lives in a QMdiSubWindow that is deleted once the event
+// MdiChild: the base of every child window of the main frame, log viewer and result window.
+// It lives in a QMdiSubWindow that is deleted once the event
 // that closed it has been handled. The frame's child-window list (ChildWindows) drives its two
 // events; the window announces them through its signals, which the frame connects.
 

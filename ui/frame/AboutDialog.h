@@ -1,5 +1,5 @@
 #pragma once
-// AboutDialog: the About box (the info box of earlier versions). Made once at start-up,
+// AboutDialog: the About box. Made once at start-up,
 // hidden, shown modally as often as asked.
 
 #include <QDialog>

@@ -135,7 +135,7 @@ void ChildWindows::minimize(MdiChild *form)
         return;
     // Qt's area maximizes a window that becomes active while another one is maximized, and
     // minimizing activates the window: it would end up maximized instead.
-    // The window that was active stays so, as on the platform the program comes from.
+    // The window that was active stays so.
     const bool keep = area_->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     const QPointer<MdiChild> wasActive = active_;

@@ -1,5 +1,5 @@
 #pragma once
-// FileList (FileListBox in earlier versions): the bare names of one folder's files matching a fixed mask, sorted ignoring
+// FileList: the bare names of one folder's files matching a fixed mask, sorted ignoring
 // case, one row of 14 pixels each, at most one selected. It is read when its folder changes and
 // follows its folder as files appear, vanish or are renamed. Each name is kept as the bytes the
 // folder holds (LocalPath.h), so the path opened is the file listed, UTF-8 or not.

@@ -1,5 +1,5 @@
 #pragma once
-// FileTabStrip: the tab strip of the main frame (FileTabs in earlier versions), one push-button
+// FileTabStrip: the tab strip of the main frame, one push-button
 // tab per open log viewer in the order of opening. Each tab refers to its viewer (it does not own it).
 //
 // The strip keeps its own selected index, apart from QTabBar's current index, because a

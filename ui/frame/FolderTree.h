@@ -1,5 +1,5 @@
 #pragma once
-// FolderTree: the folder tree (ShellTreeView in earlier versions). One top item, the desktop folder (the home folder when
+// FolderTree: the folder tree. One top item, the desktop folder (the home folder when
 // there is no desktop folder), which also holds two items that lead everywhere: the home
 // folder and the file-system root. Folders only, hidden ones left out, each item's
 // subfolders read on its first expansion and sorted; no automatic refresh.

@@ -1,5 +1,5 @@
 #pragma once
-// MainWindow: the main frame (the main form of earlier versions). Its menu, tool bar and
+// MainWindow: the main frame. Its menu, tool bar and
 // command table, the folder tree, the bottom panel (file list, tab strip, status line) and the
 // child-window area, and which commands are on. The work of the commands is done by its
 // controllers: files, reports, find and the folder browser.

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The values are the places of the pictures in the image list of earlier versions.
+// Fixed values: the tool bar and the menus name pictures by them.
 enum class Picture {
     None = -1,
     Open = 1,

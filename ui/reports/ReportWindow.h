@@ -1,5 +1,4 @@
-// ReportWindow: the result window of a report (the player data window of earlier versions,
-// which showed the cheaters too).
+// ReportWindow: the result window of a report, players or cheaters.
 #pragma once
 // A report's rows in a read-only grid under a filter field, in a child window of the main
 // frame; a live report's window says in its status line how it follows its log.

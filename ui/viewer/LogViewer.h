@@ -1,5 +1,5 @@
 #pragma once
-// LogViewer: one opened log in a child window of the main frame (the editor window of earlier versions).
+// LogViewer: one opened log in a child window of the main frame.
 #include "ui/common/MdiChild.h"
 
 #include <QSize>
