@@ -61,6 +61,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("ZARV Logfile Viewer"));
+    setWindowIconText(windowTitle());
     setWindowIcon(Pictures::programIcon());
     setFont(frameFont());
 
@@ -255,6 +256,24 @@ bool MainWindow::event(QEvent *event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && !testAttribute(Qt::WA_WState_Created))
+        createUnderTitle();
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::createUnderTitle()
+{
+    // Task bars that group windows by their class label the group with it; Qt takes the class
+    // from the application name when it makes the program's first window. The application
+    // name also names the settings file, so it is given back at once.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(windowTitle());
+    winId();
+    QCoreApplication::setApplicationName(name);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

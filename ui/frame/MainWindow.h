@@ -216,6 +216,9 @@ public:
     // Closes the active child, then the frame.
     void exit();
 
+    // The first show makes the frame's window under its title as the window class.
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -229,6 +232,7 @@ private:
     void buildActionList();
     void setDocumentCommands(bool enabled);
     void showHelp(const QString &text);
+    void createUnderTitle();
     void fitFirstSize();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, Picture picture,
                      const QString &hint, bool enabled);

@@ -282,6 +282,29 @@ private slots:
         QCOMPARE(::innerSizeForOuter(QSize(771, 507), decorations, inner).value_or(QSize()), corrected);
     }
 
+    // A task bar that groups windows by their class labels the group with the class (jwm's
+    // does), one that shows icon names the icon name: both are the frame's title.
+    void taskBarNamesTheFrameByItsTitle()
+    {
+        struct MadeUnder : QObject {
+            QString name;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::WinIdChange && qobject_cast<MainWindow *>(watched) && name.isEmpty())
+                    name = QCoreApplication::applicationName();
+                return false;
+            }
+        } madeUnder;
+        qApp->installEventFilter(&madeUnder);
+        const QString settingsName = QCoreApplication::applicationName();
+        MainWindow main;
+        main.show();
+        qApp->removeEventFilter(&madeUnder);
+        QCOMPARE(madeUnder.name, QStringLiteral("ZARV Logfile Viewer"));
+        QCOMPARE(QCoreApplication::applicationName(), settingsName);
+        QCOMPARE(main.windowIconText(), QStringLiteral("ZARV Logfile Viewer"));
+    }
+
     // A message longer than the line ends in "…" and shows whole in the tip; a short one is
     // painted as it is, without a tip.
     void statusLineElidesWhatDoesNotFit_data()
