@@ -8,6 +8,7 @@
 #include "ui/frame/FolderBrowser.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/OpenQueue.h"
+#include "ui/frame/OuterSize.h"
 #include "ui/frame/RecentLogs.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/Session.h"
@@ -40,7 +41,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -60,6 +61,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("ZARV Logfile Viewer"));
+    setWindowIconText(windowTitle());
     setWindowIcon(Pictures::programIcon());
     setFont(frameFont());
 
@@ -256,15 +258,48 @@ bool MainWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && !testAttribute(Qt::WA_WState_Created))
+        createUnderTitle();
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::createUnderTitle()
+{
+    // Task bars that group windows by their class label the group with it; Qt takes the class
+    // from the application name when it makes the program's first window. The application
+    // name also names the settings file, so it is given back at once.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(windowTitle());
+    winId();
+    QCoreApplication::setApplicationName(name);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        // The window manager adds its frame after the window is mapped; then make the
-        // outer size right.
-        QTimer::singleShot(0, this, &MainWindow::applyStartGeometry);
+        fittingFirstSize_ = true;
+        guard([this] { fitFirstSize(); });
     }
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // A decorating window manager tells its decorations after mapping, then moves the window
+    // into them.
+    if (fittingFirstSize_)
+        guard([this] { fitFirstSize(); });
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (fittingFirstSize_)
+        guard([this] { fitFirstSize(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -273,12 +308,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::applyStartGeometry()
+void MainWindow::fitFirstSize()
 {
-    const QRect outer = frameGeometry();
-    const QSize extra = outer.size() - size();
-    if (outer.size() != StartGeometry.size() && !isMaximized())
-        resize(StartGeometry.size() - extra);
+    // A size that the user or the window manager gave the frame is theirs.
+    if (size() != StartGeometry.size() || windowState() != Qt::WindowNoState) {
+        fittingFirstSize_ = false;
+        return;
+    }
+    const QWindow *window = windowHandle();
+    const std::optional<QSize> inner =
+        innerSizeForOuter(StartGeometry.size(), window ? window->frameMargins() : QMargins(), size());
+    if (!inner)
+        return;
+    fittingFirstSize_ = false;
+    resize(*inner);
     if (frameGeometry().topLeft() != StartGeometry.topLeft())
         move(StartGeometry.topLeft());
 }

@@ -216,9 +216,14 @@ public:
     // Closes the active child, then the frame.
     void exit();
 
+    // The first show makes the frame's window under its title as the window class.
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -227,7 +232,8 @@ private:
     void buildActionList();
     void setDocumentCommands(bool enabled);
     void showHelp(const QString &text);
-    void applyStartGeometry();
+    void createUnderTitle();
+    void fitFirstSize();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, Picture picture,
                      const QString &hint, bool enabled);
     QAction *addButton(const char *name, Picture picture, const QString &hint, bool enabled);
@@ -246,6 +252,7 @@ private:
     FindCommands *find_;
     FolderBrowser *browser_ = nullptr;
     bool placed_ = false;
+    bool fittingFirstSize_ = false;  // until the decorations are known, or the size is not ours
 
     FileList *fileList_;
     FileTabStrip *fileTabs_;

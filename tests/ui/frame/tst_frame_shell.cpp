@@ -8,6 +8,7 @@
 #include "ui/frame/FrameLayout.h"
 #include "ui/frame/AboutDialog.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/frame/OuterSize.h"
 #include "ui/frame/FileTabStrip.h"
 #include "ui/common/ElidedStatusBar.h"
 #include "ui/common/ErrorBox.h"
@@ -260,6 +261,48 @@ private slots:
         QVERIFY(main.mdiArea()->width() > 400);
         QVERIFY(main.mdiArea()->height() > 200);
         QCOMPARE(main.childWindows()->count(), 0);
+    }
+
+    // The first size is the outer one: the inner size follows decorations told after mapping.
+    void innerSizeForOuter_data()
+    {
+        QTest::addColumn<QMargins>("decorations");
+        QTest::addColumn<QSize>("inner");
+        QTest::addColumn<QSize>("corrected");  // invalid: left as it is
+        QTest::newRow("not known yet") << QMargins() << QSize(771, 507) << QSize();
+        QTest::newRow("told after mapping") << QMargins(4, 27, 4, 4) << QSize(771, 507) << QSize(763, 476);
+        QTest::newRow("already right") << QMargins(4, 27, 4, 4) << QSize(763, 476) << QSize();
+        QTest::newRow("wider than the frame") << QMargins(400, 0, 400, 0) << QSize(771, 507) << QSize();
+    }
+    void innerSizeForOuter()
+    {
+        QFETCH(QMargins, decorations);
+        QFETCH(QSize, inner);
+        QFETCH(QSize, corrected);
+        QCOMPARE(::innerSizeForOuter(QSize(771, 507), decorations, inner).value_or(QSize()), corrected);
+    }
+
+    // A task bar that groups windows by their class labels the group with the class (jwm's
+    // does), one that shows icon names the icon name: both are the frame's title.
+    void taskBarNamesTheFrameByItsTitle()
+    {
+        struct MadeUnder : QObject {
+            QString name;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::WinIdChange && qobject_cast<MainWindow *>(watched) && name.isEmpty())
+                    name = QCoreApplication::applicationName();
+                return false;
+            }
+        } madeUnder;
+        qApp->installEventFilter(&madeUnder);
+        const QString settingsName = QCoreApplication::applicationName();
+        MainWindow main;
+        main.show();
+        qApp->removeEventFilter(&madeUnder);
+        QCOMPARE(madeUnder.name, QStringLiteral("ZARV Logfile Viewer"));
+        QCOMPARE(QCoreApplication::applicationName(), settingsName);
+        QCOMPARE(main.windowIconText(), QStringLiteral("ZARV Logfile Viewer"));
     }
 
     // A message longer than the line ends in "…" and shows whole in the tip; a short one is
