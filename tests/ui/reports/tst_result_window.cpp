@@ -1388,6 +1388,7 @@ private slots:
     void sortFromTheKeyboard_data()
     {
         QTest::addColumn<int>("startColumn");  // the grid's current cell's
+        QTest::addColumn<bool>("sortedFirst");  // by a click on Ping's header
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("names");  // column 0 after the keys
         QTest::addColumn<int>("indicator");
@@ -1396,20 +1397,20 @@ private slots:
         const QStringList pingDown{"Alpha", "bravo", "alpha", "ALPHA", "Charlie", "delta"};
         const QStringList logOrder{"bravo", "alpha", "Charlie", "Alpha", "delta", "ALPHA"};
         const int up = int(Qt::AscendingOrder), down = int(Qt::DescendingOrder);
-        QTest::newRow("header: Enter") << 2 << QStringList{"Tab", "Return"} << pingUp << 2 << up;
-        QTest::newRow("header: Right, Space twice") << 1 << QStringList{"Tab", "Right", "Space", "Space"} << pingDown << 2 << down;
-        QTest::newRow("header: a third Space, the log's order")
-            << 2 << QStringList{"Tab", "Space", "Space", "Space"} << logOrder << -1 << up;
+        QTest::newRow("header: Enter") << 2 << false << QStringList{"Tab", "Return"} << pingUp << 2 << up;
+        QTest::newRow("header: Right, Space twice") << 1 << false << QStringList{"Tab", "Right", "Space", "Space"} << pingDown << 2 << down;
+        QTest::newRow("header: a fourth Space starts again")
+            << 2 << false << QStringList{"Tab", "Space", "Space", "Space", "Space"} << pingUp << 2 << up;
         QTest::newRow("header menu by the Menu key: its column first")
-            << 2 << QStringList{"Tab", "Menu", "Return"} << pingUp << 2 << up;
+            << 2 << false << QStringList{"Tab", "Menu", "Return"} << pingUp << 2 << up;
         QTest::newRow("header menu by Shift+F10: descending")
-            << 2 << QStringList{"Tab", "Shift+F10", "Down", "Return"} << pingDown << 2 << down;
+            << 2 << false << QStringList{"Tab", "Shift+F10", "Down", "Return"} << pingDown << 2 << down;
         QTest::newRow("header menu: another column")
-            << 0 << QStringList{"Tab", "Menu", "Down", "Down", "Down", "Down", "Return"} << pingUp << 2 << up;
-        QTest::newRow("grid menu: Sort") << 0 << QStringList{"Shift+F10", "S", "Down", "Down", "Down", "Down", "Down", "Return"}
+            << 0 << false << QStringList{"Tab", "Menu", "Down", "Down", "Down", "Down", "Return"} << pingUp << 2 << up;
+        QTest::newRow("grid menu: Sort") << 0 << false << QStringList{"Shift+F10", "S", "Down", "Down", "Down", "Down", "Down", "Return"}
                                          << pingDown << 2 << down;
         QTest::newRow("grid menu: Log Order")
-            << 2 << QStringList{"Tab", "Return", "Shift+Tab", "Menu", "S", "L"} << logOrder << -1 << up;
+            << 2 << true << QStringList{"Menu", "S", "L"} << logOrder << -1 << up;
     }
 
     void sortFromTheKeyboard()
@@ -1417,11 +1418,14 @@ private slots:
         ResultGrid *grid = sortSample();
         QVERIFY(grid);
         QFETCH(int, startColumn);
+        QFETCH(bool, sortedFirst);
         QFETCH(QStringList, keys);
+        if (sortedFirst)
+            clickHeader(grid, 2);
         grid->setFocus();
         grid->selectionModel()->setCurrentIndex(grid->model()->index(0, startColumn), QItemSelectionModel::ClearAndSelect);
         const QMap<QString, QKeyCombination> named{
-            {"Tab", Qt::Key_Tab}, {"Shift+Tab", Qt::SHIFT | Qt::Key_Backtab}, {"Return", Qt::Key_Return},
+            {"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return},
             {"Space", Qt::Key_Space}, {"Right", Qt::Key_Right}, {"Down", Qt::Key_Down}, {"Menu", Qt::Key_Menu},
             {"Shift+F10", Qt::SHIFT | Qt::Key_F10}, {"S", Qt::Key_S}, {"L", Qt::Key_L}};
         for (const QString &key : keys) {
