@@ -79,6 +79,14 @@ bool isEditingKey(const QKeyEvent *event)
         && text.front().isPrint();
 }
 
+// The key with the modifiers that tell keys apart (not the keypad's).
+QKeySequence pressedKey(const QKeyEvent *event)
+{
+    return QKeySequence(QKeyCombination(
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
+        Qt::Key(event->key())));
+}
+
 const QKeySequence NextPartKey(Qt::Key_F6);
 const QKeySequence PreviousPartKey(Qt::SHIFT | Qt::Key_F6);
 const QKeySequence MenuKey(Qt::Key_Menu);
@@ -172,9 +180,7 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         if (isEditField(watched) && isEditingKey(keyEvent))
             return false;
-        const QKeySequence key(QKeyCombination(keyEvent->modifiers()
-            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
-            Qt::Key(keyEvent->key())));
+        const QKeySequence key = pressedKey(keyEvent);
         bool known = findItem(key) != nullptr;
         for (StandardCommand *command : commands_)
             known = known || command->key() == key;
@@ -197,18 +203,14 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
     if (QApplication::activePopupWidget())
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
-    {
-        // Not every platform makes these keys a context-menu request (Shift+F10 hardly any; the
-        // Menu key not on all); where one does, its menu is open by now and this is not reached.
-        // Modal dialogs too: their edit fields have menus.
-        const QKeySequence key(QKeyCombination(keyEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier
-                                                                        | Qt::AltModifier | Qt::MetaModifier),
-                                               Qt::Key(keyEvent->key())));
-        if (key == MenuKey || key == ShiftF10Key) {
-            guard([&] { requestContextMenu(static_cast<QWidget *>(watched)); });
-            event->accept();
-            return true;
-        }
+    const QKeySequence key = pressedKey(keyEvent);
+    // Not every platform makes these keys a context-menu request (Shift+F10 hardly any; the Menu
+    // key not on all); where one does, its menu is open by now and this is not reached. In modal
+    // dialogs too: their edit fields have menus.
+    if (key == MenuKey || key == ShiftF10Key) {
+        guard([&] { requestContextMenu(static_cast<QWidget *>(watched)); });
+        event->accept();
+        return true;
     }
     if (QApplication::activeModalWidget())
         return false;
@@ -225,9 +227,6 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    const Qt::KeyboardModifiers modifiers = keyEvent->modifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeySequence key(QKeyCombination(modifiers, Qt::Key(keyEvent->key())));
     bool used = true;
     guard([&] { used = dispatch(key); });
     if (used) {
