@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -78,8 +79,27 @@ bool isEditingKey(const QKeyEvent *event)
         && text.front().isPrint();
 }
 
+// The key with the modifiers that tell keys apart (not the keypad's).
+QKeySequence pressedKey(const QKeyEvent *event)
+{
+    return QKeySequence(QKeyCombination(
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
+        Qt::Key(event->key())));
+}
+
 const QKeySequence NextPartKey(Qt::Key_F6);
 const QKeySequence PreviousPartKey(Qt::SHIFT | Qt::Key_F6);
+const QKeySequence MenuKey(Qt::Key_Menu);
+const QKeySequence ShiftF10Key(Qt::SHIFT | Qt::Key_F10);
+
+// The focused control's context menu, asked for from the keyboard: each control places it at its
+// current item. Qt asks with the control's cursor point, as for the platform's own request.
+void requestContextMenu(QWidget *control)
+{
+    const QPoint at = control->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at), Qt::NoModifier);
+    QApplication::sendEvent(control, &request);
+}
 
 } // namespace
 
@@ -88,6 +108,8 @@ const QList<CodeKey> &KeyDispatch::codeKeys()
     static const QList<CodeKey> keys = {
         {NextPartKey, "Main window", "Focus to the next part: folder tree, file list, active window, tab strip"},
         {PreviousPartKey, "Main window", "Focus to the previous part"},
+        {MenuKey, "Anywhere", "Context menu of the focused part, at its current item"},
+        {ShiftF10Key, "Anywhere", "Context menu of the focused part, at its current item"},
         {QKeySequence(Qt::CTRL | Qt::Key_Tab), "Main window", "Activate the next window"},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), "Main window", "Activate the previous window"},
         {QKeySequence(Qt::Key_Return), "File list", "Open the selected log"},
@@ -158,9 +180,7 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         if (isEditField(watched) && isEditingKey(keyEvent))
             return false;
-        const QKeySequence key(QKeyCombination(keyEvent->modifiers()
-            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
-            Qt::Key(keyEvent->key())));
+        const QKeySequence key = pressedKey(keyEvent);
         bool known = findItem(key) != nullptr;
         for (StandardCommand *command : commands_)
             known = known || command->key() == key;
@@ -180,9 +200,20 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
         delivery_ = {event, keyEvent->timestamp(), keyEvent->key(), keyEvent->modifiers(), watched};
     }
 
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (QApplication::activePopupWidget())
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const QKeySequence key = pressedKey(keyEvent);
+    // Not every platform makes these keys a context-menu request (Shift+F10 hardly any; the Menu
+    // key not on all); where one does, its menu is open by now and this is not reached. In modal
+    // dialogs too: their edit fields have menus.
+    if (key == MenuKey || key == ShiftF10Key) {
+        guard([&] { requestContextMenu(static_cast<QWidget *>(watched)); });
+        event->accept();
+        return true;
+    }
+    if (QApplication::activeModalWidget())
+        return false;
     if (isEditField(watched) && isEditingKey(keyEvent))
         return false;
     switch (keyEvent->key()) {
@@ -196,9 +227,6 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    const Qt::KeyboardModifiers modifiers = keyEvent->modifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeySequence key(QKeyCombination(modifiers, Qt::Key(keyEvent->key())));
     bool used = true;
     guard([&] { used = dispatch(key); });
     if (used) {

@@ -7,12 +7,14 @@
 #include "text/Errors.h"
 
 #include <QAbstractTableModel>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSaveFile>
@@ -541,13 +543,84 @@ private:
 };
 
 // The fixed header row: raised cells in the workspace colour, black lines between them.
+// Tab reaches it from the grid; its current cell is the column of the grid's current cell.
 class HeaderRow : public QHeaderView {
 public:
-    explicit HeaderRow(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit HeaderRow(ResultGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
 
     QColor color = QColor(128, 128, 128);
 
+    int currentColumn() const
+    {
+        const QModelIndex at = grid_->currentIndex();
+        return at.isValid() ? at.column() : 0;
+    }
+
 protected:
+    // Left and Right (Home, End) move the grid's current column; Space or Enter sorts by it as
+    // a click does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        int col = currentColumn();
+        switch (event->key()) {
+        case Qt::Key_Left: col = std::max(col - 1, 0); break;
+        case Qt::Key_Right: col = std::min(col + 1, ResultGrid::ColCount - 1); break;
+        case Qt::Key_Home: col = 0; break;
+        case Qt::Key_End: col = ResultGrid::ColCount - 1; break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            guard([&] { grid_->headerClicked(col); });
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        guard([&] {
+            const QModelIndex at = grid_->currentIndex();
+            const QModelIndex next = grid_->model()->index(at.isValid() ? at.row() : 0, col);
+            grid_->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+            grid_->scrollTo(next);
+            viewport()->update();
+        });
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QHeaderView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QHeaderView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        event->accept();
+        guard([&] {
+            // From the keyboard, at the current column's cell; from the mouse, for the cell under it.
+            const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+            int col = keyboard ? currentColumn() : logicalIndexAt(event->pos());
+            if (col < 0)
+                col = currentColumn();
+            QPoint at = event->globalPos();
+            if (keyboard) {
+                grid_->scrollTo(grid_->model()->index(std::max(grid_->currentIndex().row(), 0), col));
+                at = viewport()->mapToGlobal(QPoint(std::max(sectionViewportPosition(col), 0), height()));
+            }
+            QMenu *menu = grid_->makeSortMenu(col);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        });
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(viewport());
@@ -592,7 +665,16 @@ protected:
         p->setPen(DataText);
         p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString());
+        if (hasFocus() && logicalIndex == currentColumn()) {
+            p->setClipping(false);
+            p->setBrush(Qt::NoBrush);
+            p->setPen(QPen(DataText, 1, Qt::DotLine));
+            p->drawRect(r.adjusted(2, 2, -4, -4));
+        }
     }
+
+private:
+    ResultGrid *grid_;
 };
 
 // A cell in tab-separated text as spreadsheets read it: quoted, with its quotes doubled,
@@ -669,6 +751,7 @@ ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), cells_(new ResultM
     setPalette(pal);
 
     auto *header = new HeaderRow(this);
+    header->setObjectName(QStringLiteral("gridHeader"));
     header->setFont(font);
     setHorizontalHeader(header);
     setModel(cells_);
@@ -957,18 +1040,71 @@ QMenu *ResultGrid::makeContextMenu()
     menu->addAction(QStringLiteral("Select &All"), this, [this] { guard([this] { selectAll(); }); })
         ->setObjectName(QStringLiteral("gridSelectAllAction"));
     menu->addSeparator();
+    QMenu *sort = menu->addMenu(QStringLiteral("&Sort"));
+    sort->setObjectName(QStringLiteral("gridSortMenu"));
+    sort->menuAction()->setObjectName(QStringLiteral("gridSortAction"));
+    addSortItems(sort, currentIndex().isValid() ? currentIndex().column() : 0);
+    menu->addSeparator();
     menu->addAction(QStringLiteral("&Export as CSV..."), this, [this] { guard([this] { exportCsvAs(); }); })
         ->setObjectName(QStringLiteral("gridExportAction"));
     return menu;
 }
 
+QMenu *ResultGrid::makeSortMenu(int col)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("sortMenu"));
+    addSortItems(menu, col);
+    return menu;
+}
+
+void ResultGrid::addSortItems(QMenu *menu, int col)
+{
+    auto *choice = new QActionGroup(menu);
+    auto add = [&](const QString &text, int by, Order order) {
+        QAction *item = menu->addAction(text);
+        item->setCheckable(true);
+        item->setChecked(order == sortOrder_ && (order == Order::Log || by == sortColumn_));
+        choice->addAction(item);
+        connect(item, &QAction::triggered, this, [this, by, order] { guard([&] { sortRows(by, order); }); });
+        return item;
+    };
+    // Every column that has a header, both ways, as clicks on its header give them; the
+    // column the menu was opened on is the item highlighted first.
+    QAction *first = nullptr;
+    for (int c = 0; c < ColCount; ++c) {
+        QString name = fromAnsi(cells_->header(c));
+        if (name.isEmpty())
+            continue;
+        name.replace(u'&', QStringLiteral("&&"));
+        QAction *up = add(QStringLiteral("%1, ascending").arg(name), c, Order::Ascending);
+        up->setObjectName(QStringLiteral("sortAscending%1").arg(c));
+        QAction *down = add(QStringLiteral("%1, descending").arg(name), c, Order::Descending);
+        down->setObjectName(QStringLiteral("sortDescending%1").arg(c));
+        if (c == col)
+            first = c == sortColumn_ && sortOrder_ == Order::Ascending ? down : up;
+    }
+    menu->addSeparator();
+    add(QStringLiteral("&Log Order"), -1, Order::Log)->setObjectName(QStringLiteral("sortLogOrder"));
+    if (first)
+        menu->setActiveAction(first);
+}
+
 void ResultGrid::contextMenuEvent(QContextMenuEvent *event)
 {
-    guard([&] {
-        std::unique_ptr<QMenu> menu(makeContextMenu());
-        menu->exec(event->globalPos());
-    });
     event->accept();
+    guard([&] {
+        QPoint at = event->globalPos();
+        if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+            // At the current cell, not wherever the mouse is.
+            scrollTo(currentIndex());
+            const QRect cell = visualRect(currentIndex()).intersected(viewport()->rect());
+            at = viewport()->mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft());
+        }
+        QMenu *menu = makeContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    });
 }
 
 void ResultGrid::keyPressEvent(QKeyEvent *event)

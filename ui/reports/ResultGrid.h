@@ -82,8 +82,12 @@ public:
     void exportCsv(const QString &path) const;
     // The Save dialog for the export, then the export.
     void exportCsvAs();
-    // The context menu: Copy, Select All, Export as CSV... (the caller owns it).
+    // The context menu: Copy, Select All, Sort, Export as CSV... (the caller owns it). From the
+    // keyboard (Menu key, Shift+F10) it opens at the current cell.
     QMenu *makeContextMenu();
+    // The header's context menu, also the grid menu's Sort: each column with a header, ascending
+    // and descending, and the log's order; col's first item is highlighted (the caller owns it).
+    QMenu *makeSortMenu(int col);
 
     // Typing moves nothing: the grid only moves and selects.
     void keyboardSearch(const QString &) override {}
@@ -110,6 +114,7 @@ private:
         bool holdsCells() const { return top <= bottom && left <= right; }
     };
     CellRange selectedRange() const;
+    void addSortItems(QMenu *menu, int col);
 
     ResultModel *cells_;
     int wheelRest_ = 0;

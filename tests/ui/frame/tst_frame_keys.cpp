@@ -12,9 +12,13 @@
 #include "ui/frame/KeyDispatch.h"
 #include "ui/frame/ShortcutsDialog.h"
 #include "ui/frame/WindowMenu.h"
+#include "ui/reports/ReportWindow.h"
+#include "analysis/ReportKind.h"
 
 #include <QClipboard>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyleOptionTitleBar>
@@ -166,6 +170,74 @@ private slots:
         other->setFocus();
         settle();
         QVERIFY(main->findChild<FocusFrame *>()->isHidden());
+    }
+
+    // The Menu key and Shift+F10 open the context menu of the part that has the focus, at its
+    // current item (the tab strip's menu, which belongs to no tab from the keyboard, at its start).
+    void contextMenuKeys_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("shiftF10");
+        QTest::addColumn<QString>("menu");
+        const QList<std::pair<const char *, const char *>> parts{
+            {"tab strip", "tabMenu"}, {"result grid", "gridMenu"}, {"grid header", "sortMenu"}, {"filter field", "qt_edit_menu"}};
+        for (const auto &[part, menu] : parts) {
+            QTest::addRow("%s, Menu key", part) << part << false << menu;
+            QTest::addRow("%s, Shift+F10", part) << part << true << menu;
+        }
+    }
+
+    void contextMenuKeys()
+    {
+        QFETCH(QString, part);
+        QFETCH(bool, shiftF10);
+        QFETCH(QString, menu);
+        main->move(0, 0);  // the menus fit below their places on the small offscreen screen
+        addViewer("a.log");
+        auto *result = new ReportWindow(zarv::CheatersReport, main);
+        main->childWindows()->add(result, QSize(500, 300));
+        ResultGrid *grid = result->grid();
+        for (int r = 1; r <= 5; ++r)
+            grid->setCell(0, r, "Player" + std::to_string(r));
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(2, 2), QItemSelectionModel::ClearAndSelect);
+        settle();
+        QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 10, 10)));  // far from every anchor
+
+        QWidget *focus = nullptr;
+        QPoint anchor;
+        if (part == "tab strip") {
+            focus = main->fileTabs();
+            anchor = focus->mapToGlobal(QPoint(0, 0));
+        } else if (part == "result grid") {
+            focus = grid;
+            anchor = grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).bottomLeft());
+        } else if (part == "grid header") {
+            QHeaderView *header = grid->horizontalHeader();
+            focus = header;
+            anchor = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(2), header->height()));
+        } else {
+            auto *field = result->filterField();
+            field->setText(QStringLiteral("abc"));
+            field->setCursorPosition(1);
+            focus = field;
+            anchor = field->mapToGlobal(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+        }
+        focus->setFocus();
+        settle();
+        QVERIFY(focus->hasFocus());
+        if (shiftF10)
+            QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier);
+        else
+            QTest::keyClick(focus, Qt::Key_Menu);
+        settle();
+        auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(shown);
+        QCOMPARE(shown->objectName(), menu);
+        QVERIFY2(shown->geometry().adjusted(-1, -1, 1, 1).contains(anchor),
+                 qPrintable(QStringLiteral("menu at %1,%2, anchor %3,%4")
+                                .arg(shown->x()).arg(shown->y()).arg(anchor.x()).arg(anchor.y())));
+        shown->close();
+        settle();
     }
 
     // The keys the list shows are the command table's: every action of the frame that has a

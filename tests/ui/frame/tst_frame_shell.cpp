@@ -18,10 +18,16 @@
 #include "ui/viewer/LogViewer.h"
 #include "text/Errors.h"
 #include "ui/frame/FolderTree.h"
+#include "ui/frame/RecentLogs.h"
+#include "ui/frame/WindowMenu.h"
+#include "ui/reports/ReportWindow.h"
+#include "analysis/ReportKind.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -437,6 +443,71 @@ private slots:
         QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_Plus)), QStringLiteral("zoomInAction"));
         QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_Minus)), QStringLiteral("zoomOutAction"));
         QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_0)), QStringLiteral("resetZoomAction"));
+    }
+
+    // No two items of one menu share an access key, disabled items included: the menu bar, every
+    // menu and submenu (the lists of windows and recent logs filled), and the context menus.
+    void menuAccessKeysAreUnique()
+    {
+        MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        for (const char *name : {"/logs/a&b.log", "/logs/c.log", "/logs/x.log"})
+            main.recentLogs()->add(QString::fromLatin1(name));
+        auto *result = new ReportWindow(zarv::CheatersReport, &main);
+        result->setWindowTitle(QStringLiteral("Cheaters & more"));
+        main.childWindows()->add(result);
+        auto *players = new ReportWindow(zarv::PlayersReport, &main);
+        main.childWindows()->add(players);
+        main.fileTabs()->addViewerTab(QStringLiteral("a&b.log"), players);
+        QCoreApplication::processEvents();
+
+        // The access key of each item: the letter after a single "&".
+        auto keyOf = [](const QString &text) {
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                if (text[i] != u'&')
+                    continue;
+                if (text[i + 1] != u'&')
+                    return text[i + 1].toLower();
+                ++i;
+            }
+            return QChar();
+        };
+        // Both captions of File are the older program's, which users know as they are.
+        const QSet<QString> kept{QStringLiteral("Save &as..."), QStringLiteral("Save &All")};
+        QList<std::pair<QString, QList<QAction *>>> menus{{"menu bar", main.menuBar()->actions()}};
+        std::vector<std::unique_ptr<QMenu>> owned;
+        auto addMenu = [&](const QString &name, QMenu *menu) { menus.append({name, menu->actions()}); };
+        owned.emplace_back(result->grid()->makeContextMenu());
+        addMenu("grid", owned.back().get());
+        owned.emplace_back(result->grid()->makeSortMenu(0));
+        addMenu("grid header", owned.back().get());
+        addMenu("tab strip", main.fileTabs()->tabMenu());
+        addMenu("window's system menu", result->subWindow()->systemMenu());
+        owned.emplace_back(result->filterField()->createStandardContextMenu());
+        addMenu("filter field", owned.back().get());
+        int checked = 0;
+        for (qsizetype m = 0; m < menus.size(); ++m) {
+            const auto [name, items] = menus[m];
+            QHash<QChar, QString> owner;
+            for (QAction *item : items) {
+                if (QMenu *sub = item->menu<QMenu *>()) {
+                    emit sub->aboutToShow();  // the lists fill as they open
+                    menus.append({name + " > " + sub->title(), sub->actions()});
+                }
+                if (item->isSeparator() || !item->isVisible())
+                    continue;
+                const QString text = item->text().section(u'\t', 0, 0);
+                const QChar key = keyOf(text);
+                if (key.isNull())
+                    continue;
+                ++checked;
+                if (owner.contains(key) && !(kept.contains(owner[key]) && kept.contains(text)))
+                    QFAIL(qPrintable(name + ": " + owner[key] + ", " + text));
+                owner.insert(key, text);
+            }
+        }
+        QVERIFY(checked > 40);
     }
 
     // Extras > Font...: the chosen font is used by the text views and kept; cancelled, nothing

@@ -117,6 +117,12 @@ class ResultWindowTest : public QObject {
         ReportWindow *result = activeResult();
         return result ? result->grid() : nullptr;
     }
+    // Rows of name | ping | packetloss | type in which names and types tie, ping and loss by value.
+    ResultGrid *sortSample()
+    {
+        return cheaterWindow({"bravo|ip|100|0.5|7|m|t|a", "alpha|ip|9|1|7|m|t|a", "Charlie|ip|x|0.25|7|m|t|a",
+                              "Alpha|ip|1000|2|10|m|t|a", "delta||-|10|8|m|t|a", "ALPHA|ip|9|1|9|m|t|a"});
+    }
     static QStringList column(const ResultGrid *grid, int col, int rows)
     {
         QStringList cells;
@@ -1179,7 +1185,15 @@ private slots:
         QStringList items;
         for (QAction *action : menu->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(items, QStringList({"&Copy", "Select &All", "-", "&Export as CSV..."}));
+        QCOMPARE(items, QStringList({"&Copy", "Select &All", "-", "&Sort", "-", "&Export as CSV..."}));
+        // Sort: every column with a header both ways, then the log's order.
+        items.clear();
+        for (QAction *action : menu->findChild<QMenu *>(QStringLiteral("gridSortMenu"))->actions())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(items.size(), 2 * ResultGrid::ColCount + 2);
+        QCOMPARE(items.mid(0, 4), QStringList({"Playername, ascending", "Playername, descending", "IP, ascending",
+                                               "IP, descending"}));
+        QCOMPARE(items.mid(items.size() - 2), QStringList({"-", "&Log Order"}));
         QVERIFY(menu->findChild<QAction *>(QStringLiteral("gridCopyAction"))->isEnabled());
         menu->findChild<QAction *>(QStringLiteral("gridSelectAllAction"))->trigger();
         QCOMPARE(grid->selectionModel()->selectedIndexes().size(), (grid->rowCount() - 1) * ResultGrid::ColCount);
@@ -1349,9 +1363,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(int, indicator);
         QFETCH(int, order);
-        ResultGrid *grid = cheaterWindow({"bravo|ip|100|0.5|7|m|t|a", "alpha|ip|9|1|7|m|t|a",
-                                          "Charlie|ip|x|0.25|7|m|t|a", "Alpha|ip|1000|2|10|m|t|a",
-                                          "delta||-|10|8|m|t|a", "ALPHA|ip|9|1|9|m|t|a"});
+        ResultGrid *grid = sortSample();
         QVERIFY(grid);
         const std::string firstStored(grid->rows().cell(0, 0));
         for (int i = 0; i < clicks; ++i)
@@ -1369,6 +1381,68 @@ private slots:
         // The header row is never selected by a click.
         for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
             QCOMPARE(index, grid->currentIndex());
+    }
+
+    // Sorting without the mouse: Tab to the header, Left and Right to a column, Enter or Space
+    // as a click; its menu and the grid's Sort menu (Menu key, Shift+F10) for either direction.
+    void sortFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("startColumn");  // the grid's current cell's
+        QTest::addColumn<bool>("sortedFirst");  // by a click on Ping's header
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("names");  // column 0 after the keys
+        QTest::addColumn<int>("indicator");
+        QTest::addColumn<int>("order");
+        const QStringList pingUp{"delta", "Charlie", "alpha", "ALPHA", "bravo", "Alpha"};
+        const QStringList pingDown{"Alpha", "bravo", "alpha", "ALPHA", "Charlie", "delta"};
+        const QStringList logOrder{"bravo", "alpha", "Charlie", "Alpha", "delta", "ALPHA"};
+        const int up = int(Qt::AscendingOrder), down = int(Qt::DescendingOrder);
+        QTest::newRow("header: Enter") << 2 << false << QStringList{"Tab", "Return"} << pingUp << 2 << up;
+        QTest::newRow("header: Right, Space twice") << 1 << false << QStringList{"Tab", "Right", "Space", "Space"} << pingDown << 2 << down;
+        QTest::newRow("header: a fourth Space starts again")
+            << 2 << false << QStringList{"Tab", "Space", "Space", "Space", "Space"} << pingUp << 2 << up;
+        QTest::newRow("header menu by the Menu key: its column first")
+            << 2 << false << QStringList{"Tab", "Menu", "Return"} << pingUp << 2 << up;
+        QTest::newRow("header menu by Shift+F10: descending")
+            << 2 << false << QStringList{"Tab", "Shift+F10", "Down", "Return"} << pingDown << 2 << down;
+        QTest::newRow("header menu: another column")
+            << 0 << false << QStringList{"Tab", "Menu", "Down", "Down", "Down", "Down", "Return"} << pingUp << 2 << up;
+        QTest::newRow("grid menu: Sort") << 0 << false << QStringList{"Shift+F10", "S", "Down", "Down", "Down", "Down", "Down", "Return"}
+                                         << pingDown << 2 << down;
+        QTest::newRow("grid menu: Log Order")
+            << 2 << true << QStringList{"Menu", "S", "L"} << logOrder << -1 << up;
+    }
+
+    void sortFromTheKeyboard()
+    {
+        ResultGrid *grid = sortSample();
+        QVERIFY(grid);
+        QFETCH(int, startColumn);
+        QFETCH(bool, sortedFirst);
+        QFETCH(QStringList, keys);
+        if (sortedFirst)
+            clickHeader(grid, 2);
+        grid->setFocus();
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(0, startColumn), QItemSelectionModel::ClearAndSelect);
+        const QMap<QString, QKeyCombination> named{
+            {"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return},
+            {"Space", Qt::Key_Space}, {"Right", Qt::Key_Right}, {"Down", Qt::Key_Down}, {"Menu", Qt::Key_Menu},
+            {"Shift+F10", Qt::SHIFT | Qt::Key_F10}, {"S", Qt::Key_S}, {"L", Qt::Key_L}};
+        for (const QString &key : keys) {
+            QWidget *to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+            QVERIFY2(to, qPrintable(key));
+            const QKeyCombination k = named.value(key);
+            QTest::keyClick(to, k.key(), k.keyboardModifiers());
+            idle();
+        }
+        QVERIFY(!QApplication::activePopupWidget());
+        QFETCH(QStringList, names);
+        QFETCH(int, indicator);
+        QFETCH(int, order);
+        QCOMPARE(column(grid, 0, 6), names);
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), indicator);
+        if (indicator >= 0)
+            QCOMPARE(int(grid->horizontalHeader()->sortIndicatorOrder()), order);
     }
 
     // Text columns sort naturally: runs of digits by their value, the rest ignoring case.
