@@ -95,7 +95,7 @@ public:
             ++waitingNames_;
             noteName(name);
         }
-        p.next = s.head;
+        setNext(p, s.head);
         p.lineLow = static_cast<std::uint32_t>(spawnLine);
         p.lineHigh = static_cast<std::uint16_t>(std::uint64_t(spawnLine) >> 32);
         p.connectSize = 0;
@@ -116,7 +116,7 @@ public:
     void forEachWaiting(std::string_view line, Found &&found) const
     {
         forEachName(line, [&](std::size_t slot) {
-            for (std::uint32_t n = slots()[slot].head; n != None; n = players_[n].next)
+            for (std::uint32_t n = slots()[slot].head; n != None; n = nextOf(players_[n]))
                 found(n);
         });
     }
@@ -135,12 +135,20 @@ private:
     struct [[gnu::packed]] Player {
         std::uint32_t nameLow;  // in the arena
         std::uint32_t nameHighAndSize;
-        std::uint32_t next;  // the next waiting player of the same name
         std::uint32_t lineLow;
         std::uint16_t lineHigh;
         std::uint8_t connectSize;
+        // The connect text; while the player waits for it, the first bytes hold the next
+        // waiting player of the same name.
         char connect[19];
     };
+    static std::uint32_t nextOf(const Player &p)
+    {
+        std::uint32_t n;
+        std::memcpy(&n, p.connect, sizeof n);
+        return n;
+    }
+    static void setNext(Player &p, std::uint32_t n) { std::memcpy(p.connect, &n, sizeof n); }
     // A waiting name: its newest player (None where the slot is free) and the low bits of its
     // hash, which give the slot it belongs in and pass over most other names unread.
     struct Slot {
@@ -306,11 +314,11 @@ private:
     {
         for (std::uint32_t n = slots()[slot].head; n != None;) {
             Player &p = players_[n];
-            std::copy(connect.begin(), connect.end(), p.connect);
-            p.connectSize = static_cast<std::uint8_t>(connect.size());
             if (resolved_)
                 resolved_->push_back(n);
-            n = p.next;
+            n = nextOf(p);
+            std::copy(connect.begin(), connect.end(), p.connect);
+            p.connectSize = static_cast<std::uint8_t>(connect.size());
             --pending_;
         }
         erase(slot);
@@ -458,7 +466,17 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
                     return std::size_t(ats_[j] - data);
                 return bytes.find('@', std::max(pos, std::size_t(rest - data)));
             };
-            forEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
+            // The markers found with the "@" answer for the lines before where that search stopped.
+            std::size_t m = 0;
+            const auto hasMarker = [&](std::string_view line) {
+                const char *stop = line.data() + line.size();
+                if (stop > rest)
+                    return findSpawnMarker(line.data(), line.size()) != nullptr;
+                while (m < markers_.size() && markers_[m] < line.data())
+                    ++m;
+                return m < markers_.size() && markers_[m] + SpawnMarker.size() <= stop;
+            };
+            forEachCandidate(offset, bytes, startsLine, nextAt, hasMarker, [&](std::uint64_t lineOffset, std::string_view line) {
                 enterUpTo(lineOffset);
                 if (sink.pending() > 0) {
                     const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
