@@ -28,9 +28,11 @@ inline const char *findSpawnMarker(const char *from, std::size_t size)
 // The connect line candidates of a piece (offset, bytes) in order: each line with an "@"
 // within the cut and no spawn marker there, cut, handed to take(lineOffset, line). Lines are
 // found by their breaks (always CR LF in the text). nextAt(from) gives the piece's first "@"
-// at or after from. Returns false when take did.
-template <typename NextAt, typename Take>
-bool forEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt, Take &&take)
+// at or after from; hasMarker(line) says whether a line (in order) holds the spawn marker.
+// Returns false when take did.
+template <typename NextAt, typename HasMarker, typename Take>
+bool forEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt,
+                      HasMarker &&hasMarker, Take &&take)
 {
     const char *data = bytes.data();
     std::size_t cursor = 0;  // a line start, or the piece start
@@ -49,11 +51,19 @@ bool forEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsL
         if (lineEnd > lineStart && data[lineEnd - 1] == '\r')
             --lineEnd;
         const std::string_view line = bytes.substr(lineStart, std::min(lineEnd - lineStart, LogLines::LineCut));
-        if (findSpawnMarker(line.data(), line.size()))
+        if (hasMarker(line))
             continue;
         if (!take(offset + lineStart, line))
             return false;
     }
+}
+
+template <typename NextAt, typename Take>
+bool forEachCandidate(std::uint64_t offset, std::string_view bytes, bool startsLine, NextAt &&nextAt, Take &&take)
+{
+    return forEachCandidate(offset, bytes, startsLine, nextAt,
+                            [](std::string_view line) { return findSpawnMarker(line.data(), line.size()) != nullptr; },
+                            take);
 }
 
 } // namespace zarv

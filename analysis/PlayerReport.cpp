@@ -46,24 +46,60 @@ private:
 
 constexpr std::uint32_t None = 0xFFFFFFFF;
 
-// The players found so far, compact: each distinct name once in a byte arena, each player
-// its name's number, its spawn line and its connect text in place (19 bytes at most).
-// Players not yet resolved hang in a list per name; a connect line resolves them all.
+// The players found so far, compact: each player the place of its name in a byte arena, its
+// spawn line and its connect text in place (19 bytes at most). Players not yet resolved hang in
+// a list per name, and only the names with such a list are looked up, in a table of those alone:
+// a connect line resolves the whole list and its name leaves the table. So the table is as large
+// as the names waiting at once, not as all names of the log, and a log of a million players stays
+// in the processor's cache while spawn and connect lines look their names up.
 class PlayerTable {
 public:
     std::size_t size() const { return players_.size(); }
     std::size_t pending() const { return pending_; }
 
-    void add(std::string_view name, std::int64_t spawnLine)
+    static std::uint64_t hashOf(std::string_view name)
     {
-        const std::uint32_t id = nameId(name);
+        return hash(reinterpret_cast<const unsigned char *>(name.data()), name.size());
+    }
+
+    // A name about to be added, by its hashOf: the slot it looks at first comes into the cache
+    // meanwhile (with a million names waiting, a lookup waits for memory otherwise).
+    void expect(std::uint64_t hash) const
+    {
+        if (slotCount_ > 0)
+            __builtin_prefetch(slots() + (static_cast<std::uint32_t>(hash) & (slotCount_ - 1)));
+    }
+
+    // A player spawns with name, whose hashOf is hash.
+    void add(std::string_view name, std::uint64_t hash, std::int64_t spawnLine)
+    {
+        if (lengthCount_.empty()) {
+            headFilter_.assign((std::size_t(1) << HeadFilterBits) / 64, 0);
+            lengthFilter_.assign((std::size_t(1) << FilterBits) / 64, 0);
+            lengthCount_.assign(LogLines::LineCut + 1, 0);
+        }
+        if ((waitingNames_ + 1) * 2 > slotCount_)
+            rehash(std::max<std::size_t>(1024, slotCount_ * 2));
+        const std::size_t slot = slotOf(name, hash);
+        Slot &s = slots()[slot];
         Player p;
-        p.name = id;
-        p.next = names_[id].head;
+        if (s.head != None) {
+            // The name waits already: its bytes are there.
+            p.nameLow = players_[s.head].nameLow;
+            p.nameHighAndSize = players_[s.head].nameHighAndSize;
+        } else {
+            const std::uint64_t at = arena_.append(name);
+            p.nameLow = static_cast<std::uint32_t>(at);
+            p.nameHighAndSize = static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size());
+            s.hash = static_cast<std::uint32_t>(hash);
+            ++waitingNames_;
+            noteName(name);
+        }
+        setNext(p, s.head);
         p.lineLow = static_cast<std::uint32_t>(spawnLine);
         p.lineHigh = static_cast<std::uint16_t>(std::uint64_t(spawnLine) >> 32);
         p.connectSize = 0;
-        names_[id].head = static_cast<std::uint32_t>(players_.size());
+        s.head = static_cast<std::uint32_t>(players_.size());
         players_.push(p);
         ++pending_;
     }
@@ -71,7 +107,7 @@ public:
     // Every waiting player whose name occurs in line takes connect.
     void resolve(std::string_view line, std::string_view connect)
     {
-        forEachName(line, [&](std::uint32_t id) { take(id, connect); });
+        forEachName(line, [&](std::size_t slot) { take(slot, connect); });
     }
 
     // The waiting players whose names occur in line, found(player) for each (a player may
@@ -79,8 +115,8 @@ public:
     template <typename Found>
     void forEachWaiting(std::string_view line, Found &&found) const
     {
-        forEachName(line, [&](std::uint32_t id) {
-            for (std::uint32_t n = names_[id].head; n != None; n = players_[n].next)
+        forEachName(line, [&](std::size_t slot) {
+            for (std::uint32_t n = slots()[slot].head; n != None; n = nextOf(players_[n]))
                 found(n);
         });
     }
@@ -91,23 +127,33 @@ public:
     PlayerRow row(std::size_t n) const
     {
         const Player &p = players_[n];
-        return PlayerRow{nameOf(p.name), std::string_view(p.connect, p.connectSize),
+        return PlayerRow{nameOf(p), std::string_view(p.connect, p.connectSize),
                          std::int64_t(std::uint64_t(p.lineHigh) << 32 | p.lineLow)};
     }
 
 private:
     struct [[gnu::packed]] Player {
-        std::uint32_t name;
-        std::uint32_t next;  // the next waiting player of the same name
+        std::uint32_t nameLow;  // in the arena
+        std::uint32_t nameHighAndSize;
         std::uint32_t lineLow;
         std::uint16_t lineHigh;
         std::uint8_t connectSize;
+        // The connect text; while the player waits for it, the first bytes hold the next
+        // waiting player of the same name.
         char connect[19];
     };
-    struct Name {
-        std::uint32_t atLow;  // in the arena
-        std::uint32_t atHighAndSize;
-        std::uint32_t head;   // the first waiting player
+    static std::uint32_t nextOf(const Player &p)
+    {
+        std::uint32_t n;
+        std::memcpy(&n, p.connect, sizeof n);
+        return n;
+    }
+    static void setNext(Player &p, std::uint32_t n) { std::memcpy(p.connect, &n, sizeof n); }
+    // A waiting name: its newest player (None where the slot is free) and the low bits of its
+    // hash, which give the slot it belongs in and pass over most other names unread.
+    struct Slot {
+        std::uint32_t head;
+        std::uint32_t hash;
     };
     static constexpr unsigned SizeBits = 12;  // a name ends before the line cut
     static_assert(LogLines::LineCut <= (1u << SizeBits));
@@ -158,8 +204,23 @@ private:
         filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
 
-    // found(id) for the name at each place of line where a whole name stands (no name byte
-    // right before or after it), while players wait.
+    // The filters and lengths take every name that ever waits (they only pass places over).
+    void noteName(std::string_view name)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
+        const std::uint32_t head = headOf(bytes, std::min<std::size_t>(name.size(), PrefixBytes));
+        set(lengthFilter_, filterBit(head, name.size()));
+        if (name.size() >= PrefixBytes)
+            set(headFilter_, filterBit(head, 0) >> (FilterBits - HeadFilterBits));
+        shortNames_ += name.size() < PrefixBytes && lengthCount_[name.size()] == 0;
+        if (lengthCount_[name.size()]++ == 0) {
+            lengths_.push_back(static_cast<std::uint16_t>(name.size()));
+            std::sort(lengths_.begin(), lengths_.end());
+        }
+    }
+
+    // found(slot) for the waiting name at each place of line where a whole name stands (no
+    // name byte right before or after it), while players wait.
     template <typename Found>
     void forEachName(std::string_view line, Found &&found) const
     {
@@ -168,9 +229,10 @@ private:
         const auto probe = [&](std::size_t i, std::uint32_t head, std::size_t length) {
             if ((i + length < size && isNameByte(data[i + length])) || !test(lengthFilter_, filterBit(head, length)))
                 return;
-            const std::uint32_t id = find(std::string_view(line.data() + i, length));
-            if (id != None)
-                found(id);
+            const std::string_view name(line.data() + i, length);
+            const std::size_t slot = slotOf(name, hashOf(name));
+            if (slots()[slot].head != None)
+                found(slot);
         };
         for (std::size_t i = 0; i < size && pending_ > 0; ++i) {
             if (i > 0 && isNameByte(data[i - 1]))
@@ -190,113 +252,83 @@ private:
         }
     }
 
-    std::string_view nameOf(std::uint32_t id) const
+    std::string_view nameOf(const Player &p) const
     {
-        const Name &n = names_[id];
-        const std::uint64_t at = std::uint64_t(n.atHighAndSize >> SizeBits) << 32 | n.atLow;
-        return std::string_view(arena_.at(at), n.atHighAndSize & ((1u << SizeBits) - 1));
+        const std::uint64_t at = std::uint64_t(p.nameHighAndSize >> SizeBits) << 32 | p.nameLow;
+        return std::string_view(arena_.at(at), p.nameHighAndSize & ((1u << SizeBits) - 1));
     }
 
-    // A slot holds a name's number in its low bits and, above them, bits of the name's hash
-    // (the table has at least twice as many slots as names, so the number leaves room): most
-    // slots of other names are passed over without reading those names.
-    static std::uint64_t hashOf(std::string_view name)
-    {
-        return hash(reinterpret_cast<const unsigned char *>(name.data()), name.size());
-    }
-    std::uint32_t tagOf(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash >> 32) & ~idMask_; }
-    std::uint32_t *slots() { return reinterpret_cast<std::uint32_t *>(slots_.data()); }
-    const std::uint32_t *slots() const { return reinterpret_cast<const std::uint32_t *>(slots_.data()); }
+    Slot *slots() { return reinterpret_cast<Slot *>(slots_.data()); }
+    const Slot *slots() const { return reinterpret_cast<const Slot *>(slots_.data()); }
 
-    // The slot of name, or the free slot where it would go.
+    // The slot of the waiting name, or the free slot where it would go.
     std::size_t slotOf(std::string_view name, std::uint64_t hash) const
     {
-        const std::uint32_t *table = slots();
+        const Slot *table = slots();
         const std::size_t mask = slotCount_ - 1;
-        const std::uint32_t tag = tagOf(hash);
-        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-            const std::uint32_t v = table[s];
-            if (v == None || ((v & ~idMask_) == tag && nameOf(v & idMask_) == name))
+        const auto bits = static_cast<std::uint32_t>(hash);
+        for (std::size_t s = bits & mask;; s = (s + 1) & mask) {
+            const Slot &v = table[s];
+            if (v.head == None || (v.hash == bits && nameOf(players_[v.head]) == name))
                 return s;
         }
     }
 
-    std::uint32_t find(std::string_view name) const
-    {
-        if (slotCount_ == 0)
-            return None;
-        const std::uint32_t v = slots()[slotOf(name, hashOf(name))];
-        return v == None ? None : v & idMask_;
-    }
-
-    std::uint32_t nameId(std::string_view name)
-    {
-        if (lengthCount_.empty()) {
-            headFilter_.assign((std::size_t(1) << HeadFilterBits) / 64, 0);
-            lengthFilter_.assign((std::size_t(1) << FilterBits) / 64, 0);
-            lengthCount_.assign(LogLines::LineCut + 1, 0);
-        }
-        if ((names_.size() + 1) * 2 > slotCount_)
-            rehash(std::max<std::size_t>(1024, slotCount_ * 2));
-        const std::uint64_t hash = hashOf(name);
-        const std::size_t slot = slotOf(name, hash);
-        if (slots()[slot] != None)
-            return slots()[slot] & idMask_;
-        const std::uint64_t at = arena_.append(name);
-        const auto id = static_cast<std::uint32_t>(names_.size());
-        names_.push(Name{static_cast<std::uint32_t>(at),
-                              static_cast<std::uint32_t>((at >> 32) << SizeBits | name.size()), None});
-        slots()[slot] = tagOf(hash) | id;
-        const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
-        const std::uint32_t head = headOf(bytes, std::min<std::size_t>(name.size(), PrefixBytes));
-        set(lengthFilter_, filterBit(head, name.size()));
-        if (name.size() >= PrefixBytes)
-            set(headFilter_, filterBit(head, 0) >> (FilterBits - HeadFilterBits));
-        shortNames_ += name.size() < PrefixBytes && lengthCount_[name.size()] == 0;
-        if (lengthCount_[name.size()]++ == 0) {
-            lengths_.push_back(static_cast<std::uint16_t>(name.size()));
-            std::sort(lengths_.begin(), lengths_.end());
-        }
-        return id;
-    }
-
     void rehash(std::size_t count)
     {
-        slots_ = ByteBuffer();  // the old table goes before the new one comes
-        slots_ = ByteBuffer(count * sizeof(std::uint32_t));
+        ByteBuffer old = std::move(slots_);
+        const std::size_t oldCount = slotCount_;
+        slots_ = ByteBuffer(count * sizeof(Slot));
         slotCount_ = count;
-        idMask_ = static_cast<std::uint32_t>(count / 2 - 1);
-        std::fill_n(slots(), count, None);
+        std::fill_n(slots(), count, Slot{None, 0});
         const std::size_t mask = count - 1;
-        for (std::uint32_t id = 0; id < names_.size(); ++id) {
-            const std::uint64_t hash = hashOf(nameOf(id));
-            std::size_t s = hash & mask;
-            while (slots()[s] != None)
+        const Slot *from = reinterpret_cast<const Slot *>(old.data());
+        for (std::size_t k = 0; k < oldCount; ++k) {
+            if (from[k].head == None)
+                continue;
+            std::size_t s = from[k].hash & mask;
+            while (slots()[s].head != None)
                 s = (s + 1) & mask;
-            slots()[s] = tagOf(hash) | id;
+            slots()[s] = from[k];
         }
     }
 
-    void take(std::uint32_t id, std::string_view connect)
+    // The name in slot leaves the table; the names after it in its run move up, so that every
+    // name stays reachable from the slot it belongs in.
+    void erase(std::size_t slot)
     {
-        for (std::uint32_t n = names_[id].head; n != None;) {
+        Slot *table = slots();
+        const std::size_t mask = slotCount_ - 1;
+        for (std::size_t j = (slot + 1) & mask; table[j].head != None; j = (j + 1) & mask) {
+            const std::size_t home = table[j].hash & mask;
+            if (((j - home) & mask) >= ((j - slot) & mask)) {
+                table[slot] = table[j];
+                slot = j;
+            }
+        }
+        table[slot].head = None;
+        --waitingNames_;
+    }
+
+    void take(std::size_t slot, std::string_view connect)
+    {
+        for (std::uint32_t n = slots()[slot].head; n != None;) {
             Player &p = players_[n];
-            std::copy(connect.begin(), connect.end(), p.connect);
-            p.connectSize = static_cast<std::uint8_t>(connect.size());
             if (resolved_)
                 resolved_->push_back(n);
-            n = p.next;
+            n = nextOf(p);
+            std::copy(connect.begin(), connect.end(), p.connect);
+            p.connectSize = static_cast<std::uint8_t>(connect.size());
             --pending_;
         }
-        names_[id].head = None;
+        erase(slot);
     }
 
     GrowArray<Player> players_;
-    GrowArray<Name> names_;
     NameArena arena_;
-    ByteBuffer slots_;  // name numbers and hash bits by hash, None where free
+    ByteBuffer slots_;  // the waiting names by hash
     std::size_t slotCount_ = 0;
-    std::uint32_t idMask_ = 0;
+    std::size_t waitingNames_ = 0;
     // The first bytes of the names of PrefixBytes and more; the first bytes with the length.
     // Made with the first name (a name is looked for only while players wait).
     std::vector<std::uint64_t> headFilter_;
@@ -313,12 +345,17 @@ struct SpawnHit {
     std::uint64_t start;
     std::int64_t line;
     std::string_view name;
+    std::uint64_t hash;  // PlayerTable::hashOf(name)
 };
+
+// How many spawn lines ahead the table fetches the slot of a name.
+constexpr std::size_t ExpectAhead = 8;
 
 // The one pass of the player report, resumable at any line start: the spawn lines until the
 // table ends, and the connect line candidates after them, in the order of the text, until
-// every player has its connect text. A sink takes what the pass finds: add(name, spawnLine),
-// resolve(line, connect) for a candidate line, pending() players still waiting.
+// every player has its connect text. A sink takes what the pass finds: add(name, hash, spawnLine),
+// resolve(line, connect) for a candidate line, pending() players still waiting; expect(hash)
+// tells it of a name it gets soon.
 class PlayerScan {
 public:
     explicit PlayerScan(std::size_t chunk) : chunk_(chunk) {}
@@ -408,12 +445,17 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
                 open = false;  // the table ends here: nothing after it is used
                 break;
             }
-            hits_.push_back(SpawnHit{start, i, name});
+            hits_.push_back(SpawnHit{start, i, name, PlayerTable::hashOf(name)});
         }
+        for (std::size_t k = 0; k < std::min(ExpectAhead, hits_.size()); ++k)
+            sink.expect(hits_[k].hash);
         std::size_t h = 0;
         const auto enterUpTo = [&](std::uint64_t lineOffset) {
-            for (; h < hits_.size() && hits_[h].start < lineOffset; ++h)
-                sink.add(hits_[h].name, hits_[h].line);
+            for (; h < hits_.size() && hits_[h].start < lineOffset; ++h) {
+                if (h + ExpectAhead < hits_.size())
+                    sink.expect(hits_[h + ExpectAhead].hash);
+                sink.add(hits_[h].name, hits_[h].hash, hits_[h].line);
+            }
         };
         if (sink.pending() > 0 || !hits_.empty()) {
             std::size_t j = 0;
@@ -424,7 +466,17 @@ void PlayerScan::scan(const LogLines &lines, std::uint64_t to, bool &open, Sink 
                     return std::size_t(ats_[j] - data);
                 return bytes.find('@', std::max(pos, std::size_t(rest - data)));
             };
-            forEachCandidate(offset, bytes, startsLine, nextAt, [&](std::uint64_t lineOffset, std::string_view line) {
+            // The markers found with the "@" answer for the lines before where that search stopped.
+            std::size_t m = 0;
+            const auto hasMarker = [&](std::string_view line) {
+                const char *stop = line.data() + line.size();
+                if (stop > rest)
+                    return findSpawnMarker(line.data(), line.size()) != nullptr;
+                while (m < markers_.size() && markers_[m] < line.data())
+                    ++m;
+                return m < markers_.size() && markers_[m] + SpawnMarker.size() <= stop;
+            };
+            forEachCandidate(offset, bytes, startsLine, nextAt, hasMarker, [&](std::uint64_t lineOffset, std::string_view line) {
                 enterUpTo(lineOffset);
                 if (sink.pending() > 0) {
                     const char *lastAt = static_cast<const char *>(memrchr(line.data(), '@', line.size()));
@@ -450,7 +502,8 @@ struct TailPeek {
     std::vector<std::uint32_t> players;  // the waiting players it names, ascending
 
     std::size_t pending() const { return table->pending(); }
-    void add(std::string_view spawnName, std::int64_t spawnLine)
+    void expect(std::uint64_t) const {}
+    void add(std::string_view spawnName, std::uint64_t, std::int64_t spawnLine)
     {
         spawned = true;
         name.assign(spawnName);

@@ -163,8 +163,8 @@ limited_row "load and find at the end" "$find_ $big 'closed by admin' --lines"
 limited_row "player report" "$report players $big"
 limited_row "cheater report" "$report cheaters $big"
 
-# Cold: the log's pages dropped from the page cache before each of one run of ours and one
-# of wc -l (root only).
+# Cold: the medians of three runs of ours and three of wc -l, taking turns, each with the
+# page cache dropped before it (root only).
 if [ "$(id -u)" = 0 ]; then
   cold() {
     sync
@@ -172,10 +172,15 @@ if [ "$(id -u)" = 0 ]; then
     /usr/bin/time -o /tmp/zarv-cold.time -f '%e' bash -c "$1" >/dev/null 2>&1
     tail -1 /tmp/zarv-cold.time
   }
-  t_ours=$(cold "QT_QPA_PLATFORM=offscreen $open_ $crlf")
-  t_ref=$(cold "wc -l $crlf")
-  printf '| open to first paint, cold page cache, vs wc -l cold | %s | %s | %s | %sx | one run each |  |  |\n' \
-    "$(basename "$crlf")" "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" "$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')"
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  cold_ours=() cold_ref=()
+  for _ in 1 2 3; do
+    cold_ours+=("$(cold "QT_QPA_PLATFORM=offscreen $open_ $crlf")")
+    cold_ref+=("$(cold "wc -l $crlf")")
+  done
+  t_ours=$(median "${cold_ours[@]}") t_ref=$(median "${cold_ref[@]}")
+  print_row "open to first paint, cold page cache, vs wc -l cold" "$crlf" "$t_ours" "$t_ref" \
+    "$(peak_of "QT_QPA_PLATFORM=offscreen $open_ $crlf")" 1.5 0.12
 fi
 
 # The file list on a folder of 20,000 files.

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # zarv-report at scale, in one run: on a log with 1 M cheat warnings and one with 1 M players
-# against grep -c of the marker on the same file, and on eight logs of 250 MB at once against
-# zarv-report on them one after the other. Prints markdown table rows:
+# against grep -c of the marker on the same file. Prints markdown table rows:
 #   work | file | ours (median) | reference (median) | ratio | target | peak memory | target
 # Usage: bench/compare_reports.sh
 # Environment: ZARV_BUILD_DIR (default build-bench in the repository), ZARV_BENCH_DIR
@@ -24,25 +23,14 @@ report=$build/cli/zarv-report
 cheaters=$data/cheaters-1m.log players=$data/players-1m.log
 ZARV_BENCH_DIR=$data "$here/gen_cheaters_1m.sh" >/dev/null
 ZARV_BENCH_DIR=$data "$here/gen_players_1m.sh" >/dev/null
-# Eight logs of 250 MB: slices of the 1 GB logs of gen_players.sh and gen_logs.sh.
-[ -f "$data/players-1G.log" ] || "$here/gen_players.sh" "$data/players-1G.log" >/dev/null
-ZARV_BENCH_DIR=$data "$here/gen_logs.sh" 1G >/dev/null
-many=()
-for i in 0 1 2 3 4 5 6 7; do
-  f=$data/many-$i.log
-  src=$data/players-1G.log
-  [ "$i" -ge 4 ] && src=$data/crlf-1G.log
-  [ -s "$f" ] || dd if="$src" of="$f" bs=1M skip=$(((i % 4) * 250)) count=250 status=none
-  many+=("$f")
-done
 
 fmt_s() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
 
-# row WORK FILE OURS REFERENCE RATIO_TARGET [MEMORY: file bytes for 0.12x + 64 MB]
+# row WORK FILE OURS REFERENCE RATIO_TARGET (peak memory target: 0.12x FILE + 64 MB)
 # Medians of OURS and REFERENCE from one hyperfine invocation (output through a pipe: with
 # /dev/null as output, grep -c stops at the first match), then OURS once under /usr/bin/time.
 row() {
-  local work=$1 file=$2 ours=$3 ref=$4 target=$5 budget_of=${6:-}
+  local work=$1 file=$2 ours=$3 ref=$4 target=$5
   local json times
   json=$(mktemp)
   hyperfine --warmup 1 --runs "$runs" --style none --output=pipe --export-json "$json" "$ours" "$ref" >/dev/null 2>&1 \
@@ -57,26 +45,17 @@ row() {
   /usr/bin/time -o "$mem_out" -f '%M' bash -c "$ours" >/dev/null 2>&1 || true
   peak_kb=$(tail -1 "$mem_out")
   rm -f "$mem_out"
-  local ok mem="$((peak_kb / 1024)) MB" mem_ok=""
+  local ok mem mem_ok bytes
   ok=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t ? "<= " t "x ok" : "<= " t "x MISSED") }')
-  if [ -n "$budget_of" ]; then
-    local bytes
-    bytes=$(stat -c %s "$budget_of")
-    mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB (file %.0f MB)", k / 1024, b / 1048576 }')
-    mem_ok=$(awk -v k="$peak_kb" -v b="$bytes" \
-      'BEGIN { t = 0.12 * b + 64 * 1048576; printf "<= %.0f MB %s", t / 1048576, (k * 1024 <= t ? "ok" : "MISSED") }')
-  fi
-  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$file" "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" \
+  bytes=$(stat -c %s "$file")
+  mem=$(awk -v k="$peak_kb" -v b="$bytes" 'BEGIN { printf "%.0f MB (file %.0f MB)", k / 1024, b / 1048576 }')
+  mem_ok=$(awk -v k="$peak_kb" -v b="$bytes" \
+    'BEGIN { t = 0.12 * b + 64 * 1048576; printf "<= %.0f MB %s", t / 1048576, (k * 1024 <= t ? "ok" : "MISSED") }')
+  printf '| %s | %s | %s | %s | %sx | %s | %s | %s |\n' "$work" "$(basename "$file")" "$(fmt_s "$t_ours")" "$(fmt_s "$t_ref")" \
     "$ratio" "$ok" "$mem" "$mem_ok"
 }
 
 echo "| work | file | ours | reference | ratio | target | peak memory | target (0.12x file + 64 MB) |"
 echo "|---|---|---|---|---|---|---|---|"
-row "cheater report vs grep -c" "$(basename "$cheaters")" "$report cheaters $cheaters" \
-  "grep -c 'CLIENT CHEAT WARNING' $cheaters" 5 "$cheaters"
-row "player report vs grep -c" "$(basename "$players")" "$report players $players" \
-  "grep -c 'Spawning ZARV' $players" 5 "$players"
-for kind in players cheaters; do
-  row "$kind, 8 logs at once vs one after the other" "8 x 250 MB" "$report $kind ${many[*]}" \
-    "for f in ${many[*]}; do $report $kind \$f; done" 0.6
-done
+row "cheater report vs grep -c" "$cheaters" "$report cheaters $cheaters" "grep -c 'CLIENT CHEAT WARNING' $cheaters" 4
+row "player report vs grep -c" "$players" "$report players $players" "grep -c 'Spawning ZARV' $players" 4

@@ -20,6 +20,8 @@ private slots:
     void matchesPlainRuleOnRandomLogs();
     void manyMarkersOrAts_data();
     void manyMarkersOrAts();
+    void manyNamesWaitingAtOnce_data();
+    void manyNamesWaitingAtOnce();
 };
 
 void PlayerReportTest::workedExample()
@@ -155,6 +157,35 @@ void PlayerReportTest::manyMarkersOrAts()
     QCOMPARE(players.front().connect, std::string("@10.0.0.1:2302"));
     QCOMPARE(players.back().connect, std::string("@10.0.0.2"));
     QCOMPARE(playerRows(players), playerRows(literalPlayers(lines)));
+}
+
+void PlayerReportTest::manyNamesWaitingAtOnce_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 3; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Thousands of names wait at once, are resolved in any order and spawn again, so that the
+// report's lookup of the waiting names fills, grows and empties its table many times over.
+void PlayerReportTest::manyNamesWaitingAtOnce()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto name = [&] { return "p" + std::to_string(random.bounded(1500)); };
+    std::string text = "ZARV log opened\r\n";
+    for (int i = 0; i < 6000; ++i) {
+        const int kind = random.bounded(10);
+        if (kind < 5)
+            text += "[" + name() + "] Spawning ZARV\r\n";
+        else if (kind < 9)
+            text += name() + " connected @10.0.0." + std::to_string(i % 250) + "\r\n";
+        else
+            text += "chatter\r\n";
+    }
+    LogLines lines;
+    loadText(lines, text);
+    QCOMPARE(playerRows(extractPlayers(lines)), playerRows(literalPlayers(lines)));
 }
 
 QTEST_APPLESS_MAIN(PlayerReportTest)
