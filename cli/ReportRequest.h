@@ -23,7 +23,6 @@ constexpr int ExitUsage = 64;
 // What the command line asked for.
 struct Request {
     const zarv::ReportKind *kind = &zarv::PlayersReport;
-    bool players() const { return kind == &zarv::PlayersReport; }
     bool json = false;
     bool many = false;  // several files: a File column, or one json object of many
     bool terminal = false;  // stdout is a terminal: csv cells shown visibly
