@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -68,7 +69,7 @@ int writeLines(std::string_view bytes)
 
 class Follower {
 public:
-    Follower(const Request &request, const std::string &path) : request_(request), path_(path) {}
+    Follower(const Request &request, std::string path) : request_(request), path_(std::move(path)) {}
 
     int run()
     {

@@ -35,7 +35,7 @@ inline std::vector<std::string_view> columnsOf(const Request &request)
 {
     std::vector<std::string_view> columns;
     if (request.lineNumbers)
-        columns.push_back("Line");
+        columns.emplace_back("Line");
     columns.insert(columns.end(), request.kind->columns.begin(), request.kind->columns.end());
     return columns;
 }
