@@ -1,9 +1,7 @@
 #include "cli/FollowReport.h"
 #include "cli/Messages.h"
 
-#include "analysis/CheaterReport.h"
-#include "analysis/LiveReport.h"
-#include "analysis/PlayerReport.h"
+#include "analysis/ReportKind.h"
 #include "text/LogLines.h"
 
 #include <algorithm>
@@ -12,8 +10,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -69,7 +69,7 @@ int writeLines(std::string_view bytes)
 
 class Follower {
 public:
-    Follower(const Request &request, const std::string &path) : request_(request), path_(path) {}
+    Follower(const Request &request, std::string path) : request_(request), path_(std::move(path)) {}
 
     int run()
     {
@@ -115,8 +115,7 @@ private:
     // The path read anew; the report reads along, from the bytes just read.
     void load()
     {
-        players_.reset();
-        cheaters_.reset();
+        live_->reset();
         printed_ = 0;
         lines_.loadFromFile(path_, zarv::LogLines::Unlimited, keepReading,
                             [&](const zarv::LogLines &sofar) { update(sofar); });
@@ -130,10 +129,7 @@ private:
         Updating = true;
         if (StopFollowing)  // came before the update could be cut short
             throw zarv::OpenCancelled();
-        if (request_.players())
-            players_.update(lines);
-        else
-            cheaters_.update(lines);
+        live_->update(lines);
     }
 
     // One poll: the rows the text settles printed, then the file asked whether it grew.
@@ -179,14 +175,15 @@ private:
     bool print(bool finished)
     {
         std::string out;
-        std::string_view cells[1 + zarv::CheaterColumns.size()];
+        std::string_view cells[1 + zarv::MaxReportColumns];
         std::string_view *values = cells + (request_.lineNumbers ? 1 : 0);  // the report's own cells
+        const std::size_t n = std::size_t(values - cells) + request_.kind->columns.size();
         LineCell lineCell;
-        const auto emit = [&](std::size_t n, std::int64_t line) {
-            if (request_.lineNumbers) {
+        const std::size_t rows = finished ? live_->rows() : live_->settledRows();
+        while (!broken_ && !StopFollowing && printed_ < rows) {
+            const std::int64_t line = finished ? live_->row(printed_, values) : live_->settledRow(printed_, values);
+            if (request_.lineNumbers)
                 cells[0] = lineCell.of(line);
-                ++n;
-            }
             if (request_.json) {
                 out += "{\"row\": ";
                 zarv::appendJsonRow(out, cells, n, 0);
@@ -198,27 +195,6 @@ private:
             if (out.size() >= FlushBytes) {
                 write(out);
                 out.clear();
-            }
-        };
-        const auto more = [&](std::size_t rows) { return !broken_ && !StopFollowing && printed_ < rows; };
-        if (request_.players()) {
-            const std::size_t rows = finished ? players_.rows() : players_.settledRows();
-            while (more(rows)) {
-                const zarv::PlayerRow row = finished ? players_.row(printed_) : players_.settledRow(printed_);
-                // Unfinished, a player without its connect text waits for the next one's spawn line.
-                if (!finished && row.connect.empty() && printed_ + 1 >= rows)
-                    break;
-                values[0] = row.name;
-                values[1] = row.connect;
-                values[2] = zarv::verifiedText(row.connect);
-                emit(3, row.spawnLine);
-            }
-        } else {
-            const std::size_t rows = finished ? cheaters_.rows() : cheaters_.finalRows();
-            while (more(rows)) {
-                const zarv::CheaterRow row = cheaters_.row(printed_);
-                std::copy(row.fields.begin(), row.fields.end(), values);
-                emit(row.fields.size(), row.warningLine);
             }
         }
         if (!broken_)
@@ -241,8 +217,7 @@ private:
     zarv::LogLines lines_;
     bool loaded_ = false;
     bool changed_ = true;  // the text changed since the rows were last printed
-    zarv::LivePlayers players_;
-    zarv::LiveCheaters cheaters_;
+    const std::unique_ptr<zarv::LiveRows> live_ = request_.kind->newLive();
     std::size_t printed_ = 0;
     bool broken_ = false;  // the output's reader has gone
 };

@@ -23,7 +23,6 @@ constexpr int ExitUsage = 64;
 // What the command line asked for.
 struct Request {
     const zarv::ReportKind *kind = &zarv::PlayersReport;
-    bool players() const { return kind == &zarv::PlayersReport; }
     bool json = false;
     bool many = false;  // several files: a File column, or one json object of many
     bool terminal = false;  // stdout is a terminal: csv cells shown visibly
@@ -36,7 +35,7 @@ inline std::vector<std::string_view> columnsOf(const Request &request)
 {
     std::vector<std::string_view> columns;
     if (request.lineNumbers)
-        columns.push_back("Line");
+        columns.emplace_back("Line");
     columns.insert(columns.end(), request.kind->columns.begin(), request.kind->columns.end());
     return columns;
 }

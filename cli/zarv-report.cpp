@@ -3,8 +3,6 @@
 #include "cli/Messages.h"
 #include "cli/ReportRequest.h"
 
-#include "analysis/CheaterReport.h"
-#include "analysis/PlayerReport.h"
 #include "analysis/ReportFormat.h"
 #include "analysis/ReportKind.h"
 #include "text/Errors.h"
@@ -125,34 +123,20 @@ Outcome report(const Request &request, const std::string &path, std::string &out
         if (out.size() >= FlushBytes)
             flush();
     };
-    const auto playerRow = [&](const zarv::PlayerRow &row) {
-        values[0] = row.name;
-        values[1] = row.connect;
-        values[2] = zarv::verifiedText(row.connect);
-        emit(row.spawnLine);
-    };
-    const auto cheaterRow = [&](const zarv::CheaterRow &row) {
-        std::copy(row.fields.begin(), row.fields.end(), values);
-        emit(row.warningLine);
+    const zarv::RowSink reportRow = [&](const zarv::ReportRow &row) {
+        std::copy(row.cells.begin(), row.cells.end(), values);
+        emit(row.line);
     };
 
     // The report reads the text while it is indexed, from the bytes just read: the log is read once.
     zarv::LogLines lines;
     const std::string failure = failureOf([&] {
-        if (request.players()) {
-            zarv::PlayerPass pass;
-            lines.loadFromFile(path, zarv::LogLines::Unlimited, {}, [&](const zarv::LogLines &sofar) { pass.update(sofar); });
-            if (request.many)
-                begin();
-            pass.finish(lines, playerRow);
-        } else {
-            zarv::CheaterPass pass;
-            lines.loadFromFile(path, zarv::LogLines::Unlimited, {},
-                               [&](const zarv::LogLines &sofar) { pass.update(sofar, cheaterRow); });
-            if (request.many)
-                begin();
-            pass.finish(lines, cheaterRow);
-        }
+        const std::unique_ptr<zarv::ReportPass> pass = request.kind->newPass();
+        lines.loadFromFile(path, zarv::LogLines::Unlimited, {},
+                           [&](const zarv::LogLines &sofar) { pass->update(sofar, reportRow); });
+        if (request.many)
+            begin();
+        pass->finish(lines, reportRow);
     });
     if (!failure.empty() && !begun) {
         message = zarv::errorBoxText(failure);

@@ -1,8 +1,5 @@
 #include "ui/frame/ReportCommands.h"
 
-#include "analysis/CheaterReport.h"
-#include "analysis/LiveReport.h"
-#include "analysis/PlayerReport.h"
 #include "analysis/ReportKind.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/ResultGrid.h"
@@ -22,31 +19,15 @@
 
 namespace {
 
-void playerCells(const zarv::PlayerRow &p, std::string_view *cells)
-{
-    cells[0] = p.name;
-    cells[1] = p.connect;
-    cells[2] = zarv::verifiedText(p.connect);
-}
+static_assert(ResultGrid::ColCount >= zarv::MaxReportColumns);
 
-// The tables as the window keeps them, each row written into the arena as it is found, with
-// the line it leads to.
-zarv::ResultTable playerRows(const zarv::LogLines &lines)
+// The table as the window keeps it, each row written into the arena as it is found, with the
+// line it leads to.
+zarv::ResultTable wholeRows(const zarv::ReportKind &kind, const zarv::LogLines &lines)
 {
-    zarv::ResultTable rows(3);
-    zarv::forEachPlayer(lines, [&rows](const zarv::PlayerRow &p) {
-        std::string_view cells[3];
-        playerCells(p, cells);
-        rows.appendRow(cells, 3, p.spawnLine);
-    });
-    return rows;
-}
-
-zarv::ResultTable cheaterRows(const zarv::LogLines &lines)
-{
-    zarv::ResultTable rows(ResultGrid::ColCount);
-    zarv::forEachCheater(lines, [&rows](const zarv::CheaterRow &c) {
-        rows.appendRow(c.fields.data(), int(c.fields.size()), c.warningLine);
+    zarv::ResultTable rows(int(kind.columns.size()));
+    kind.forEachRow(lines, [&rows](const zarv::ReportRow &row) {
+        rows.appendRow(row.cells.data(), int(row.cells.size()), row.line);
     });
     return rows;
 }
@@ -99,17 +80,16 @@ struct LiveWindow {
     }
 };
 
-// cells(live, n, out) writes the cells of the live report's row n and returns its line.
-template <class Live, class Cells>
-zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, const std::shared_ptr<JumpTarget> &target,
-                           int columns, Cells cells)
+zarv::ResultTable liveRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *result,
+                           const std::shared_ptr<JumpTarget> &target)
 {
-    auto live = std::make_shared<Live>();
+    std::shared_ptr<zarv::LiveRows> live = kind.newLive();
     live->update(viewer->textView()->lines());
+    const int columns = int(kind.columns.size());
     zarv::ResultTable rows(columns);
-    std::array<std::string_view, ResultGrid::ColCount> row;
+    std::array<std::string_view, zarv::MaxReportColumns> row;
     for (std::size_t n = 0; n < live->rows(); ++n) {
-        const std::int64_t line = cells(*live, n, row.data());
+        const std::int64_t line = live->row(n, row.data());
         rows.appendRow(row.data(), columns, line);
     }
     auto state = std::make_shared<LiveWindow>();
@@ -118,7 +98,7 @@ zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, const std::s
     result->setLiveNote(state->note());
     ResultGrid *grid = result->grid();
     // The live report's row n is the window's row frozen + n.
-    const auto update = [state, grid, live, cells](bool replaced) {
+    const auto update = [state, grid, live](bool replaced) {
         if (!state->viewer)
             return;
         if (replaced) {
@@ -132,7 +112,7 @@ zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, const std::s
         for (std::size_t &n : changed)
             n += frozen;
         grid->updateRows(frozen + change.rows, frozen + std::min(change.oldRows, shown), changed,
-                         [&](std::size_t n, std::string_view *out, int) { return cells(*live, n - frozen, out); });
+                         [&](std::size_t n, std::string_view *out, int) { return live->row(n - frozen, out); });
     };
     // New lines come up to ten times a second; the window takes them in twice a second (each
     // time new rows make the grid lay itself out again).
@@ -167,34 +147,11 @@ zarv::ResultTable liveRows(LogViewer *viewer, ReportWindow *result, const std::s
     return rows;
 }
 
-zarv::ResultTable livePlayerRows(LogViewer *viewer, ReportWindow *result, const std::shared_ptr<JumpTarget> &target)
-{
-    return liveRows<zarv::LivePlayers>(viewer, result, target, 3,
-                                       [](const zarv::LivePlayers &live, std::size_t n, std::string_view *out) {
-                                           const zarv::PlayerRow row = live.row(n);
-                                           playerCells(row, out);
-                                           return row.spawnLine;
-                                       });
-}
-
-zarv::ResultTable liveCheaterRows(LogViewer *viewer, ReportWindow *result, const std::shared_ptr<JumpTarget> &target)
-{
-    return liveRows<zarv::LiveCheaters>(viewer, result, target, ResultGrid::ColCount,
-                                        [](const zarv::LiveCheaters &live, std::size_t n, std::string_view *out) {
-                                            const zarv::CheaterRow row = live.row(n);
-                                            std::copy(row.fields.begin(), row.fields.end(), out);
-                                            return row.warningLine;
-                                        });
-}
-
 // The report's rows, a live window's kept up to date with the viewer while it follows.
 zarv::ResultTable reportRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *live,
                              const std::shared_ptr<JumpTarget> &target)
 {
-    const bool players = &kind == &zarv::PlayersReport;
-    if (live)
-        return players ? livePlayerRows(viewer, live, target) : liveCheaterRows(viewer, live, target);
-    return players ? playerRows(viewer->textView()->lines()) : cheaterRows(viewer->textView()->lines());
+    return live ? liveRows(kind, viewer, live, target) : wholeRows(kind, viewer->textView()->lines());
 }
 
 // A result window's row: its line shown in the report's viewer, or why it cannot be.
