@@ -4,7 +4,8 @@
 #   work | file | ours (median) | reference (median) | ratio | target | peak memory / file size | target
 # Usage: bench/compare.sh [SIZE]     SIZE as for gen_logs.sh, default 1G
 # Environment: ZARV_BUILD_DIR (default build-bench in the repository), ZARV_BENCH_DIR
-# (default /tmp/zarv-bench), RUNS (default 5). Two warm-up runs first: the first touch of fresh
+# (default /tmp/zarv-bench), RUNS (default 5), ONLY (an extended regular expression: only the
+# rows whose work matches it). Two warm-up runs first: the first touch of fresh
 # huge-page memory after another big program costs seconds on these virtual machines.
 set -euo pipefail
 
@@ -15,7 +16,7 @@ data=${ZARV_BENCH_DIR:-/tmp/zarv-bench}
 build=${ZARV_BUILD_DIR:-$repo/build-bench}
 runs=${RUNS:-5}
 
-for tool in hyperfine jq /usr/bin/time; do
+for tool in hyperfine jq rg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh needs $tool" >&2; exit 1; }
 done
 
@@ -39,7 +40,10 @@ peak_of() {
 }
 
 # print_row WORK FILE SECONDS_OURS SECONDS_REF PEAK_KB [RATIO_TARGET] [MEMORY_TARGET]
-print_row() {
+print_wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ $ONLY ]]; }
+
+row() {
+  wanted "$1" || return 0
   local work=$1 file=$2 t_ours=$3 t_ref=$4 peak_kb=$5 ratio_target=${6:-} mem_target=${7:-}
   local ratio bytes mem ok_t="" ok_m=""
   ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
@@ -55,7 +59,10 @@ print_row() {
 # row WORK FILE OURS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
 # Times OURS and REFERENCE with hyperfine in one invocation (medians), and OURS once more
 # under /usr/bin/time for its peak resident memory against the size of FILE.
+wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ $ONLY ]]; }
+
 row() {
+  wanted "$1" || return 0
   local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
   local json
   json=$(mktemp)
@@ -73,6 +80,7 @@ row() {
 # ("search N s", median of RUNS), against the whole REFERENCE process; peak memory is that of
 # the whole COMMAND, index included.
 row_timed() {
+  wanted "$1" || return 0
   local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}
   local json t_ours t_ref
   json=$(mktemp)
@@ -114,7 +122,7 @@ row "cheater report vs grep -c" "$players" "$report cheaters $players" "grep -c 
 
 # Find: a text that occurs only on the last line.
 findlog=$data/find-$size.log
-if [ ! -f "$findlog" ]; then
+if [ ! -f "$findlog" ] && wanted "find, "; then
   cp "$crlf" "$findlog"
   printf '23:59:59 server closed by admin\r\n' >> "$findlog"
 fi
@@ -134,19 +142,38 @@ row_timed "matching lines, any case vs grep -c -F -i" "$players" "$grep_ $player
   "grep -c -F -i HEARTBEAT $players | cat" 0.5 0.12
 row_timed "matching lines, regular expression vs grep -c -E" "$players" "$grep_ $players '$regex' -E" \
   "grep -c -E '$regex' $players | cat" 1.5 0.12
+wanted "matching lines with an exclude" && {
 t_with=$(for _ in $(seq 1 "$runs"); do "$grep_" "$players" heartbeat -x weapon -t 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'; done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 t_without=$(for _ in $(seq 1 "$runs"); do "$grep_" "$players" heartbeat -t 2>&1 >/dev/null | sed -n 's/.*search \([0-9.]*\) s.*/\1/p'; done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 print_row "matching lines with an exclude vs the same without" "$players" "$t_with" "$t_without" \
   "$(peak_of "$grep_ $players heartbeat -x weapon")" 1.3 0.12
+}
+
+# The same search against ripgrep's count of one file (ours on both cores, the log already
+# open): dense, "heartbeat" on one chatter line in six (about 2 M lines); sparse, the 10,000
+# spawn lines.
+row_timed "matching lines, dense, a word vs rg -c -F" "$players" "$grep_ $players heartbeat" \
+  "rg -c -F heartbeat $players" 0.7 0.12
+row_timed "matching lines, dense, any case vs rg -c -F -i" "$players" "$grep_ $players HEARTBEAT -i" \
+  "rg -c -F -i HEARTBEAT $players" 0.7 0.12
+row_timed "matching lines, dense, an expression vs rg -c" "$players" "$grep_ $players 'heart[a-z]+ on' -E" \
+  "rg -c 'heart[a-z]+ on' $players" 0.7 0.12
+row_timed "matching lines, sparse, a word vs rg -c -F" "$players" "$grep_ $players Spawning" \
+  "rg -c -F Spawning $players" 0.7 0.12
+row_timed "matching lines, sparse, any case vs rg -c -F -i" "$players" "$grep_ $players SPAWNING -i" \
+  "rg -c -F -i SPAWNING $players" 0.7 0.12
+row_timed "matching lines, sparse, an expression vs rg -c" "$players" "$grep_ $players 'Spawning ZARV [0-9.]+ client' -E" \
+  "rg -c 'Spawning ZARV [0-9.]+ client' $players" 0.7 0.12
 
 # A log bigger than the memory the process may have: 4 GB under a 1.5 GiB address-space
 # limit, opened, searched to its end and reported on (each must succeed).
 big=$data/big-4G.log
-if [ ! -f "$big" ]; then
+if [ ! -f "$big" ] && wanted "1.5 GiB address-space limit"; then
   cat "$crlf" "$crlf" "$crlf" "$crlf" > "$big"
   printf '23:59:59 server closed by admin\r\n' >> "$big"
 fi
 limited_row() { # WORK COMMAND
+  wanted "$1, 1.5 GiB address-space limit" || return 0
   local out secs kb
   out=$(mktemp)
   if /usr/bin/time -o "$out" -f '%e %M' bash -c "ulimit -v 1572864; $2" >/dev/null 2>&1; then
@@ -165,7 +192,7 @@ limited_row "cheater report" "$report cheaters $big"
 
 # Cold: the medians of three runs of ours and three of wc -l, taking turns, each with the
 # page cache dropped before it (root only).
-if [ "$(id -u)" = 0 ]; then
+if [ "$(id -u)" = 0 ] && wanted "cold page cache"; then
   cold() {
     sync
     echo 3 > /proc/sys/vm/drop_caches
@@ -185,7 +212,7 @@ fi
 
 # The file list on a folder of 20,000 files.
 folder=$data/folder-20k
-if [ ! -d "$folder" ]; then
+if [ ! -d "$folder" ] && wanted "file list vs ls"; then
   mkdir -p "$folder"
   (cd "$folder" && for i in $(seq 1 20000); do
      case $((i % 4)) in 0) : > "notes_$i.txt" ;; 1) : > "server_$i.log" ;; 2) : > "ZARV_$i.zlg" ;; 3) : > "Match_$i.LOG" ;; esac

@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         lines.scan(0, lines.size(), [&](std::uint64_t, std::string_view piece) { a += re2Lines(re, piece); return true; }, options);
         const auto t1 = Clock::now();
         lines.scan(0, lines.size(), [&](std::uint64_t, std::string_view piece) {
-            pcre.forEachMatchingLine(piece, [&](std::size_t, std::size_t) { ++b; return true; });
+            pcre.forEachMatchingLine(piece, [&](std::size_t, std::size_t, zarv::MatchSpan) { ++b; return true; });
             return true;
         }, options);
         const auto t2 = Clock::now();

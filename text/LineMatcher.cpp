@@ -73,20 +73,30 @@ void refuseLeadingOptions(std::string_view pattern)
 
 } // namespace
 
-struct LineMatcher::Regex {
-    pcre2_code *code = nullptr;
-    pcre2_match_data *data = nullptr;
-    pcre2_match_context *context = nullptr;
-    pcre2_jit_stack *stack = nullptr;
+struct LineMatcher::Compiled {
+    std::string pattern;
+    MatchOptions options;
+    bool lineByLine = false;
+    pcre2_code *code = nullptr;  // an expression's
     bool jit = false;
 
-    ~Regex()
+    Compiled(std::string p, const MatchOptions &o) : pattern(std::move(p)), options(o)
     {
-        pcre2_match_data_free(data);
-        pcre2_match_context_free(context);
-        pcre2_jit_stack_free(stack);
-        pcre2_code_free(code);
+        if (pattern.empty() || !options.regex)
+            return;
+        refuseLeadingOptions(pattern);
+        code = compile(pattern, options.matchCase);
+        if (options.wholeWord) {
+            // Checked on its own first, so that the error names the user's own characters.
+            pcre2_code_free(code);
+            code = compile("(?<![A-Za-z0-9])(?:" + pattern + ")(?![A-Za-z0-9])", options.matchCase);
+        }
+        jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+        lineByLine = !staysInLine(pattern);
     }
+    ~Compiled() { pcre2_code_free(code); }
+    Compiled(const Compiled &) = delete;
+    Compiled &operator=(const Compiled &) = delete;
 
     static pcre2_code *compile(const std::string &pattern, bool matchCase)
     {
@@ -104,34 +114,41 @@ struct LineMatcher::Regex {
                                std::to_string(where + 1) + ")");
         return code;
     }
+};
 
-    Regex(const std::string &pattern, const MatchOptions &options)
+// What one matcher of an expression needs for itself: the code is shared, match data and the
+// machine code's stack are not.
+struct LineMatcher::Regex {
+    const Compiled &compiled;
+    pcre2_match_data *data = nullptr;
+    pcre2_match_context *context = nullptr;
+    pcre2_jit_stack *stack = nullptr;
+
+    Regex(const Compiled &c, std::uint32_t stepLimit) : compiled(c)
     {
-        refuseLeadingOptions(pattern);
-        code = compile(pattern, options.matchCase);
-        if (options.wholeWord) {
-            // Checked on its own first, so that the error names the user's own characters.
-            pcre2_code_free(code);
-            code = compile("(?<![A-Za-z0-9])(?:" + pattern + ")(?![A-Za-z0-9])", options.matchCase);
-        }
-        data = pcre2_match_data_create_from_pattern(code, nullptr);
+        data = pcre2_match_data_create_from_pattern(compiled.code, nullptr);
         context = pcre2_match_context_create(nullptr);
-        const std::uint32_t limit = options.stepLimit ? options.stepLimit : MatchLimit;
+        const std::uint32_t limit = stepLimit ? stepLimit : compiled.options.stepLimit ? compiled.options.stepLimit : MatchLimit;
         pcre2_set_match_limit(context, limit);
         pcre2_set_depth_limit(context, limit);
-        jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-        if (jit) {
+        if (compiled.jit) {
             stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
             pcre2_jit_stack_assign(context, nullptr, stack);
         }
+    }
+    ~Regex()
+    {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(context);
+        pcre2_jit_stack_free(stack);
     }
 
     // First match in text at or after from: its start, and its end in end; npos when none.
     std::size_t find(std::string_view text, std::size_t from, std::size_t &end)
     {
         const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-        const int rc = jit ? pcre2_jit_match(code, subject, text.size(), from, 0, data, context)
-                           : pcre2_match(code, subject, text.size(), from, 0, data, context);
+        const int rc = compiled.jit ? pcre2_jit_match(compiled.code, subject, text.size(), from, 0, data, context)
+                                    : pcre2_match(compiled.code, subject, text.size(), from, 0, data, context);
         if (rc == PCRE2_ERROR_NOMATCH)
             return std::string_view::npos;
         if (rc < 0) {
@@ -148,12 +165,11 @@ struct LineMatcher::Regex {
 };
 
 struct LineMatcher::Plain {
-    std::string pattern;
+    const std::string &pattern;
     ByteFinder finder;
     bool wholeWord;
 
-    Plain(const std::string &p, const MatchOptions &options)
-        : pattern(p), finder(pattern, options.matchCase), wholeWord(options.wholeWord)
+    explicit Plain(const Compiled &c) : pattern(c.pattern), finder(pattern, c.options.matchCase), wholeWord(c.options.wholeWord)
     {
     }
 
@@ -179,20 +195,32 @@ struct LineMatcher::Plain {
     }
 };
 
-LineMatcher::LineMatcher(std::string pattern, const MatchOptions &options)
-    : pattern_(std::move(pattern)), options_(options)
+LineMatcher::Shared LineMatcher::compile(std::string pattern, const MatchOptions &options)
 {
-    if (pattern_.empty())
+    return std::make_shared<const Compiled>(std::move(pattern), options);
+}
+
+LineMatcher::LineMatcher(std::string pattern, const MatchOptions &options)
+    : LineMatcher(compile(std::move(pattern), options))
+{
+}
+
+LineMatcher::LineMatcher(Shared compiled, std::uint32_t stepLimit) : compiled_(std::move(compiled))
+{
+    if (compiled_->pattern.empty())
         return;
-    if (options_.regex) {
-        regex_ = std::make_unique<Regex>(pattern_, options_);
-        lineByLine_ = !staysInLine(pattern_);
-    }
+    if (compiled_->code)
+        regex_ = std::make_unique<Regex>(*compiled_, stepLimit);
     else
-        plain_ = std::make_unique<Plain>(pattern_, options_);
+        plain_ = std::make_unique<Plain>(*compiled_);
 }
 
 LineMatcher::~LineMatcher() = default;
+
+bool LineMatcher::empty() const { return compiled_->pattern.empty(); }
+const std::string &LineMatcher::pattern() const { return compiled_->pattern; }
+const MatchOptions &LineMatcher::options() const { return compiled_->options; }
+bool LineMatcher::startsByLine() const { return compiled_->lineByLine; }
 
 std::size_t LineMatcher::nextCandidate(std::string_view text, std::size_t from, std::size_t &end)
 {
@@ -205,19 +233,33 @@ bool LineMatcher::matchesLine(std::string_view line)
     return empty() || nextCandidate(line, 0, end) != std::string_view::npos;
 }
 
-bool LineMatcher::matchesLinePart(std::string_view bytes, bool atStart, bool atEnd)
+bool LineMatcher::firstMatch(std::string_view line, MatchSpan &span, std::size_t from)
+{
+    if (empty()) {
+        span = {};
+        return true;
+    }
+    std::size_t end = 0;
+    const std::size_t start = nextCandidate(line, from, end);
+    if (start == std::string_view::npos)
+        return false;
+    span = {start, end};
+    return true;
+}
+
+std::size_t LineMatcher::findInLinePart(std::string_view bytes, bool atStart, bool atEnd)
 {
     std::size_t end = 0;
     if (regex_)
-        throw std::logic_error("matchesLinePart: plain text only");
-    return empty() || plain_->find(bytes, 0, end, !atStart, !atEnd) != std::string_view::npos;
+        throw std::logic_error("findInLinePart: plain text only");
+    return empty() ? 0 : plain_->find(bytes, 0, end, !atStart, !atEnd);
 }
 
-void LineMatcher::spansInLine(std::string_view line, std::vector<MatchSpan> &out)
+void LineMatcher::spansInLine(std::string_view line, std::vector<MatchSpan> &out, std::size_t from)
 {
     if (empty())
         return;
-    std::size_t at = 0, end = 0;
+    std::size_t at = from, end = 0;
     while (at <= line.size()) {
         const std::size_t start = nextCandidate(line, at, end);
         if (start == std::string_view::npos)
@@ -228,7 +270,8 @@ void LineMatcher::spansInLine(std::string_view line, std::vector<MatchSpan> &out
     }
 }
 
-std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t from, std::size_t &length)
+std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t from, std::size_t &length,
+                                          MatchSpan &first)
 {
     const auto lineEnd = [&text](std::size_t at) {
         const void *lf = std::memchr(text.data() + at, '\n', text.size() - at);
@@ -236,12 +279,13 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
     };
     if (empty()) {
         length = lineEnd(from) - from;
+        first = {};
         return from;
     }
     if (byLine_) {
         for (std::size_t at = from; at < text.size();) {
             const std::size_t stop = lineEnd(at);
-            if (matchesLine(text.substr(at, stop - at))) {
+            if (firstMatch(text.substr(at, stop - at), first)) {
                 length = stop - at;
                 return at;
             }
@@ -258,7 +302,7 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
             // alone is quick (a byte it needs lies only in a later line): the rest of the
             // piece goes line by line, each line with its own limit.
             byLine_ = true;
-            return nextMatchingLine(text, at, length);
+            return nextMatchingLine(text, at, length, first);
         }
         if (hit == std::string_view::npos)
             return hit;
@@ -274,10 +318,14 @@ std::size_t LineMatcher::nextMatchingLine(std::string_view text, std::size_t fro
         const std::size_t stop = lineEnd(hit);
         // A match that runs into or past the break is only a hint: the line alone decides.
         if (end > stop || hit >= stop) {
-            if (!matchesLine(text.substr(start, stop - start))) {
+            if (!firstMatch(text.substr(start, stop - start), first)) {
                 at = stop + 2;
                 continue;
             }
+        } else {
+            // The leftmost match in the text is the line's own first one: nothing before it in
+            // the line matched, and a match that stays in its line is the same alone.
+            first = {hit - start, end - start};
         }
         length = stop - start;
         return start;

@@ -197,6 +197,7 @@ struct LogLines::Impl {
     TextModel m;
     std::function<void()> onChange;
     mutable std::atomic<bool> truncated{false};
+    mutable ReadLeases leases;
 
     struct CachedBlock {
         std::uint64_t block = ~std::uint64_t(0);
@@ -406,6 +407,7 @@ LogLines::LogLines() : d(new Impl) {}
 
 LogLines::~LogLines()
 {
+    d->leases.stopReaders();
     delete d;
 }
 
@@ -789,6 +791,7 @@ bool stillHolds(const TextModel &m)
 
 LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progress)
 {
+    d->leases.waitForReaders();
     TextModel &m = d->m;
     if (m.fd.get() < 0 || m.path.empty())
         return Growth::Same;
@@ -886,6 +889,7 @@ void LogLines::take(LogLines &other, bool sameText)
 {
     if (this == &other)
         return;
+    d->leases.waitForReaders();
     bool same = sameText || size() == other.size();
     if (same && !sameText && size() > 0) {
         // The same text again is no change.
@@ -901,6 +905,12 @@ void LogLines::take(LogLines &other, bool sameText)
     if (!same && d->onChange)
         d->onChange();
 }
+
+ReadLeases::Lease LogLines::lease(std::atomic<bool> &stop) const { return d->leases.take(stop); }
+
+bool LogLines::leased() const { return d->leases.held(); }
+
+void LogLines::waitForReaders() const { d->leases.waitForReaders(); }
 
 std::int64_t LogLines::count() const
 {

@@ -4,6 +4,7 @@
 // of the lines is held, and bytes are read when asked for. The text never changes once loaded.
 
 #include "text/FileImage.h"
+#include "text/ReadLease.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,13 @@ public:
     // Takes other's text (the change handler stays this one's); other is empty afterwards.
     // sameText: the caller knows it is this one's text again (read anew), so no change.
     void take(LogLines &other, bool sameText = false);
+
+    // A reader on another thread holds a lease while it reads: extend and take wait for every
+    // lease to end, and the destructor sets each holder's stop and waits for it.
+    ReadLeases::Lease lease(std::atomic<bool> &stop) const;
+    bool leased() const;
+    // Blocks until no lease is held: before the file the text is read from is written.
+    void waitForReaders() const;
 
     std::int64_t count() const;
     // Line i cut to LineCut bytes; empty at or past count().

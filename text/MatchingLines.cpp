@@ -3,6 +3,7 @@
 #include "text/LogLines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include <sys/mman.h>
@@ -15,24 +16,46 @@ namespace {
 constexpr std::size_t BlockBytes = std::size_t(1) << 19;  // Mask + 1 lines
 } // namespace
 
-void LineList::Unmap::operator()(std::int64_t *block) const { munmap(block, BlockBytes); }
+CompiledQuery::CompiledQuery(const LineQuery &query)
+    : pattern(LineMatcher::compile(query.pattern, query.options)),
+      exclude(LineMatcher::compile(query.exclude, query.options))
+{
+}
 
-void LineList::append(std::int64_t line)
+void LineList::Unmap::operator()(std::uint64_t *block) const { munmap(block, BlockBytes); }
+
+MatchSpan LineList::span(std::int64_t i) const
+{
+    const std::uint64_t v = at(i);
+    constexpr std::uint64_t endMask = (std::uint64_t(1) << EndBits) - 1;
+    return {std::size_t((v >> EndBits) & ((std::uint64_t(1) << (SpanBits - EndBits)) - 1)), std::size_t(v & endMask)};
+}
+
+void LineList::append(std::int64_t line, MatchSpan first)
+{
+    std::uint64_t value = std::uint64_t(line) << SpanBits;
+    // Only what a shown line holds is kept: the start within the cut, the end at most at it.
+    if (first.start < LogLines::LineCut && first.end > first.start)
+        value |= std::uint64_t(first.start) << EndBits | std::min(first.end, LogLines::LineCut);
+    appendRaw(value);
+}
+
+void LineList::appendRaw(std::uint64_t value)
 {
     if ((size_ & Mask) == 0 && std::size_t(size_ >> Shift) == blocks_.size()) {
         void *block = mmap(nullptr, BlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             throw std::bad_alloc();
-        blocks_.emplace_back(static_cast<std::int64_t *>(block));
+        blocks_.emplace_back(static_cast<std::uint64_t *>(block));
     }
-    blocks_[std::size_t(size_ >> Shift)][std::size_t(size_ & Mask)] = line;
+    blocks_[std::size_t(size_ >> Shift)][std::size_t(size_ & Mask)] = value;
     ++size_;
 }
 
 void LineList::moveFrom(LineList &other)
 {
     for (std::int64_t i = 0; i < other.size_; ++i) {
-        append(other[i]);
+        appendRaw(other.at(i));
         if ((i & Mask) == Mask)
             other.blocks_[std::size_t(i >> Shift)].reset();
     }
@@ -69,25 +92,36 @@ namespace {
 // Below this a second thread costs more than it saves.
 constexpr std::uint64_t SplitAbove = std::uint64_t(8) << 20;
 
-// Whether line, longer than a piece, holds a match. An expression needs the line whole; plain
-// text goes in pieces that overlap by the pattern and a byte of context either side.
+// Whether line, longer than a piece, holds a match, and its first one (from the line's start).
+// An expression needs the line whole; plain text goes in pieces that overlap by the pattern and
+// a byte of context either side.
 bool longLineMatches(const LogLines &lines, std::int64_t line, LineMatcher &matcher, std::size_t chunk,
-                     const std::atomic<bool> &stop, std::string &buffer)
+                     const std::atomic<bool> &stop, std::string &buffer, MatchSpan &first)
 {
+    first = {};
     if (matcher.empty())
         return true;
     const std::uint64_t from = lines.lineStart(line), to = from + lines.lineLength(line);
     if (matcher.options().regex)
-        return matcher.matchesLine(lines.readLine(line, 0, std::size_t(to - from), buffer));
+        return matcher.firstMatch(lines.readLine(line, 0, std::size_t(to - from), buffer), first);
     LogLines::ScanOptions options;
     options.chunk = chunk;
     options.overlap = matcher.pattern().size() + 1;
     bool found = false;
     lines.scan(from, to, [&](std::uint64_t at, std::string_view bytes) {
-        found = matcher.matchesLinePart(bytes, at == from, at + bytes.size() == to);
+        const std::size_t hit = matcher.findInLinePart(bytes, at == from, at + bytes.size() == to);
+        found = hit != std::string_view::npos;
+        if (found)
+            first = {std::size_t(at - from) + hit, std::size_t(at - from) + hit + matcher.pattern().size()};
         return !found && !stop.load(std::memory_order_relaxed);
     }, options);
     return found;
+}
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -98,14 +132,10 @@ std::size_t matchingLinesPieceLimit = 256;
 std::size_t matchingLinesPieceLimit = std::size_t(64) << 20;
 #endif
 
-MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, const LineQuery &query, std::int64_t fromLine,
-                                         std::int64_t toLine, int threads)
-    : lines_(lines), query_(query)
+MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, CompiledQuery query, std::int64_t fromLine,
+                                         std::int64_t toLine, int threads, Notify notify)
+    : lines_(lines), query_(std::move(query)), notify_(std::move(notify))
 {
-    // Compiled here so that a bad pattern fails the call, not a thread.
-    LineMatcher check(query.pattern, query.options);
-    LineMatcher checkExclude(query.exclude, query.options);
-
     fromLine = std::clamp<std::int64_t>(fromLine, 0, lines.count());
     toLine = std::clamp<std::int64_t>(toLine, fromLine, lines.count());
     const std::uint64_t from = lines.lineStart(fromLine), to = lines.lineStart(toLine);
@@ -126,6 +156,8 @@ MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, const LineQuery 
         at = part->to;
         parts_.push_back(std::move(part));
     }
+    lease_ = lines.lease(stop_);
+    running_.store(int(parts_.size()));
     for (auto &part : parts_)
         part->thread = std::thread([this, p = part.get()] { run(*p); });
 }
@@ -136,6 +168,17 @@ MatchingLinesSearch::~MatchingLinesSearch()
     wait();
 }
 
+void MatchingLinesSearch::notice(bool last)
+{
+    if (!notify_)
+        return;
+    const std::int64_t now = nowNs();
+    std::int64_t before = lastNotice_.load(std::memory_order_relaxed);
+    if (!last && (now - before < NoticeIntervalNs || !lastNotice_.compare_exchange_strong(before, now)))
+        return;
+    notify_();
+}
+
 void MatchingLinesSearch::run(Part &part)
 {
 #ifdef __linux__
@@ -144,10 +187,9 @@ void MatchingLinesSearch::run(Part &part)
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
 #endif
     try {
-        LineMatcher include(query_.pattern, query_.options);
-        std::unique_ptr<LineMatcher> exclude;
-        if (!query_.exclude.empty())
-            exclude = std::make_unique<LineMatcher>(query_.exclude, query_.options);
+        LineMatcher include(query_.pattern);
+        LineMatcher excluding(query_.exclude);
+        LineMatcher *const exclude = excluding.empty() ? nullptr : &excluding;
         LogLines::ScanOptions options;
         options.wholeLines = true;
         // Pieces hold whole lines, up to a size. Small pieces: their buffers are fresh memory,
@@ -155,26 +197,28 @@ void MatchingLinesSearch::run(Part &part)
         options.chunk = std::min<std::uint64_t>(std::max<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20),
                                                 matchingLinesPieceLimit);
         std::int64_t last = -1;
-        std::vector<std::int64_t> found;
+        std::vector<std::pair<std::int64_t, MatchSpan>> found;
         std::string longLine;
         part.complete = lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
             std::int64_t line = lines_.lineOfOffset(offset);
             // A line that does not fit a piece is matched on its own, once, where it starts; the
             // piece goes on after it (where the next line may not fit either).
+            MatchSpan longFirst;
             while (!bytes.empty() &&
                    (lines_.lineStart(line) != offset || lines_.lineStart(line + 1) > offset + bytes.size())) {
                 if (line > last) {
                     last = line;
-                    if (longLineMatches(lines_, line, include, options.chunk, stop_, longLine) &&
-                        !(exclude && longLineMatches(lines_, line, *exclude, options.chunk, stop_, longLine)))
-                        found.push_back(line);
+                    MatchSpan ignored;
+                    if (longLineMatches(lines_, line, include, options.chunk, stop_, longLine, longFirst) &&
+                        !(exclude && longLineMatches(lines_, line, *exclude, options.chunk, stop_, longLine, ignored)))
+                        found.emplace_back(line, longFirst);
                 }
                 const std::uint64_t next = lines_.lineStart(++line);
                 const std::size_t skip = std::size_t(std::min<std::uint64_t>(next - offset, bytes.size()));
                 offset += skip;
                 bytes.remove_prefix(skip);
             }
-            include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length) {
+            include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length, MatchSpan first) {
                 // The index knows where lines start: no byte needs counting.
                 const std::uint64_t at = offset + start;
                 while (lines_.lineStart(line + 1) <= at)
@@ -184,16 +228,17 @@ void MatchingLinesSearch::run(Part &part)
                 if (exclude && exclude->matchesLine(bytes.substr(start, length)))
                     return !stop_.load(std::memory_order_relaxed);
                 last = line;
-                found.push_back(line);
+                found.emplace_back(line, first);
                 return !stop_.load(std::memory_order_relaxed);
             });
-            {
+            if (!found.empty()) {
                 std::lock_guard<std::mutex> guard(lock_);
-                for (const std::int64_t line : found)
-                    part.found.append(line);
+                for (const auto &[at, span] : found)
+                    part.found.append(at, span);
             }
             found.clear();
             part.done.store(offset + bytes.size() - part.from, std::memory_order_relaxed);
+            notice(false);
             return !stop_.load(std::memory_order_relaxed);
         }, options);
     } catch (const std::exception &e) {
@@ -203,6 +248,11 @@ void MatchingLinesSearch::run(Part &part)
         stop_.store(true);
     }
     part.ended.store(true);
+    if (running_.fetch_sub(1) == 1) {
+        // The last worker: the text is read no more.
+        lease_.release();
+        notice(true);
+    }
 }
 
 std::int64_t MatchingLinesSearch::take(LineList &out)
@@ -253,7 +303,7 @@ std::string MatchingLinesSearch::error() const
 void findMatchingLines(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
                        LineList &out, int threads)
 {
-    MatchingLinesSearch search(lines, query, fromLine, toLine, threads);
+    MatchingLinesSearch search(lines, CompiledQuery(query), fromLine, toLine, threads);
     search.wait();
     search.take(out);
     if (!search.error().empty())

@@ -3,9 +3,11 @@
 // exclude pattern, found on worker threads while the caller goes on, in line order.
 
 #include "text/LineMatcher.h"
+#include "text/LogLines.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,20 +16,28 @@
 
 namespace zarv {
 
-class LogLines;
-
 struct LineQuery {
     std::string pattern;  // empty: every line
     std::string exclude;  // empty: nothing left out
     MatchOptions options; // for both
 };
 
-// Line numbers in blocks, so that a long list grows without ever copying itself (8 bytes a line).
+// A query compiled once, for every thread of its search and for marking its matches.
+struct CompiledQuery {
+    CompiledQuery(const LineQuery &query);  // PatternError
+    LineMatcher::Shared pattern, exclude;
+};
+
+// Line numbers in blocks, so that a long list grows without ever copying itself, each with the
+// line's first match as far as a line is shown (8 bytes a line).
 class LineList {
 public:
     std::int64_t size() const { return size_; }
-    std::int64_t operator[](std::int64_t i) const { return blocks_[std::size_t(i >> Shift)][std::size_t(i & Mask)]; }
-    void append(std::int64_t line);
+    std::int64_t operator[](std::int64_t i) const { return std::int64_t(at(i) >> SpanBits); }
+    // Line i's first match, within its first LogLines::LineCut bytes; empty when none is known
+    // (a match further on, an empty one, or a line listed for another reason).
+    MatchSpan span(std::int64_t i) const;
+    void append(std::int64_t line, MatchSpan first = {});
     // Appends other's lines and empties it, freeing its blocks as they are copied, so that
     // a long list is never held twice.
     void moveFrom(LineList &other);
@@ -38,27 +48,41 @@ public:
     std::int64_t lowerBound(std::int64_t line) const;
 
 private:
+    // A line number above the span's start (12 bits) and end (13 bits).
+    static constexpr int EndBits = 13, SpanBits = 25;
+    static_assert(LogLines::LineCut <= (std::size_t(1) << (SpanBits - EndBits)) &&
+                  LogLines::LineCut < (std::size_t(1) << EndBits));
+    std::uint64_t at(std::int64_t i) const { return blocks_[std::size_t(i >> Shift)][std::size_t(i & Mask)]; }
+    void appendRaw(std::uint64_t value);
+
     static constexpr int Shift = 16;
     static constexpr std::int64_t Mask = (std::int64_t(1) << Shift) - 1;
     // Blocks are mapped and unmapped whole: a block freed goes back to the system at once,
     // wherever the thread that made it kept its memory.
     struct Unmap {
-        void operator()(std::int64_t *block) const;
+        void operator()(std::uint64_t *block) const;
     };
-    std::vector<std::unique_ptr<std::int64_t[], Unmap>> blocks_;
+    std::vector<std::unique_ptr<std::uint64_t[], Unmap>> blocks_;
     std::int64_t size_ = 0;
 };
 
 class MatchingLinesSearch {
 public:
-    // Compiles the query (PatternError) and starts the search of lines [fromLine, toLine).
-    // lines must not change until the search has ended (finished() or the destructor).
-    MatchingLinesSearch(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
-                        int threads = 2);
+    // Called on a worker thread when more was found, at most every NoticeInterval, and once
+    // when the search has ended: a window posts itself a look at take() from there.
+    using Notify = std::function<void()>;
+    static constexpr std::int64_t NoticeIntervalNs = 50'000'000;
+
+    // Starts the search of lines [fromLine, toLine) for a compiled query (a LineQuery compiles,
+    // PatternError). The search holds a read lease on lines until its workers end: lines does
+    // not change under it, and stops it should it end first.
+    MatchingLinesSearch(const LogLines &lines, CompiledQuery query, std::int64_t fromLine, std::int64_t toLine,
+                        int threads = 2, Notify notify = {});
     ~MatchingLinesSearch();  // stops and waits
     MatchingLinesSearch(const MatchingLinesSearch &) = delete;
     MatchingLinesSearch &operator=(const MatchingLinesSearch &) = delete;
 
+    const CompiledQuery &query() const { return query_; }
     // Appends to out the lines found since the last call, in order, as far as every line before
     // them has been looked at. Returns how many.
     std::int64_t take(LineList &out);
@@ -84,15 +108,20 @@ private:
         std::thread thread;
     };
     void run(Part &part);
+    void notice(bool last);
 
     const LogLines &lines_;
-    LineQuery query_;
+    CompiledQuery query_;
+    Notify notify_;
+    std::atomic<std::int64_t> lastNotice_{0};
+    std::atomic<int> running_{0};
     std::uint64_t total_ = 0;
     std::vector<std::unique_ptr<Part>> parts_;
     std::size_t taking_ = 0;  // the part that take() publishes from
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;
     std::string error_;
+    ReadLeases::Lease lease_;  // held until the last worker ends
 };
 
 // The longest piece of text a search hands its matcher at once: a line longer than this is

@@ -2,7 +2,8 @@
 // of the exclude pattern) when PCRE2 matches that line alone, whatever the pieces the search cuts
 // the text into. Expressions are built from parts that reach past a line: possessive and
 // atomic repeats, anchors, classes that hold CR or LF, verbs, lookarounds; logs have long lines.
-// A plain text is checked as the expression that matches exactly its bytes.
+// A plain text is checked as the expression that matches exactly its bytes. Each listed line
+// carries the first match of the line alone, as far as a line is shown.
 
 #include "FuzzSupport.h"
 
@@ -148,5 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::fprintf(stderr, "\n");
     }
     FUZZ_CHECK(same);
+    for (std::int64_t i = 0; i < found.size(); ++i) {
+        const std::string line = fullLineOf(lines, found[i]);
+        zarv::MatchSpan expected;
+        if (!query.pattern.empty() && include->match(line) == LineRegex::Match && include->matchEnd() > include->matchStart() &&
+            include->matchStart() < zarv::LogLines::LineCut)
+            expected = {include->matchStart(), std::min(include->matchEnd(), zarv::LogLines::LineCut)};
+        if (!(found.span(i) == expected))
+            std::fprintf(stderr, "pattern \"%s\" line \"%s\": span %zu-%zu, alone %zu-%zu\n", query.pattern.c_str(),
+                         line.c_str(), found.span(i).start, found.span(i).end, expected.start, expected.end);
+        FUZZ_CHECK(found.span(i) == expected);
+    }
     return 0;
 }

@@ -59,6 +59,9 @@ public:
             return NoMatch;
         return TooManySteps;
     }
+    // After a Match: where it starts and ends in the line.
+    std::size_t matchStart() const { return pcre2_get_ovector_pointer(data_)[0]; }
+    std::size_t matchEnd() const { return pcre2_get_ovector_pointer(data_)[1]; }
 
 private:
     pcre2_code *code_ = nullptr;

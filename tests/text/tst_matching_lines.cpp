@@ -55,6 +55,25 @@ std::vector<std::int64_t> referenceLines(const std::vector<std::string> &lines, 
     return expected;
 }
 
+// Whether every listed line carries its first match as the line alone has it (within the
+// bytes a line shows), or none where that match is empty or lies further on.
+bool spansAreTheFirstMatches(const LineList &found, const std::vector<std::string> &text, const LineQuery &query)
+{
+    LineMatcher alone(query.pattern, query.options);
+    for (std::int64_t i = 0; i < found.size(); ++i) {
+        MatchSpan first, expected;
+        if (!query.pattern.empty() && alone.firstMatch(text[std::size_t(found[i])], first) &&
+            first.end > first.start && first.start < LogLines::LineCut)
+            expected = {first.start, std::min(first.end, LogLines::LineCut)};
+        if (!(found.span(i) == expected)) {
+            qWarning("line %lld: %zu-%zu, alone %zu-%zu", static_cast<long long>(found[i]), found.span(i).start,
+                     found.span(i).end, expected.start, expected.end);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::int64_t> listOf(const LineList &found)
 {
     std::vector<std::int64_t> lines;
@@ -159,6 +178,7 @@ private slots:
             const std::vector<std::int64_t> got = listOf(found);
             QCOMPARE(got.size(), expected.size());
             QVERIFY(got == expected);
+            QVERIFY(spansAreTheFirstMatches(found, text_, query));
         }
         // A range, as a followed log's new lines are searched.
         const std::int64_t from = lines_.count() / 3;
@@ -279,6 +299,20 @@ private slots:
         }
         matchingLinesPieceLimit = kept;
         QCOMPARE(listOf(found), expected);
+        QVERIFY(spansAreTheFirstMatches(found, text, query));
+    }
+
+    // A search holds the text it reads: a text that ends first stops it and waits for it, and
+    // the search's last notice says it ended.
+    void endingTextStopsItsSearch()
+    {
+        auto lines = std::make_unique<LogLines>();
+        lines->loadFromFile(path_.toStdString());
+        std::atomic<int> notices{0};
+        MatchingLinesSearch search(*lines, LineQuery{"wolf", "", {}}, 0, lines->count(), 2, [&notices] { ++notices; });
+        lines.reset();
+        QVERIFY(search.finished());
+        QVERIFY(notices.load() >= 1);
     }
 
     // A stopped search ends soon and what it gave is the start of the full list.

@@ -184,9 +184,9 @@ void FileCommands::saveViewer(LogViewer *viewer, const QString &path)
     // The file the text is read from no longer holds it: what would be written is not the log.
     if (view->changedOnDisk())
         throw FileChangedError(path);
-    // A save in place indexes the text anew: no search may be reading it then.
-    viewer->finishSearches();
     zarv::LogLines &lines = view->lines();
+    // A save in place rewrites the file the text is read from: no search may be reading it then.
+    lines.waitForReaders();
     const zarv::FileIdentity &reading = lines.identity();
     zarv::FileIdentity written;
     try {

@@ -174,7 +174,7 @@ void LogViewer::checkFile()
     if (!following_)
         return;
     // The text may not change under a search of it: the look waits for its end.
-    if (matchingLines_ && matchingLines_->searching()) {
+    if (textView_->lines().leased()) {
         checkSoon();
         return;
     }
@@ -249,8 +249,7 @@ void LogViewer::reload()
     emit textReplaced();
 }
 
-// The pane's search reads the text: it ends before the text view goes.
-LogViewer::~LogViewer() { delete matchingLines_; }
+LogViewer::~LogViewer() = default;
 
 void LogViewer::showMatchingLines()
 {
@@ -289,23 +288,14 @@ void LogViewer::hideMatchingLines()
     textView_->viewport()->update();
 }
 
-void LogViewer::finishSearches()
-{
-    if (matchingLines_)
-        matchingLines_->finishSearch();
-}
-
 bool LogViewer::matchingLinesShown() const { return matchingLines_ && !matchingLines_->isHidden(); }
 
 void LogViewer::showMatch(std::int64_t line)
 {
     textView_->selectLine(line);
-    std::string buffer;
-    std::vector<zarv::MatchSpan> spans;
-    matchingLines_->spansOf(textView_->lines().readLine(line, 0, zarv::LogLines::LineCut, buffer), spans);
-    if (!spans.empty())
-        textView_->setSelection(textView_->lines().lineStart(line) + spans.front().start,
-                                spans.front().end - spans.front().start);
+    const zarv::MatchSpan first = matchingLines_->firstMatch(line);
+    if (first.end > first.start)
+        textView_->setSelection(textView_->lines().lineStart(line) + first.start, first.end - first.start);
     textView_->setFocus();
     writeCaretReadOut();
 }
@@ -315,7 +305,7 @@ void LogViewer::decorate(std::int64_t line, std::string_view bytes, LineLook &lo
     HighlightRules::shared().apply(bytes, look);
     look.marked = std::binary_search(marks_.begin(), marks_.end(), line);
     if (matchingLinesShown() && look.mayMatch)
-        matchingLines_->spansOf(bytes, look.spans);
+        matchingLines_->spansOf(line, bytes, look.spans);
 }
 
 void LogViewer::toggleMark()

@@ -47,8 +47,6 @@ public:
     // The pane, or null before it was first opened.
     MatchingLinesPane *matchingLines() const { return matchingLines_; }
     bool matchingLinesShown() const;
-    // Waits for a search of the text to end (the text is about to be indexed anew).
-    void finishSearches();
     // A listed line: the caret on it with its first match selected, context around it.
     void showMatch(std::int64_t line);
     // The form's design size, the outer size of a new viewer where the frame offers none.

@@ -19,8 +19,6 @@
 
 namespace {
 
-// What a row shows of a long line.
-constexpr std::size_t ShownBytes = 2000;
 const QColor MatchBackground(150, 95, 0);
 const QColor NumberColour(120, 170, 120);
 
@@ -172,12 +170,12 @@ void MatchingLinesList::paintEvent(QPaintEvent *)
             if (selected)
                 p.fillRect(r, ViewerText);
             const std::int64_t line = lines_[row];
-            const std::string_view bytes = text_.readLine(line, 0, ShownBytes, buffer);
+            const std::string_view bytes = text_.readLine(line, 0, zarv::LogLines::LineCut, buffer);
             const QString text = rowText(bytes);
             spans_.clear();
             if (spansOf_ && matchingNs <= PaintMatchBudgetNs) {
                 matching.start();
-                spansOf_(bytes, spans_);
+                spansOf_(line, bytes, spans_);
                 matchingNs += matching.nsecsElapsed();
             }
             for (const zarv::MatchSpan &s : spans_) {

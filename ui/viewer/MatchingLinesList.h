@@ -20,8 +20,8 @@ class MatchingLinesList : public QAbstractScrollArea, public TextCommandTarget {
 public:
     explicit MatchingLinesList(const zarv::LogLines &text, QWidget *parent = nullptr);
 
-    // The matches to mark in a listed line's bytes.
-    using SpansOf = std::function<void(std::string_view bytes, std::vector<zarv::MatchSpan> &spans)>;
+    // The matches to mark in a listed line's first bytes.
+    using SpansOf = std::function<void(std::int64_t line, std::string_view bytes, std::vector<zarv::MatchSpan> &spans)>;
     void setSpansOf(SpansOf spansOf) { spansOf_ = std::move(spansOf); }
 
     const zarv::LineList &lines() const { return lines_; }

@@ -20,8 +20,6 @@ namespace {
 
 // Typing pauses this long before a new search starts.
 constexpr int TypingPause = 250;
-// How often a running search hands over what it found: the first lines show at once.
-constexpr int PollInterval = 15;
 
 QString numberText(std::int64_t n)
 {
@@ -81,7 +79,9 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     layout->addLayout(options);
 
     list_ = new MatchingLinesList(view_->lines(), this);
-    list_->setSpansOf([this](std::string_view bytes, std::vector<zarv::MatchSpan> &spans) { spansOf(bytes, spans); });
+    list_->setSpansOf([this](std::int64_t line, std::string_view bytes, std::vector<zarv::MatchSpan> &spans) {
+        spansOf(line, bytes, spans);
+    });
     layout->addWidget(list_, 1);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("matchingLinesStatus"));
@@ -92,9 +92,6 @@ MatchingLinesPane::MatchingLinesPane(LogTextView *view, QWidget *parent) : QWidg
     typing_->setSingleShot(true);
     typing_->setInterval(TypingPause);
     connect(typing_, &QTimer::timeout, this, guarded([this] { searchNow(); }));
-    poll_ = new QTimer(this);
-    poll_->setInterval(PollInterval);
-    connect(poll_, &QTimer::timeout, this, guarded([this] { poll(); }));
     for (QLineEdit *field : {pattern_, exclude_}) {
         connect(field, &QLineEdit::textEdited, typing_, qOverload<>(&QTimer::start));
         connect(field, &QLineEdit::returnPressed, this, guarded([this] { searchNow(); }));
@@ -131,7 +128,7 @@ void MatchingLinesPane::list(zarv::LineList &found)
         listMarksBefore(found[i], merged);
         if (nextMark_ < listedMarks_.size() && listedMarks_[nextMark_] == found[i])
             ++nextMark_;  // marked and matching: listed once
-        merged.append(found[i]);
+        merged.append(found[i], found.span(i));
     }
     found.clear();
     list_->append(merged);
@@ -163,6 +160,8 @@ void MatchingLinesPane::searchNow()
     error_.clear();
     stopped_ = false;
     highlighter_.reset();
+    compiled_.reset();
+    complete_ = false;
     markingOff_ = false;
     listedMarks_ = withMarks_->isChecked() ? marks_ : std::vector<std::int64_t>();
     nextMark_ = 0;
@@ -179,13 +178,13 @@ void MatchingLinesPane::searchNow()
         query_.exclude = *exclude;
         query_.options = {matchCase_->isChecked(), wholeWord_->isChecked(), regex_->isChecked()};
         try {
-            zarv::MatchOptions painting = query_.options;
-            painting.stepLimit = PaintStepLimit;
+            compiled_.emplace(query_);
             if (!query_.pattern.empty())
-                highlighter_ = std::make_unique<zarv::LineMatcher>(query_.pattern, painting);
+                highlighter_ = std::make_unique<zarv::LineMatcher>(compiled_->pattern, PaintStepLimit);
             startSearch(0);
         } catch (const zarv::PatternError &e) {
             highlighter_.reset();
+            compiled_.reset();
             error_ = QString::fromUtf8(e.what());
         }
     }
@@ -196,17 +195,22 @@ void MatchingLinesPane::searchNow()
 void MatchingLinesPane::startSearch(std::int64_t fromLine)
 {
     const std::int64_t count = view_->lines().count();
-    search_ = std::make_unique<zarv::MatchingLinesSearch>(view_->lines(), query_, fromLine, count);
+    complete_ = false;
+    search_ = std::make_unique<zarv::MatchingLinesSearch>(view_->lines(), *compiled_, fromLine, count, 2,
+                                                          [this] { searchProgressed(); });
     searchedTo_ = count;
-    poll_->start();
+}
+
+void MatchingLinesPane::searchProgressed()
+{
+    // A notice from a search that has since been replaced only takes what the new one has.
+    QMetaObject::invokeMethod(this, guarded([this] { poll(); }), Qt::QueuedConnection);
 }
 
 void MatchingLinesPane::poll()
 {
-    if (!search_) {
-        poll_->stop();
+    if (!search_)
         return;
-    }
     const bool finished = search_->finished();  // before the take: then it takes the rest
     zarv::LineList found;
     search_->take(found);
@@ -219,8 +223,8 @@ void MatchingLinesPane::poll()
             listRestOfMarks();
         if (!error_.isEmpty())
             stopMarking();  // it ran away in the search: painting would only find the same
+        complete_ = error_.isEmpty() && !stopped_ && query_.exclude.empty();
         search_.reset();
-        poll_->stop();
     }
     writeStatus();
 }
@@ -250,11 +254,23 @@ void MatchingLinesPane::finishSearch()
     poll();
 }
 
-void MatchingLinesPane::spansOf(std::string_view bytes, std::vector<zarv::MatchSpan> &spans)
+void MatchingLinesPane::spansOf(std::int64_t line, std::string_view bytes, std::vector<zarv::MatchSpan> &spans)
 {
     if (!highlighter_)
         return;
     try {
+        const zarv::LineList &listed = list_->lines();
+        const std::int64_t row = listed.lowerBound(line);
+        const bool isListed = row < listed.size() && listed[row] == line;
+        const zarv::MatchSpan first = isListed ? listed.span(row) : zarv::MatchSpan{};
+        if (first.end > first.start && first.end <= bytes.size()) {
+            // What the search found is not looked for again: only the rest of the line.
+            spans.push_back(first);
+            highlighter_->spansInLine(bytes, spans, first.end);
+            return;
+        }
+        if (!isListed && complete_ && line < searchedTo_)
+            return;  // the search looked at it whole and found nothing
         highlighter_->spansInLine(bytes, spans);
     } catch (const zarv::PatternError &) {
         // An expression that runs too long on this line would cost every paint as much again:
@@ -263,6 +279,21 @@ void MatchingLinesPane::spansOf(std::string_view bytes, std::vector<zarv::MatchS
         stopMarking();
         writeStatus();
     }
+}
+
+zarv::MatchSpan MatchingLinesPane::firstMatch(std::int64_t line)
+{
+    if (!highlighter_)
+        return {};
+    std::string buffer;
+    std::vector<zarv::MatchSpan> spans;
+    const zarv::LineList &listed = list_->lines();
+    const std::int64_t row = listed.lowerBound(line);
+    if (row < listed.size() && listed[row] == line && listed.span(row).end > 0)
+        return listed.span(row);
+    // Not found by the search (a mark, a match past what a line shows, an empty one first).
+    spansOf(line, view_->lines().readLine(line, 0, zarv::LogLines::LineCut, buffer), spans);
+    return spans.empty() ? zarv::MatchSpan{} : spans.front();
 }
 
 void MatchingLinesPane::stopMarking()
@@ -278,6 +309,9 @@ void MatchingLinesPane::stopMarking()
 
 void MatchingLinesPane::textGrew()
 {
+    // The search's last notice may still be on its way: what it found is taken first.
+    if (search_ && search_->finished())
+        poll();
     if (search_ || (query_.pattern.empty() && query_.exclude.empty()) || !error_.isEmpty())
         return;
     // A list that showed its end follows the log as a tail does.

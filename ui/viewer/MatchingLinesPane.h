@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class LogTextView;
@@ -42,9 +43,13 @@ public:
     void stopSearch();
     // Blocks until the search has ended and everything found is listed (tests).
     void finishSearch();
-    // The matches of the pattern in one line, for the text view to show. A pattern that runs
-    // away on a line, or whose search did, marks nothing from then on.
-    void spansOf(std::string_view bytes, std::vector<zarv::MatchSpan> &spans);
+    // The matches of the pattern in line, whose first bytes (up to LogLines::LineCut) are bytes,
+    // for the text view and the list to show. A listed line's first match is the one its search
+    // found; only the rest of the painted bytes is matched again. A pattern that runs away on a
+    // line, or whose search did, marks nothing from then on.
+    void spansOf(std::int64_t line, std::string_view bytes, std::vector<zarv::MatchSpan> &spans);
+    // The first match in line (empty: none), as the search found it where it is listed.
+    zarv::MatchSpan firstMatch(std::int64_t line);
 
     // The text gained lines (a followed log): those that match are added.
     void textGrew();
@@ -70,6 +75,8 @@ private:
     // After the search: the marks after the last found line.
     void listRestOfMarks();
     void poll();
+    // Called on the search's worker: the window thread takes what was found on its next turn.
+    void searchProgressed();
     void writeStatus();
     void stopMarking();
     // Esc: stops the search that runs, else closes the pane.
@@ -85,10 +92,10 @@ private:
     MatchingLinesList *list_;
     QLabel *status_;
     QTimer *typing_;
-    QTimer *poll_;
     std::unique_ptr<zarv::MatchingLinesSearch> search_;
     std::unique_ptr<zarv::LineMatcher> highlighter_;  // the pattern, for the spans shown
     zarv::LineQuery query_;
+    std::optional<zarv::CompiledQuery> compiled_;  // query_, compiled once for its searches and the marks
     std::vector<std::int64_t> marks_;
     std::vector<std::int64_t> listedMarks_;  // marks_ while the box is on, for this search
     std::size_t nextMark_ = 0;               // listedMarks_ before it are listed
@@ -97,4 +104,7 @@ private:
     bool stopped_ = false;
     bool markingOff_ = false;  // the pattern ran away while painting
     bool tail_ = false;        // the list showed its end when the text grew: it keeps showing it
+    // The list holds every line of [0, searchedTo_) that holds a match (the search ended whole,
+    // and no exclude left any out): a line there that is not listed holds none.
+    bool complete_ = false;
 };

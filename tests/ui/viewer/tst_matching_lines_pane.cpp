@@ -140,7 +140,8 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("status");
         QTest::newRow("in the search") << QByteArray(40, 'a') << "too many steps";
-        QTest::newRow("in a paint") << QByteArray(19, 'a') + "Xb" << "matches not marked";
+        // The search stops at the line's first match; painting looks for the rest.
+        QTest::newRow("in a paint") << "ab" + QByteArray(19, 'a') + "Xb" << "matches not marked";
     }
     void runawayPatternMarksNothing()
     {
@@ -154,7 +155,7 @@ private slots:
         pane->list()->viewport()->grab();
         QVERIFY2(pane->statusText().contains(status), qPrintable(pane->statusText()));
         std::vector<zarv::MatchSpan> spans;
-        pane->spansOf("ab", spans);
+        pane->spansOf(0, "ab", spans);
         QVERIFY(spans.empty());
         QVERIFY(errors_.isEmpty());
     }
