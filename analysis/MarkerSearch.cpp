@@ -1,7 +1,7 @@
 #include "analysis/MarkerSearch.h"
+#include "text/CpuFeatures.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string.h>
 
@@ -134,14 +134,7 @@ findAllAvx2(const char *s, const char *last, const char *to, const std::string &
     return s;
 }
 
-bool detectAvx2()
-{
-    __builtin_cpu_init();  // this may run before libgcc's own constructor
-    // ZARV_NO_AVX2 forces the 16-byte path, as it does for the line scan.
-    return __builtin_cpu_supports("avx2") && !std::getenv("ZARV_NO_AVX2");
-}
-
-bool haveAvx2 = detectAvx2();
+bool haveAvx2 = cpuFeatures().avx2;
 #endif
 
 } // namespace
@@ -149,7 +142,7 @@ bool haveAvx2 = detectAvx2();
 bool MarkerSearch::setWideVectors(bool on)
 {
 #ifdef ZARV_X86
-    haveAvx2 = on && detectAvx2();
+    haveAvx2 = on && cpuFeatures().avx2;
     return haveAvx2;
 #else
     (void)on;

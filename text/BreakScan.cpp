@@ -1,7 +1,7 @@
 #include "text/BreakScan.h"
+#include "text/CpuFeatures.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -215,8 +215,7 @@ void feedMasksPortable(BreakScan::State &s, const std::uint64_t *masks, std::siz
 #if defined(ZARV_HAVE_AVX2)
 bool haveAvx2()
 {
-    // ZARV_NO_AVX2 forces the portable path, so that it is tested and measured on any machine.
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && !std::getenv("ZARV_NO_AVX2");
+    static const bool avx2 = cpuFeatures().avx2 && cpuFeatures().bmi;
     return avx2;
 }
 

@@ -4,6 +4,7 @@
 // two rarest bytes and then a comparison in place.
 
 #include "text/AnsiCodePage.h"
+#include "text/CpuFeatures.h"
 
 #include <cstdint>
 #include <cstring>
@@ -100,8 +101,7 @@ public:
     {
         pickProbes();
 #ifdef ZARV_SEARCH_X86
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        avx2_ = avx2;
+        avx2_ = cpuFeatures().avx2;
 #endif
     }
 
@@ -130,6 +130,16 @@ public:
             return avx2_ ? backwardAvx2(from, to) : backwardSse2(from, to);
 #endif
         return backwardScalar(from, to - m_);
+    }
+
+    // Bytes per vector step: 32, 16, or 0 where every position is compared in turn.
+    int vectorWidth() const
+    {
+#ifdef ZARV_SEARCH_X86
+        if (vector_)
+            return avx2_ ? 32 : 16;
+#endif
+        return 0;
     }
 
     bool matchesAt(Pos q) const

@@ -1,6 +1,7 @@
 // The byte search behind Find: directions, case, whole words, no wrap-around, long texts;
 // over a string and streamed in pieces over a log's lines.
 #include "tests/support/SlowSearch.h"
+#include "text/ByteFinder.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
 #include "text/LogSearch.h"
@@ -62,6 +63,7 @@ private slots:
     void repeatedSearchWalksAllMatches();
     void searchTextToBytes_data();
     void searchTextToBytes();
+    void vectorStepsFollowTheProcessor();
 };
 
 void TestLogSearch::search_data()
@@ -337,6 +339,18 @@ void TestLogSearch::searchTextToBytes()
     QCOMPARE(bool(r), representable);
     if (r)
         QCOMPARE(QByteArray::fromStdString(*r), bytes);
+}
+
+// The widest steps the processor has, and the 16-byte ones when ZARV_NO_AVX2 is set: the
+// suite runs once each way, so both vector paths are checked on any machine.
+void TestLogSearch::vectorStepsFollowTheProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const bool wide = !qEnvironmentVariableIsSet("ZARV_NO_AVX2") && __builtin_cpu_supports("avx2");
+    QCOMPARE(zarv::ByteFinder("closed by admin", true).vectorWidth(), wide ? 32 : 16);
+#else
+    QSKIP("no vector steps on this processor");
+#endif
 }
 
 QTEST_APPLESS_MAIN(TestLogSearch)
