@@ -1,6 +1,7 @@
 #include "ui/frame/ReportCommands.h"
 
 #include "analysis/ReportKind.h"
+#include "ui/reports/LiveFeed.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/ResultGrid.h"
 #include "ui/frame/ChildWindows.h"
@@ -10,9 +11,7 @@
 
 #include "ui/common/ErrorBox.h"
 
-#include <QDateTime>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -39,7 +38,6 @@ struct JumpTarget {
     std::size_t olderRows = 0;
 };
 
-const QString ViewerClosedNote = QStringLiteral("Its log viewer was closed");
 const QString OlderRowNote = QStringLiteral("the rows from before the rotation are no longer in the viewer");
 
 // Adds text to the window's status line unless it says so already.
@@ -51,107 +49,23 @@ void addNote(ReportWindow *result, const QString &text)
     result->setLiveNote(note.isEmpty() ? text.front().toUpper() + text.mid(1) : note + QStringLiteral("; ") + text);
 }
 
-// The rows of a live report, and the window kept up to date with it while its viewer follows
-// the log, as zarv-report --follow writes them: new lines bring new rows; when the log is
-// rotated, the rows of the old file, read to its end, stay (a cheater warned just before the
-// rotation stays listed) and the new file's rows follow them; a closed viewer leaves the rows
-// as they are. The status line says which of these the window is doing.
-constexpr int LiveWindowInterval = 500;  // ms
-
-QString timeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
-struct LiveWindow {
-    QPointer<LogViewer> viewer;  // null once the viewer is closed
-    QDateTime since;           // when the window started collecting
-    QDateTime rotated;         // the latest rotation, if any
-    std::size_t frozen = 0;    // leading rows of files before a rotation
-
-    // Short: the caption already names the log.
-    QString note() const
-    {
-        if (!viewer)
-            return QStringLiteral("Frozen: %1; rows collected since %2").arg(ViewerClosedNote.toLower(), timeText(since));
-        QString text = viewer->following() ? QStringLiteral("Live since %1").arg(timeText(since))
-                                           : QStringLiteral("Paused: the viewer no longer follows the log; rows "
-                                                            "collected since %1").arg(timeText(since));
-        if (rotated.isValid())
-            text += QStringLiteral("; rotated %1, the earlier rows stay").arg(timeText(rotated));
-        return text;
-    }
-};
-
-zarv::ResultTable liveRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *result,
-                           const std::shared_ptr<JumpTarget> &target)
-{
-    std::shared_ptr<zarv::LiveRows> live = kind.newLive();
-    live->update(viewer->textView()->lines());
-    const int columns = int(kind.columns.size());
-    zarv::ResultTable rows(columns);
-    std::array<std::string_view, zarv::MaxReportColumns> row;
-    for (std::size_t n = 0; n < live->rows(); ++n) {
-        const std::int64_t line = live->row(n, row.data());
-        rows.appendRow(row.data(), columns, line);
-    }
-    auto state = std::make_shared<LiveWindow>();
-    state->viewer = viewer;
-    state->since = QDateTime::currentDateTime();
-    result->setLiveNote(state->note());
-    ResultGrid *grid = result->grid();
-    // The live report's row n is the window's row frozen + n.
-    const auto update = [state, grid, live](bool replaced) {
-        if (!state->viewer)
-            return;
-        if (replaced) {
-            state->frozen = grid->rows().rows();
-            live->reset();
-        }
-        const std::size_t frozen = state->frozen;
-        const std::size_t shown = grid->rows().rows() - frozen;
-        const zarv::LiveChange change = live->update(state->viewer->textView()->lines());
-        std::vector<std::size_t> changed = change.changed;
-        for (std::size_t &n : changed)
-            n += frozen;
-        grid->updateRows(frozen + change.rows, frozen + std::min(change.oldRows, shown), changed,
-                         [&](std::size_t n, std::string_view *out, int) { return live->row(n - frozen, out); });
-    };
-    // New lines come up to ten times a second; the window takes them in twice a second (each
-    // time new rows make the grid lay itself out again).
-    auto *soon = new QTimer(result);
-    soon->setSingleShot(true);
-    soon->setInterval(LiveWindowInterval);
-    QObject::connect(soon, &QTimer::timeout, result, guarded([update] { update(false); }));
-    QObject::connect(viewer, &LogViewer::textGrew, result, guarded([soon] {
-        if (!soon->isActive())
-            soon->start();
-    }));
-    // The old file's text, read to its end: its last rows now, before the text is the new file's.
-    QObject::connect(viewer, &LogViewer::textEnding, result, guarded([update, soon] {
-        soon->stop();
-        update(false);
-    }));
-    QObject::connect(viewer, &LogViewer::textReplaced, result, guarded([update, soon, state, result, target] {
-        soon->stop();
-        update(true);
-        target->olderRows = state->frozen;
-        state->rotated = QDateTime::currentDateTime();
-        result->setLiveNote(state->note());
-    }));
-    QObject::connect(viewer, &LogViewer::followingChanged, result,
-                     guarded([state, result] { result->setLiveNote(state->note()); }));
-    // Closed with an update still waiting: the window stays as it was.
-    QObject::connect(viewer, &MdiChild::closing, result, guarded([state, soon, result] {
-        soon->stop();
-        state->viewer = nullptr;
-        result->setLiveNote(state->note());
-    }));
-    return rows;
-}
-
-// The report's rows, a live window's kept up to date with the viewer while it follows.
+// The report's rows; a live window's kept up to date with the viewer while it follows (as
+// zarv-report --follow writes them), its rows from before a rotation leading nowhere.
 zarv::ResultTable reportRows(const zarv::ReportKind &kind, LogViewer *viewer, ReportWindow *live,
                              const std::shared_ptr<JumpTarget> &target)
 {
-    return live ? liveRows(kind, viewer, live, target) : wholeRows(kind, viewer->textView()->lines());
+    if (!live)
+        return wholeRows(kind, viewer->textView()->lines());
+    const QPointer<LogViewer> source = viewer;
+    auto *feed = new LiveFeed(kind, [source]() -> const zarv::LogLines & { return source->textView()->lines(); },
+                              viewer->following(), live);
+    QObject::connect(viewer, &LogViewer::textGrew, feed, &LiveFeed::textGrew);
+    QObject::connect(viewer, &LogViewer::textEnding, feed, &LiveFeed::textEnding);
+    QObject::connect(viewer, &LogViewer::textReplaced, feed, &LiveFeed::textReplaced);
+    QObject::connect(viewer, &LogViewer::textReplaced, feed, [feed, target] { target->olderRows = feed->olderRows(); });
+    QObject::connect(viewer, &LogViewer::followingChanged, feed, &LiveFeed::setFollowing);
+    QObject::connect(viewer, &MdiChild::closing, feed, &LiveFeed::sourceClosed);
+    return feed->takeRows();
 }
 
 // A result window's row: its line shown in the report's viewer, or why it cannot be.
@@ -160,7 +74,7 @@ void showRowLine(ChildWindows *children, const JumpTarget &target, ReportWindow 
 {
     LogViewer *viewer = target.viewer;
     if (!viewer || viewer->isClosed()) {
-        addNote(result, ViewerClosedNote);
+        addNote(result, LiveFeed::viewerClosedNote());
         return;
     }
     if (row < target.olderRows) {
