@@ -5,7 +5,6 @@
 #include <QVariant>
 
 namespace {
-const char *const KeyProperty = "zarvItemKey";
 const char *const CommandProperty = "zarvCommand";
 } // namespace
 
@@ -31,21 +30,18 @@ QString keyText(const QKeySequence &key)
     return text;
 }
 
-void setItemKey(QAction *item, const QKeySequence &key)
+void setCommandKey(QAction *action, const QKeySequence &key)
 {
-    item->setProperty(KeyProperty, QVariant::fromValue(key));
-    QString text = item->text();
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    // A menu shows the text after a tab as the key, and then adds no key name of its own.
+    QString text = action->text();
     const qsizetype tab = text.indexOf(u'\t');
     if (tab >= 0)
         text.truncate(tab);
     if (!key.isEmpty())
         text += u'\t' + keyText(key);
-    item->setText(text);
-}
-
-QKeySequence itemKey(const QAction *item)
-{
-    return item->property(KeyProperty).value<QKeySequence>();
+    action->setText(text);
 }
 
 void setItemHint(QAction *item, const QString &hint)

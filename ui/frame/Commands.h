@@ -1,6 +1,6 @@
 #pragma once
 // Commands of the frame: the standard commands of the action list with their update
-// rule and their binding to menu items and tool buttons, hints, and menu key names.
+// rule and their binding to menu items and tool buttons, hints, keys and their names.
 
 #include <QAction>
 #include <QKeySequence>
@@ -16,10 +16,10 @@ QString hintLong(const QString &hint);
 // Menu key names as the German platform shows them: "Strg+O", "F3".
 QString keyText(const QKeySequence &key);
 
-// A menu item's key: shown right-aligned in the menu and found by the key dispatch.
-// Not a QAction shortcut, so that the frame's dispatch order alone decides.
-void setItemKey(QAction *item, const QKeySequence &key);
-QKeySequence itemKey(const QAction *item);
+// Gives a command's action its key: a shortcut in every window of the program that no modal
+// box blocks (the child windows, the find dialog), shown right-aligned in the menu in the
+// German names. The action must belong to a shown widget, a menu on the bar or the frame.
+void setCommandKey(QAction *action, const QKeySequence &key);
 
 // Gives a menu item or tool button its hint: the short part becomes the tooltip, the long
 // part the status line text.

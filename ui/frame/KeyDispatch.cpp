@@ -3,17 +3,14 @@
 #include "ui/frame/Commands.h"
 #include "ui/common/ErrorBox.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -22,7 +19,7 @@ QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QL
     for (QAction *action : actions) {
         if (action->isSeparator())
             continue;
-        if (itemKey(action) == key)
+        if (action->shortcut() == key)
             return action;
         if (auto *sub = action->menu<QMenu *>()) {
             if (menus)
@@ -34,49 +31,6 @@ QAction *searchMenu(const QList<QAction *> &actions, const QKeySequence &key, QL
         }
     }
     return nullptr;
-}
-
-// A field the user types into: its editing keys are its own, though the menu has some of them
-// (Ctrl+A, Ctrl+C) for the text view.
-bool isEditField(const QObject *watched)
-{
-    if (qobject_cast<const QLineEdit *>(watched) || qobject_cast<const QAbstractSpinBox *>(watched))
-        return true;
-    const auto *combo = qobject_cast<const QComboBox *>(watched);
-    return combo && combo->isEditable();
-}
-
-bool isEditingKey(const QKeyEvent *event)
-{
-    static constexpr QKeySequence::StandardKey editing[] = {
-        QKeySequence::SelectAll, QKeySequence::Deselect, QKeySequence::Copy, QKeySequence::Cut,
-        QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete,
-        QKeySequence::Backspace, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-        QKeySequence::DeleteEndOfLine, QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument};
-    if (std::any_of(std::begin(editing), std::end(editing),
-                    [event](QKeySequence::StandardKey key) { return event->matches(key); }))
-        return true;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        return !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
-    default:
-        break;
-    }
-    // Typing.
-    const QString text = event->text();
-    return !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
-        && text.front().isPrint();
 }
 
 // The key with the modifiers that tell keys apart (not the keypad's).
@@ -124,8 +78,11 @@ const QList<CodeKey> &KeyDispatch::codeKeys()
 }
 
 KeyDispatch::KeyDispatch(QMenuBar *menu, QList<StandardCommand *> commands, QObject *parent)
-    : QObject(parent), menu_(menu), commands_(std::move(commands))
+    : QObject(parent), menu_(menu), commands_(std::move(commands)), usedUp_(new QShortcut(menu))
 {
+    usedUp_->setContext(Qt::ApplicationShortcut);
+    usedUp_->setEnabled(false);
+    connect(usedUp_, &QShortcut::activated, this, [this] { guard([this] { useUp(); }); });
 }
 
 QAction *KeyDispatch::findItem(const QKeySequence &key, QList<QMenu *> *menus) const
@@ -140,66 +97,85 @@ void KeyDispatch::setFallback(const QKeySequence &key, std::function<void()> fal
     fallbacks_.append({key, std::move(fallback)});
 }
 
-bool KeyDispatch::dispatch(const QKeySequence &key)
+bool KeyDispatch::isCommandKey(const QKeySequence &key) const
 {
+    return findItem(key) != nullptr
+        || std::any_of(commands_.begin(), commands_.end(), [&key](const StandardCommand *c) { return c->key() == key; });
+}
+
+void KeyDispatch::claimKeys(const QList<QAction *> &actions) const
+{
+    for (QAction *action : actions) {
+        const QList<QKeySequence> before = action->shortcuts();
+        QList<QKeySequence> keys = before;
+        keys.removeIf([this](const QKeySequence &key) { return isCommandKey(key); });
+        if (keys.size() == before.size())
+            continue;
+        // A menu shows the first key after a tab.
+        if (!action->text().contains(u'\t') && (keys.isEmpty() || keys.first() != before.first()))
+            action->setText(action->text() + u'\t' + before.first().toString(QKeySequence::NativeText));
+        action->setShortcuts(keys);
+    }
+}
+
+void KeyDispatch::prepare(const QKeySequence &key)
+{
+    usedUp_->setEnabled(false);
     QList<QMenu *> menus;
     if (QAction *item = findItem(key, &menus)) {
+        // The commands of the item's menu, the item's own among them, show their present states.
         if (!menus.isEmpty())
             for (QAction *sibling : menus.last()->actions())
                 if (StandardCommand *command = itemCommand(sibling))
                     command->reevaluate();
-        bool enabled = item->isEnabled();
-        for (QMenu *menu : menus)
-            enabled = enabled && menu->menuAction()->isEnabled();
-        if (enabled) {
-            item->trigger();
-            return true;
+        bool runs = item->isEnabled();
+        for (const QMenu *menu : menus)
+            runs = runs && menu->menuAction()->isEnabled();
+        // A menu item's key is its own even while the item cannot run.
+        if (!runs) {
+            usedUp_->setKey(key);
+            usedUp_->setEnabled(true);
         }
-        for (const auto &[fallbackKey, fallback] : fallbacks_)
-            if (fallbackKey == key)
-                fallback();
-        return true;
+        return;
     }
+    // A command answers its key only while it is enabled; otherwise the focused control has it.
     for (StandardCommand *command : commands_)
-        if (command->key() == key)
-            return command->run();
-    if (focusCycle_ && (key == NextPartKey || key == PreviousPartKey))
-        return focusCycle_(key == PreviousPartKey);
-    return false;
+        if (command->key() == key) {
+            command->reevaluate();
+            return;
+        }
+}
+
+void KeyDispatch::useUp()
+{
+    const QKeySequence key = usedUp_->key();
+    usedUp_->setEnabled(false);
+    for (const auto &[fallbackKey, fallback] : fallbacks_)
+        if (fallbackKey == key)
+            fallback();
 }
 
 bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!watched->isWidgetType())
-        return false;
     if (event->type() == QEvent::ShortcutOverride) {
-        // Qt's own shortcuts (a child window's Ctrl+F4, say) would take the key before it is a
-        // key press; ours come first, so claim the keys the menu or the action list knows.
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        // Qt looks the key up among the shortcuts next (unless the receiver claims it, as an edit
+        // field does its editing keys). Modal boxes block the frame's shortcuts themselves.
+        if (QApplication::activeModalWidget())
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (isEditField(watched) && isEditingKey(keyEvent))
-            return false;
         const QKeySequence key = pressedKey(keyEvent);
-        bool known = findItem(key) != nullptr;
-        for (StandardCommand *command : commands_)
-            known = known || command->key() == key;
-        if (known)
+        if (!isCommandKey(key))
+            return false;
+        if (QApplication::activePopupWidget()) {
+            // An open menu has every key as a key press.
             event->accept();
+            return true;
+        }
+        guard([&] { prepare(key); });
         return false;
     }
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
-    if (isPassedOn(watched, event)) {
-        // Passed on by the focused control: it has had its turn here already.
-        delivery_.receiver = watched;
-        return false;
-    }
-    {
-        auto *keyEvent = static_cast<const QKeyEvent *>(event);
-        delivery_ = {event, keyEvent->timestamp(), keyEvent->key(), keyEvent->modifiers(), watched};
-    }
-
     if (QApplication::activePopupWidget())
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -212,39 +188,11 @@ bool KeyDispatch::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    if (QApplication::activeModalWidget())
+    if (QApplication::activeModalWidget() || !focusCycle_ || (key != NextPartKey && key != PreviousPartKey))
         return false;
-    if (isEditField(watched) && isEditingKey(keyEvent))
-        return false;
-    switch (keyEvent->key()) {
-    case Qt::Key_Control:
-    case Qt::Key_Shift:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_AltGr:
-    case Qt::Key_unknown:
-        return false;
-    default:
-        break;
-    }
-    bool used = true;
-    guard([&] { used = dispatch(key); });
-    if (used) {
+    bool used = false;
+    guard([&] { used = focusCycle_(key == PreviousPartKey); });
+    if (used)
         event->accept();
-        return true;
-    }
-    return false;
-}
-
-bool KeyDispatch::isPassedOn(const QObject *watched, const QEvent *event) const
-{
-    // Qt walks from the receiver to its parent widget, one step per pass, with the same event.
-    if (event != delivery_.event || !delivery_.receiver)
-        return false;
-    auto *keyEvent = static_cast<const QKeyEvent *>(event);
-    if (keyEvent->timestamp() != delivery_.timestamp || keyEvent->key() != delivery_.key
-        || keyEvent->modifiers() != delivery_.modifiers)
-        return false;
-    const auto *last = qobject_cast<const QWidget *>(delivery_.receiver.data());
-    return last && !last->isWindow() && last->parentWidget() == watched;
+    return used;
 }

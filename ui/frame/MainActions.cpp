@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize ButtonSize(25, 22);
@@ -241,7 +243,7 @@ void MainWindow::buildMenu()
     };
     auto bindItem = [](QAction *item, StandardCommand *command) {
         command->bind(item);
-        setItemKey(item, command->key());
+        setCommandKey(item, command->key());
     };
 
     fileMenu_ = topMenu("fileMenu", QStringLiteral("&File"), QStringLiteral("File related commands"));
@@ -264,7 +266,7 @@ void MainWindow::buildMenu()
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("saveSeparator"));
     closeAction_ = addItem(fileMenu_, "closeAction", QStringLiteral("&Close"), Picture::Close, QStringLiteral("Close|Close active window"), false);
     // Ctrl+C belongs to Copy here; Close takes the platform's key for closing a child window.
-    setItemKey(closeAction_, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    setCommandKey(closeAction_, QKeySequence(Qt::CTRL | Qt::Key_F4));
     connect(closeAction_, &QAction::triggered, this, guarded([this] { files_->closeActive(); }));
     closeAllAction_ = addItem(fileMenu_, "closeAllAction", QStringLiteral("Close All"), Picture::CloseAll, QStringLiteral("Close|Close all windows"), false);
     connect(closeAllAction_, &QAction::triggered, this, guarded([this] { files_->closeAll(); }));
@@ -319,7 +321,7 @@ void MainWindow::buildMenu()
     followAction_ = addItem(extrasMenu_, "followAction", QStringLiteral("&Follow"), Picture::Follow,
                       QStringLiteral("Follow|Show new lines as the log grows"), false);
     followAction_->setCheckable(true);
-    setItemKey(followAction_, QKeySequence(Qt::Key_F5));
+    setCommandKey(followAction_, QKeySequence(Qt::Key_F5));
     connect(followAction_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
     extrasMenu_->addSeparator()->setObjectName(QStringLiteral("sessionSeparator"));
     reopenLogsAction_ = addItem(extrasMenu_, "reopenLogsAction", QStringLiteral("&Reopen Logs at Start"), Picture::None,
@@ -371,6 +373,21 @@ void MainWindow::buildMenu()
     shortcutsAction_ = addItem(helpMenu_, "shortcutsAction", QStringLiteral("&Keyboard Shortcuts..."), Picture::None,
                                QStringLiteral("Keyboard Shortcuts|Lists every key the program answers"), true);
     connect(shortcutsAction_, &QAction::triggered, this, guarded([this] { showShortcuts(); }));
+
+    // The commands that no item carries (Cut, Paste, ...) answer their keys through actions of
+    // the frame's own, which follow the commands' states.
+    for (StandardCommand *command : commands_) {
+        const QList<QAction *> &bound = command->bound();
+        if (command->key().isEmpty()
+            || std::any_of(bound.begin(), bound.end(), [](const QAction *a) { return !a->shortcut().isEmpty(); }))
+            continue;
+        auto *keyAction = new QAction(this);
+        keyAction->setObjectName(command->objectName().replace(QLatin1String("Command"), QLatin1String("Action")));
+        keyAction->setEnabled(command->isEnabled());
+        command->bind(keyAction);
+        setCommandKey(keyAction, command->key());
+        addAction(keyAction);
+    }
 
     // A menu that opens shows the current state of the commands bound to its items.
     for (QMenu *menu : {fileMenu_, editMenu_, searchMenu_, extrasMenu_, extractMenu_, zoomMenu_, windowMenu_, helpMenu_})

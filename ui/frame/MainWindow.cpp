@@ -39,6 +39,7 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QWindow>
@@ -105,11 +106,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     qApp->installEventFilter(keys_);
     // Close owns the platform's key for closing a child window; while Close is off, the key
     // still closes the active child (a result window, say), as it does everywhere else.
-    keys_->setFallback(itemKey(closeAction_), [this] {
+    keys_->setFallback(closeAction_->shortcut(), [this] {
         if (MdiChild *active = children_->active())
             children_->close(active);
     });
     keys_->setFocusCycle([this](bool backwards) { return cycleFocus(backwards); });
+    // A child window is active before a key can reach its own menu.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        if (window && window->systemMenu())
+            keys_->claimKeys(window->systemMenu()->actions());
+    });
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, guarded([this] { idleUpdate(); }));
     // After a close, the document commands follow the child that is still active.

@@ -34,13 +34,6 @@ QString plainCaption(QString caption)
     return plain;
 }
 
-// The frame's keys live in the item's property; an action may also carry a Qt shortcut.
-QKeySequence actionKey(const QAction *action)
-{
-    const QKeySequence key = itemKey(action);
-    return key.isEmpty() ? action->shortcut() : key;
-}
-
 void collectMenu(const QList<QAction *> &actions, const QString &path, QList<ShortcutsDialog::Row> &rows,
                  QSet<const QAction *> &seen)
 {
@@ -50,7 +43,7 @@ void collectMenu(const QList<QAction *> &actions, const QString &path, QList<Sho
         seen.insert(action);
         const QString here = path.isEmpty() ? plainCaption(action->text())
                                             : path + QStringLiteral(" > ") + plainCaption(action->text());
-        if (const QKeySequence key = actionKey(action); !key.isEmpty())
+        if (const QKeySequence key = action->shortcut(); !key.isEmpty())
             rows.append({key, here, action->statusTip()});
         if (const auto *sub = action->menu<QMenu *>())
             collectMenu(sub->actions(), here, rows, seen);
@@ -85,9 +78,10 @@ QList<ShortcutsDialog::Row> ShortcutsDialog::collect(const MainWindow *frame)
     // Actions outside the menu bar, such as the items of a child window's own menu (one set
     // per window, listed once).
     for (const QAction *action : frame->findChildren<QAction *>()) {
-        if (seen.contains(action) || action->isSeparator())
+        // The commands' own key actions are listed with their commands below.
+        if (seen.contains(action) || action->isSeparator() || itemCommand(action))
             continue;
-        const QKeySequence key = actionKey(action);
+        const QKeySequence key = action->shortcut();
         if (key.isEmpty())
             continue;
         bool inChild = false;

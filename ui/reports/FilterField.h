@@ -1,26 +1,10 @@
 #pragma once
-// The filter field above a result grid. The frame's text commands (Copy, Paste, Select All,
-// ...) and their keys serve the focused text target, so the field is one: its own editing
-// keys then reach it.
-#include "ui/common/TextCommandTarget.h"
-
+// The filter field above a result grid: a line edit that says what it is for and clears
+// with one click. Its editing keys are its own, as every line edit's are.
 #include <QLineEdit>
 
-class FilterField : public QLineEdit, public TextCommandTarget {
+class FilterField : public QLineEdit {
     Q_OBJECT
 public:
     explicit FilterField(QWidget *parent = nullptr);
-
-    bool hasSelectedText() const override { return QLineEdit::hasSelectedText(); }
-    bool hasText() const override { return !text().isEmpty(); }
-    bool canUndo() const override { return isUndoAvailable(); }
-    // A line edit of its own: Find searches logs, not the filter.
-    bool searchable() const override { return false; }
-
-    void copy() override { QLineEdit::copy(); }
-    void selectAll() override { QLineEdit::selectAll(); }
-    void cut() override { QLineEdit::cut(); }
-    void paste() override { QLineEdit::paste(); }
-    void undo() override { QLineEdit::undo(); }
-    void deleteSelection() override { del(); }
 };

@@ -255,9 +255,7 @@ private slots:
         };
         int actionsWithKeys = 0;
         for (QAction *action : main->findChildren<QAction *>()) {
-            QKeySequence key = itemKey(action);
-            if (key.isEmpty())
-                key = action->shortcut();
+            const QKeySequence key = action->shortcut();
             if (key.isEmpty())
                 continue;
             ++actionsWithKeys;

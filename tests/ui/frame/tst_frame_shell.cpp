@@ -433,7 +433,7 @@ private slots:
         QHash<QKeySequence, QString> owner;
         for (QMenu *menu : main.findChildren<QMenu *>())
             for (QAction *item : menu->actions()) {
-                const QKeySequence key = itemKey(item);
+                const QKeySequence key = item->shortcut();
                 if (key.isEmpty())
                     continue;
                 QVERIFY2(!owner.contains(key) || owner[key] == item->objectName(),

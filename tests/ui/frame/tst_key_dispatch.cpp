@@ -110,6 +110,31 @@ private slots:
         QCOMPARE(main->findChild<QAction *>(item)->text(), text);
     }
 
+    // A key is the Qt shortcut of one action, also in the other windows of the program; were it
+    // another action's too (a child window's own Close, say), Qt would run neither.
+    void keysAreShortcutsOfOneAction_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("menu item") << QKeySequence(Qt::CTRL | Qt::Key_O) << "openAction";
+        QTest::newRow("a child window's key too") << QKeySequence(Qt::CTRL | Qt::Key_F4) << "closeAction";
+        QTest::newRow("item of a command") << QKeySequence(Qt::Key_F3) << "findNextAction";
+        QTest::newRow("command without item") << QKeySequence(Qt::CTRL | Qt::Key_X) << "cutAction";
+        QTest::newRow("second key of a command") << QKeySequence(Qt::CTRL | Qt::Key_Equal) << "zoomInEqualAction";
+    }
+    void keysAreShortcutsOfOneAction()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, action);
+        QStringList owners;
+        for (const QAction *candidate : main->findChildren<QAction *>())
+            if (candidate->shortcuts().contains(key)) {
+                owners << candidate->objectName();
+                QCOMPARE(candidate->shortcutContext(), Qt::ApplicationShortcut);
+            }
+        QCOMPARE(owners, QStringList{action});
+    }
+
     // One key press in the focused text view, in a given state; what ran, and whether the
     // key still reached the view.
     void keyInTextView_data()
