@@ -70,7 +70,8 @@ public:
     // Follow: the text grows as the log does, and starts over when the log is rotated.
     bool following() const { return following_; }
     void setFollowing(bool on);
-    // Looks at the file now, as the watcher and the poll do (tests call it directly).
+    // Looks at the file now, as the watcher and the poll do (tests call it directly): a followed
+    // log takes what the file gained; another one's panel says whether the file still matches it.
     void checkFile();
     // The text of the last status panel (the path, or what happened to the file).
     QString fileNote() const;
