@@ -92,10 +92,12 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     // Size, lines and decoding, and beside them what became of the file: one panel before the path.
     auto *facts = new QWidget(statusBar_);
     facts->setObjectName(QStringLiteral("textFactsPanel"));
+    // As wide as its text where there is room; a narrow window cuts it rather than growing.
+    facts->setMinimumWidth(1);
     auto *factsLayout = new QHBoxLayout(facts);
     factsLayout->setContentsMargins(0, 0, 0, 0);
     factsLayout->setSpacing(6);
-    facts_ = new QLabel(facts);
+    facts_ = new ElidedLabel(Qt::ElideRight, facts);
     facts_->setObjectName(QStringLiteral("textFacts"));
     diskNote_ = new QLabel(facts);
     diskNote_->setObjectName(QStringLiteral("diskNote"));
