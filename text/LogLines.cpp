@@ -1115,4 +1115,9 @@ const FileIdentity &LogLines::identity() const
     return d->m.identity;
 }
 
+bool LogLines::sixteenBit() const
+{
+    return d->m.wide;
+}
+
 } // namespace zarv

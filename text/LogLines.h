@@ -119,6 +119,8 @@ public:
     bool truncated() const;
     // The file as it was when loaded (empty for text from an image).
     const FileIdentity &identity() const;
+    // A 16-bit log's text: each character is the low byte of a 16-bit unit of the file.
+    bool sixteenBit() const;
 
     void setChangeHandler(std::function<void()> handler);
 

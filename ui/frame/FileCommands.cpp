@@ -173,6 +173,7 @@ void FileCommands::remember(LogViewer *viewer, const zarv::FileIdentity &identit
     if (!opened_.contains(viewer))
         connect(viewer, &QObject::destroyed, this, [this, viewer] { opened_.remove(viewer); });
     opened_.insert(viewer, identity);
+    viewer->setFileOnDisk(identity);
 }
 
 void FileCommands::saveViewer(LogViewer *viewer, const QString &path)

@@ -62,6 +62,7 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
 LogTextView::~LogTextView()
 {
     d->lines.setChangeHandler({});
+    d->withdrawOffer();
     d->leaveLook();
     delete d;
 }
@@ -106,6 +107,7 @@ void LogTextView::keyPressEvent(QKeyEvent *event)
 {
     guard([&] {
         emit keyDown(event);
+        const std::uint64_t anchorBefore = d->anchor, caretBefore = d->caret;
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         const zarv::LogLines &l = d->lines;
@@ -179,6 +181,8 @@ void LogTextView::keyPressEvent(QKeyEvent *event)
             break;  // typing and editing keys change nothing in a read-only text
         }
         event->accept();
+        if (d->anchor != anchorBefore || d->caret != caretBefore)
+            offerSelection();
     });
 }
 
@@ -235,6 +239,7 @@ void LogTextView::mouseReleaseEvent(QMouseEvent *event)
                 killTimer(d->autoScrollTimer);
                 d->autoScrollTimer = 0;
             }
+            offerSelection();
         }
         emit mouseUp(event);
     });

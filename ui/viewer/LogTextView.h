@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+class QMimeData;
+
 class LogTextView : public QAbstractScrollArea, public TextCommandTarget {
     Q_OBJECT
 public:
@@ -60,6 +62,10 @@ public:
     // The selection as the clipboard gets it: decoded through the code page, NUL as a blank.
     // (copy() hands the clipboard these characters as UTF-8 bytes.)
     QString selectedText() const;
+    // The selection as an offer for the primary selection (middle-click paste): the bytes that
+    // copy() gives, made only when asked for, and only while the view holds the text the offer
+    // was made from (after that it offers nothing). The caller owns it.
+    QMimeData *selectionOffer() const;
     // How long a copy runs before it shows its progress (tests set 0).
     static void setCopyQuietTime(int ms);
 
@@ -152,6 +158,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    class SelectionOffer;
+    // A selection the user made goes to the primary selection, where the platform has one.
+    void offerSelection();
     void paintFrame(const QRect &area);
     struct Impl;
     Impl *d;

@@ -1,10 +1,12 @@
 // Copy: the selection goes to the clipboard once, as the UTF-8 bytes of the characters the view
 // shows (Windows-1252), never as a UTF-16 string of twice the size. A long copy shows how far it
-// got, and Esc cancels it.
+// got, and Esc cancels it. A selection the user makes is offered to the primary selection, its
+// text made only when it is pasted.
 #include "ui/viewer/LogTextViewImpl.h"
 
 #include "text/AnsiCodePage.h"
 #include "text/Errors.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QProgressDialog>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <cstring>
 #include <new>
@@ -160,7 +163,77 @@ private:
     bool cancelled_ = false;
 };
 
+const QString TextFormat = QStringLiteral("text/plain");
+
+// The text [from, to) as UTF-8 into out, a slice at a time; between two slices goOn (when
+// given) says whether to go on. False when it stopped: out is then not to be used.
+bool utf8Text(const zarv::LogLines &lines, std::uint64_t from, std::uint64_t to,
+              const std::function<bool(std::uint64_t done)> &goOn, QByteArray &out)
+{
+    try {
+        Utf8Text text(to - from);
+        for (std::uint64_t at = from; at < to;) {
+            const std::uint64_t end = std::min(to, at + Slice);
+            // Bytes the file no longer has are not copied.
+            lines.scan(at, end, [&](std::uint64_t, std::string_view piece) {
+                text.append(piece);
+                return true;
+            });
+            at = end;
+            if (at < to && goOn && !goOn(at - from))
+                return false;
+        }
+        out = text.take();
+        return true;
+    } catch (const std::bad_alloc &) {
+        throw zarv::OutOfMemoryError();
+    }
+}
+
 } // namespace
+
+// Made when the user selects, asked for whenever another program pastes: a Select All of a
+// big log costs nothing until then. It keeps the range and which text it is of, never the bytes.
+class LogTextView::SelectionOffer : public QMimeData {
+public:
+    SelectionOffer(const LogTextView *view, std::uint64_t from, std::uint64_t to)
+        : view_(view), text_(view->d->textCount), from_(from), to_(to)
+    {
+    }
+
+    bool offers(const LogTextView *view, std::uint64_t from, std::uint64_t to) const
+    {
+        return view_ == view && from_ == from && to_ == to && holdsItsText();
+    }
+
+    QStringList formats() const override { return holdsItsText() ? QStringList{TextFormat} : QStringList(); }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        QVariant result;
+        if (format != TextFormat)
+            return result;
+        // Called by Qt for a paste anywhere: an error ends in the box, not in Qt's frames.
+        guard([&] {
+            if (!holdsItsText())
+                return;
+            QByteArray out;
+            utf8Text(view_->d->lines, from_, to_, {}, out);
+            view_->d->noticeFileChange();
+            result = std::move(out);
+        });
+        return result;
+    }
+
+private:
+    // The view is gone, or holds another text: the range means nothing any more.
+    bool holdsItsText() const { return view_ && view_->d->textCount == text_; }
+
+    QPointer<const LogTextView> view_;
+    std::uint64_t text_;
+    std::uint64_t from_, to_;
+};
 
 void LogTextView::setCopyQuietTime(int ms) { quietMs = ms; }
 
@@ -171,28 +244,35 @@ void LogTextView::copy()
     const std::uint64_t from = selStart(), to = selEnd();
     const std::uint64_t text = d->textCount;
     QPointer<LogTextView> alive(this);
-    try {
-        Utf8Text out(to - from);
-        CopyProgress progress(this, to - from);
-        for (std::uint64_t at = from; at < to;) {
-            const std::uint64_t end = std::min(to, at + Slice);
-            // Bytes the file no longer has are not copied.
-            d->lines.scan(at, end, [&](std::uint64_t, std::string_view piece) {
-                out.append(piece);
-                return true;
-            });
-            at = end;
-            if (at < to && !progress.step(at - from))
-                return;
-            // Input was seen meanwhile: the view may be gone, or hold another text.
-            if (!alive || d->textCount != text)
-                return;
-        }
-        d->noticeFileChange();
-        auto *data = new QMimeData;
-        data->setData(QStringLiteral("text/plain"), out.take());
-        QGuiApplication::clipboard()->setMimeData(data);
-    } catch (const std::bad_alloc &) {
-        throw zarv::OutOfMemoryError();
-    }
+    CopyProgress progress(this, to - from);
+    QByteArray out;
+    // Input was seen meanwhile: the view may be gone, or hold another text.
+    if (!utf8Text(d->lines, from, to, [&](std::uint64_t done) { return progress.step(done) && alive && d->textCount == text; }, out))
+        return;
+    d->noticeFileChange();
+    auto *data = new QMimeData;
+    data->setData(TextFormat, out);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QMimeData *LogTextView::selectionOffer() const { return new SelectionOffer(this, selStart(), selEnd()); }
+
+void LogTextView::offerSelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!hasSelectedText() || !clipboard->supportsSelection())
+        return;
+    // Keys that repeat, and a release after a double click, offer the same again.
+    if (const auto *held = static_cast<const SelectionOffer *>(d->offered.data());
+        held && held->offers(this, selStart(), selEnd()))
+        return;
+    d->offered = selectionOffer();
+    clipboard->setMimeData(d->offered, QClipboard::Selection);
+}
+
+void LogTextView::Impl::withdrawOffer()
+{
+    if (offered)
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    offered.clear();
 }

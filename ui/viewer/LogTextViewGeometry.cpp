@@ -184,6 +184,7 @@ void LogTextView::Impl::textChanged()
     toldFileChanged = false;
     markedChanged = false;
     ++textCount;
+    withdrawOffer();
     anchor = caret = 0;
     desiredX = -1;
     findMarker.reset();

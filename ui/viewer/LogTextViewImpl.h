@@ -6,7 +6,9 @@
 
 #include <QFont>
 #include <QList>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QScrollBar>
 
@@ -158,6 +160,9 @@ struct LogTextView::Impl {
     bool toldFileChanged = false;
     bool markedChanged = false;  // markChangedOnDisk: the file no longer holds the text
     std::uint64_t textCount = 0; // texts the view has had: a long copy notices a new one
+    QPointer<QMimeData> offered; // the primary selection, while it is ours
+    // Takes the offer back: nobody gets another text's bytes for it.
+    void withdrawOffer();
 
     // Metrics, per byte.
     QFont font;

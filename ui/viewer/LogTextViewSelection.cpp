@@ -263,6 +263,7 @@ void LogTextView::selectAll()
     d->caret = d->size();
     d->desiredX = -1;
     viewport()->update();
+    offerSelection();
 }
 
 // Read-only: cut copies and leaves the text as it is; paste, undo and delete do nothing.

@@ -8,14 +8,17 @@
 #include "ui/viewer/MatchingLinesPane.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -26,6 +29,22 @@ namespace {
 constexpr int CheckInterval = 100;
 // Without a notification (a network share, say) the file is looked at this often.
 constexpr int PollInterval = 1000;
+} // namespace
+
+namespace {
+
+// Numbers as the Matching Lines pane writes them.
+const QLocale &english()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+QString bytesText(std::int64_t bytes)
+{
+    return english().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
 } // namespace
 
 QString caretReadOutText(std::int64_t line, std::int64_t column)
@@ -70,6 +89,23 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
             statusBar_->addWidget(panels_[i], 1);
         }
     }
+    // Size, lines and decoding, and beside them what became of the file: one panel before the path.
+    auto *facts = new QWidget(statusBar_);
+    facts->setObjectName(QStringLiteral("textFactsPanel"));
+    // As wide as its text where there is room; a narrow window cuts it rather than growing.
+    facts->setMinimumWidth(1);
+    auto *factsLayout = new QHBoxLayout(facts);
+    factsLayout->setContentsMargins(0, 0, 0, 0);
+    factsLayout->setSpacing(6);
+    facts_ = new ElidedLabel(Qt::ElideRight, facts);
+    facts_->setObjectName(QStringLiteral("textFacts"));
+    diskNote_ = new QLabel(facts);
+    diskNote_->setObjectName(QStringLiteral("diskNote"));
+    diskNote_->setStyleSheet(QStringLiteral("color: #c00000"));
+    diskNote_->hide();
+    factsLayout->addWidget(facts_);
+    factsLayout->addWidget(diskNote_);
+    statusBar_->insertWidget(3, facts);
     layout->addWidget(statusBar_);
 
     setFocusProxy(textView_);
@@ -79,10 +115,12 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     connect(textView_, &LogTextView::mouseUp, this, &LogViewer::onMouseUp);
     connect(textView_, &LogTextView::fileChangedOnDisk, this, [this] {
         guard([&] {
-            if (following_)
+            if (following_) {
                 checkSoon();  // a rotation: following reads the new file
-            else
+            } else {
                 setFileNote(QStringLiteral("Changed on disk since it was opened: %1").arg(filePath_));
+                writeTextFacts();
+            }
         });
     });
     textView_->setDecorator([this](std::int64_t line, std::string_view bytes, LineLook &look) {
@@ -92,6 +130,12 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     for (auto signal : {&HighlightRules::changed, &HighlightRules::ruleSwitchedOff})
         connect(&HighlightRules::shared(), signal, this, guarded([this] { writeHighlightNote(); }));
     writeHighlightNote();
+    writeTextFacts();
+
+    // A log that is not followed is looked at too, to say when the file no longer matches it.
+    poll_ = new QTimer(this);
+    connect(poll_, &QTimer::timeout, this, guarded([this] { checkFile(); }));
+    poll_->start(PollInterval);
 }
 
 void LogViewer::writeHighlightNote()
@@ -106,7 +150,7 @@ void LogViewer::writeHighlightNote()
         highlightNote_->setObjectName(QStringLiteral("highlightNote"));
         highlightNote_->setStyleSheet(QStringLiteral("color: #c00000"));
         highlightNote_->setMaximumWidth(260);
-        statusBar_->insertWidget(3, highlightNote_);
+        statusBar_->insertWidget(4, highlightNote_);
     }
     highlightNote_->setText(highlightNote_->fontMetrics().elidedText(note, Qt::ElideMiddle, highlightNote_->maximumWidth()));
     highlightNote_->setToolTip(rules.noteDetails());
@@ -146,18 +190,15 @@ void LogViewer::setFollowing(bool on)
         soon_ = new QTimer(this);
         soon_->setSingleShot(true);
         connect(soon_, &QTimer::timeout, this, guarded([this] { checkFile(); }));
-        poll_ = new QTimer(this);
-        connect(poll_, &QTimer::timeout, this, guarded([this] { checkFile(); }));
-        poll_->start(PollInterval);
         toldGone_ = false;
         checkFile();
     } else {
         delete watcher_;
         delete soon_;
-        delete poll_;
         watcher_ = nullptr;
-        soon_ = poll_ = nullptr;
+        soon_ = nullptr;
     }
+    writeTextFacts();
     emit followingChanged(on);
 }
 
@@ -171,8 +212,10 @@ void LogViewer::checkSoon()
 
 void LogViewer::checkFile()
 {
-    if (!following_)
+    if (!following_) {
+        writeTextFacts();
         return;
+    }
     // The text may not change under a search of it: the look waits for its end.
     if (textView_->lines().leased()) {
         checkSoon();
@@ -202,6 +245,7 @@ void LogViewer::checkFile()
         }
         textView_->textGrew(oldSize);
         writeCaretReadOut();
+        textIsTheFile();
         if (matchingLines_)
             matchingLines_->textGrew();
         emit textGrew();
@@ -212,6 +256,7 @@ void LogViewer::checkFile()
         if (!toldGone_) {
             toldGone_ = true;
             setFileNote(QStringLiteral("Deleted on disk; the text stays as it was: %1").arg(filePath_));
+            writeTextFacts();
         }
         return;
     case zarv::LogLines::Growth::Replaced:
@@ -244,6 +289,7 @@ void LogViewer::reload()
     }
     setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(filePath_));
     writeCaretReadOut();
+    textIsTheFile();
     if (matchingLines_)
         matchingLines_->textReplaced();
     emit textReplaced();
@@ -361,6 +407,7 @@ void LogViewer::setFilePath(const QString &path)
     setWindowTitle(shownPath(bareFileName(path)));
     setWindowFilePath(shownPath(path));
     setFileNote(path);
+    writeTextFacts();
 }
 
 QString LogViewer::caretReadOut() const { return panels_[0]->text(); }
@@ -379,7 +426,11 @@ void LogViewer::restorePlace(std::int64_t caretLine, std::int64_t firstLine)
     writeCaretReadOut();
 }
 
-void LogViewer::onTextChanged() { writeCaretReadOut(); }
+void LogViewer::onTextChanged()
+{
+    writeCaretReadOut();
+    textIsTheFile();
+}
 void LogViewer::onKeyDown() { writeCaretReadOut(); }
 void LogViewer::onKeyUp() { writeCaretReadOut(); }
 void LogViewer::onMouseUp() { writeCaretReadOut(); }
@@ -396,3 +447,70 @@ void LogViewer::writeCaretReadOut()
     if (panels_[0]->text() != text)
         panels_[0]->setText(text);
 }
+
+void LogViewer::setFileOnDisk(const zarv::FileIdentity &identity)
+{
+    fileOnDisk_ = identity;
+    writeTextFacts();
+}
+
+void LogViewer::textIsTheFile() { setFileOnDisk(textView_->lines().identity()); }
+
+LogViewer::DiskChange LogViewer::diskChange() const
+{
+    if (following_)  // growth and rotations are read; only a deleted log stays behind
+        return toldGone_ ? DiskChange::Deleted : DiskChange::None;
+    if (textView_->changedOnDisk())
+        return DiskChange::Changed;
+    if (fileOnDisk_ == zarv::FileIdentity() || filePath_.isEmpty())
+        return DiskChange::None;  // not read from a file
+    zarv::FileIdentity now;
+    if (!zarv::identityOfPath(localPath(filePath_), now))
+        return DiskChange::Deleted;
+    if (now.device != fileOnDisk_.device || now.inode != fileOnDisk_.inode)
+        return DiskChange::Replaced;
+    if (now.size > fileOnDisk_.size)
+        return DiskChange::Grew;
+    return now == fileOnDisk_ ? DiskChange::None : DiskChange::Changed;
+}
+
+void LogViewer::writeTextFacts()
+{
+    const zarv::LogLines &lines = textView_->lines();
+    const bool fromFile = !(lines.identity() == zarv::FileIdentity());
+    const auto size = fromFile ? lines.identity().size : std::int64_t(lines.size());
+    const QString count = english().toString(qlonglong(lines.count()))
+                          + (lines.count() == 1 ? QStringLiteral(" line") : QStringLiteral(" lines"));
+    const bool wide = lines.sixteenBit();
+    const QString text = QStringLiteral("%1 \u00b7 %2 \u00b7 %3")
+                             .arg(bytesText(size), count, wide ? QStringLiteral("16-bit") : QStringLiteral("8-bit"));
+    // Only a changed text lays the bar out again: not every look at a quiet log.
+    if (facts_->text() != text) {
+        facts_->setText(text);
+        facts_->setToolTip(QStringLiteral("%1 bytes%2; %3; %4")
+                               .arg(english().toString(qlonglong(size)),
+                                    fromFile ? QStringLiteral(" in the file") : QString(), count,
+                                    wide ? QStringLiteral("16-bit text, each character narrowed to its low byte")
+                                         : QStringLiteral("8-bit text, each byte a Windows-1252 character")));
+    }
+
+    // What each change is called, and what it means for the text, by DiskChange.
+    static const std::pair<const char *, const char *> told[] = {
+        {"", ""},
+        {"grew on disk", "The file has grown since it was read; the text shows it as it was. "
+                         "Follow the log, or open it again, to see the rest."},
+        {"changed on disk", "The file was changed or cut short since it was read; the text may no longer match it."},
+        {"replaced on disk", "Another file has this name now (the log was rotated or written anew); "
+                             "the text is still the one that was read."},
+        {"deleted on disk", "The file is gone; the text stays as it was read."},
+    };
+    const auto &[note, tip] = told[int(diskChange())];
+    if (diskNote_->text() != QLatin1String(note)) {
+        diskNote_->setText(QString::fromLatin1(note));
+        diskNote_->setToolTip(QString::fromLatin1(tip));
+        diskNote_->setVisible(*note != 0);
+    }
+}
+
+QString LogViewer::textFacts() const { return facts_->text(); }
+QString LogViewer::diskNote() const { return diskNote_->text(); }

@@ -1,6 +1,7 @@
 #pragma once
 // LogViewer: one opened log in a child window of the main frame.
 #include "ui/common/MdiChild.h"
+#include "text/FileImage.h"
 
 #include <QSize>
 #include <QString>
@@ -67,10 +68,19 @@ public:
     // Follow: the text grows as the log does, and starts over when the log is rotated.
     bool following() const { return following_; }
     void setFollowing(bool on);
-    // Looks at the file now, as the watcher and the poll do (tests call it directly).
+    // Looks at the file now, as the watcher and the poll do (tests call it directly): a followed
+    // log takes what the file gained; another one's panel says whether the file still matches it.
     void checkFile();
     // The text of the last status panel (the path, or what happened to the file).
     QString fileNote() const;
+    // The panel that says what the text is: the file's size, its lines, how it is decoded.
+    QString textFacts() const;
+    // Beside it, where the file on disk no longer matches the text: what became of it (empty
+    // while it matches; a followed log's growth is read, not noted).
+    QString diskNote() const;
+    // The file at the path as the viewer's text was read from it or last written to it: what
+    // a look at the disk compares with. A new text, and each followed step, set it too.
+    void setFileOnDisk(const zarv::FileIdentity &identity);
 
 signals:
     void followingChanged(bool on);
@@ -90,6 +100,11 @@ private:
     void onMouseUp();
 
     void writeCaretReadOut();
+    // The file is as the text knows it again (a new text, a followed step).
+    void textIsTheFile();
+    enum class DiskChange { None, Grew, Changed, Replaced, Deleted };  // in the order of writeTextFacts()'s table
+    DiskChange diskChange() const;
+    void writeTextFacts();
     void decorate(std::int64_t line, std::string_view bytes, LineLook &look);
     void setFileNote(const QString &text);
     void writeHighlightNote();
@@ -103,6 +118,9 @@ private:
     QString filePath_;
     QLabel *panels_[4];
     QLabel *highlightNote_ = nullptr;  // made when a highlight rule is first switched off
+    QLabel *facts_;
+    QLabel *diskNote_;
+    zarv::FileIdentity fileOnDisk_;
     bool following_ = false;
     bool toldGone_ = false;
     QFileSystemWatcher *watcher_ = nullptr;

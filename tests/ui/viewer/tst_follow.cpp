@@ -157,6 +157,53 @@ private slots:
             QVERIFY(viewer->fileNote().startsWith(QStringLiteral("Replaced on disk")));
     }
 
+    // The panel beside the path: lines counted as a followed log grows, and a note where the file no
+    // longer matches the text. Steps as above, and "remove", "saveas:name".
+    void textFactsAndDiskNote_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("steps");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("facts");
+        QTest::addColumn<QString>("note");
+        const QString three = QStringLiteral("17 bytes \u00b7 3 lines \u00b7 8-bit");
+        using L = QList<QByteArray>;
+        QTest::newRow("followed, grew") << L{"+four\r\n", "+five\r\n"} << true
+                                        << QStringLiteral("29 bytes \u00b7 5 lines \u00b7 8-bit") << QString();
+        QTest::newRow("followed, deleted") << L{"remove"} << true << three << QStringLiteral("deleted on disk");
+        QTest::newRow("grew") << L{"+four\r\n"} << false << three << QStringLiteral("grew on disk");
+        QTest::newRow("cut short") << L{"cut:5"} << false << three << QStringLiteral("changed on disk");
+        QTest::newRow("rotated") << L{"rotate:fresh\r\n"} << false << three << QStringLiteral("replaced on disk");
+        QTest::newRow("deleted") << L{"remove"} << false << three << QStringLiteral("deleted on disk");
+        QTest::newRow("saved under another name") << L{"saveas:copy.log"} << false << three << QString();
+        QTest::newRow("as it was") << L{} << false << three << QString();
+    }
+    void textFactsAndDiskNote()
+    {
+        QFETCH(QList<QByteArray>, steps);
+        QFETCH(bool, follow);
+        QFETCH(QString, facts);
+        QFETCH(QString, note);
+        LogViewer *viewer = f.open(QStringLiteral("server.log"));
+        QVERIFY(viewer);
+        viewer->setFollowing(follow);
+        for (const QByteArray &step : steps) {
+            LogWriter log(viewer->filePath());
+            if (step.startsWith('+'))
+                log.append(step.mid(1));
+            else if (step.startsWith("cut:"))
+                log.cut(step.mid(4).toLongLong());
+            else if (step.startsWith("rotate:"))
+                log.rotate(step.mid(7));
+            else if (step == "remove")
+                log.remove();
+            else if (step.startsWith("saveas:"))
+                f.main->files()->saveAs(viewer, f.path(QString::fromLatin1(step.mid(7))));
+            viewer->checkFile();
+        }
+        QCOMPARE(viewer->textFacts(), facts);
+        QCOMPARE(viewer->diskNote(), note);
+    }
+
     // Away from the end, the caret, the selection and the view stay where they are.
     void caretAwayFromTheEndStays()
     {

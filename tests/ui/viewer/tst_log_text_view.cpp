@@ -19,12 +19,14 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using zarv::FileImage;
@@ -100,6 +102,8 @@ private slots:
     void doubleClickSelectsWord();
     void copy_data();
     void copy();
+    void selectionOfferFollowsItsText_data();
+    void selectionOfferFollowsItsText();
     void longCopyShowsProgressAndEscCancels_data();
     void longCopyShowsProgressAndEscCancels();
     void setSelectionScrollsIntoView();
@@ -340,12 +344,69 @@ void TestLogTextView::copy()
     const QByteArray given = held->data("text/plain"), again = held->data("text/plain");
     QCOMPARE(given, expected.toUtf8());
     QVERIFY(given.constData() == again.constData());
+    // The primary selection's offer gives the same bytes.
+    const std::unique_ptr<QMimeData> offer(view.selectionOffer());
+    QCOMPARE(offer->formats(), QStringList({"text/plain"}));
+    QCOMPARE(offer->data("text/plain"), given);
+    QCOMPARE(offer->text(), expected);
 
     // Cut copies as well, and leaves the text whole.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     view.cut();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(QByteArray::fromStdString(textOf(view.lines())), text);
+}
+
+// The offer keeps a range, not bytes: what it gives is read when it is asked, from the text it was
+// made for (a file cut short meanwhile gives what it still holds), and nothing once the view holds
+// another text or is gone.
+void TestLogTextView::selectionOfferFollowsItsText_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("whole");   // the selection as it was made
+    QTest::addColumn<QByteArray>("given");  // else
+    QTest::newRow("nothing") << "" << true << QByteArray();
+    QTest::newRow("the file grew, followed") << "grow" << true << QByteArray();
+    QTest::newRow("the file was cut short") << "cut" << false << QByteArray("tw");
+    QTest::newRow("another text") << "load" << false << QByteArray();
+    QTest::newRow("the view closed") << "close" << false << QByteArray();
+}
+
+void TestLogTextView::selectionOfferFollowsItsText()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, whole);
+    QFETCH(QByteArray, given);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server.log"));
+    // Longer than the view reads for its lines: the offer reads the file, not what the view has seen.
+    const QByteArray bytes = "one\r\ntwo\r\nthree\r\n" + QByteArray("filler line\r\n").repeated(6000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    auto view = std::make_unique<LogTextView>();
+    zarv::LogLines loaded;
+    loaded.loadFromFile(QFile::encodeName(path).toStdString());
+    view->takeLines(loaded);
+    view->setSelection(5, view->lines().size());
+    const std::unique_ptr<QMimeData> offer(view->selectionOffer());
+    if (then == "grow") {
+        QVERIFY(file.open(QIODevice::Append) && file.write("four\r\n") == 6);
+        file.close();
+        QCOMPARE(view->lines().extend(), zarv::LogLines::Growth::Grew);
+        view->textGrew(std::uint64_t(bytes.size()));
+    } else if (then == "cut") {
+        QVERIFY(QFile::resize(path, 7));
+    } else if (then == "load") {
+        load(*view, "another text\r\n");
+    } else if (then == "close") {
+        view.reset();
+    }
+    if (whole)
+        given = bytes.mid(5);
+    QCOMPARE(offer->data("text/plain"), given);
+    QCOMPARE(offer->formats(), given.isEmpty() ? QStringList() : QStringList({"text/plain"}));
+    QVERIFY(offer->data("text/html").isEmpty());
 }
 
 void TestLogTextView::longCopyShowsProgressAndEscCancels_data()

@@ -43,6 +43,22 @@ struct Viewer {
     LogViewer editor;
 };
 
+// Writes the file, and shows it in the viewer as the open sequence would.
+bool showFile(LogViewer &editor, const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    editor.resize(LogViewer::designSize());
+    editor.setFilePath(path);
+    zarv::LogLines loaded;
+    loaded.loadFromFile(QFile::encodeName(path).toStdString());
+    editor.textView()->takeLines(loaded);
+    editor.show();
+    return QTest::qWaitForWindowExposed(&editor);
+}
+
 // The start of line `row` on screen.
 QPoint rowStart(LogTextView *view, int row)
 {
@@ -71,6 +87,8 @@ private slots:
     void fileCutShortIsNoticed();
     void longPanelTextIsElided_data();
     void longPanelTextIsElided();
+    void textFactsPanel_data();
+    void textFactsPanel();
 };
 
 void TestLogViewer::caretReadOutText_data()
@@ -305,6 +323,41 @@ void TestLogViewer::longPanelTextIsElided()
     }
 }
 
+// Beside the panels above, one says what the text is: the file's size, its lines (grouped as the
+// Matching Lines pane writes them) and how it is decoded.
+void TestLogViewer::textFactsPanel_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("facts");
+    QTest::newRow("8-bit") << QByteArray("one\r\ntwo\r\nthree\r\n") << QStringLiteral("17 bytes \u00b7 3 lines \u00b7 8-bit");
+    QTest::newRow("16-bit, byte-order mark") << QByteArray::fromStdString("\xff\xfe" + widened("one\r\ntwo\r\n"))
+                                              << QStringLiteral("22 bytes \u00b7 2 lines \u00b7 16-bit");
+    QTest::newRow("one line") << QByteArray(1500, 'x') << QStringLiteral("1.5 kB \u00b7 1 line \u00b7 8-bit");
+    QTest::newRow("grouped") << QByteArray("a\n").repeated(1234) << QStringLiteral("2.5 kB \u00b7 1,234 lines \u00b7 8-bit");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("0 bytes \u00b7 0 lines \u00b7 8-bit");
+}
+
+void TestLogViewer::textFactsPanel()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, facts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server.log"));
+    LogViewer editor(nullptr);
+    QVERIFY(showFile(editor, path, bytes));
+    QCOMPARE(editor.textFacts(), facts);
+    QCOMPARE(editor.diskNote(), QString());
+    // Shown whole, between the empty panels and the path, which keeps its place and text.
+    auto *panel = editor.statusBar()->findChild<QWidget *>(QStringLiteral("textFactsPanel"));
+    QVERIFY(panel && panel->isVisible());
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("textFacts"));
+    QVERIFY(label->fontMetrics().horizontalAdvance(facts) <= label->contentsRect().width());
+    auto *path3 = editor.statusBar()->findChild<QLabel *>(QStringLiteral("statusPanel3"));
+    QVERIFY(panel->geometry().left() >= editor.statusBar()->findChild<QLabel *>(QStringLiteral("statusPanel2"))->geometry().right());
+    QVERIFY(panel->geometry().right() < path3->geometry().left());
+    QCOMPARE(path3->text(), path);
+}
+
 QTEST_MAIN(TestLogViewer)
 #include "tst_log_viewer.moc"
 
@@ -314,22 +367,11 @@ void TestLogViewer::fileCutShortIsNoticed()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("server.log"));
-    std::string text;
+    QByteArray text;
     for (int i = 0; i < 20000; ++i)  // more than the view has read when it opens
-        text += "player " + std::to_string(i) + " joined\n";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text.data(), qint64(text.size())), qint64(text.size()));
-    file.close();
-
+        text += "player " + QByteArray::number(i) + " joined\n";
     LogViewer editor(nullptr);
-    editor.resize(LogViewer::designSize());
-    editor.setFilePath(path);
-    zarv::LogLines loaded;
-    loaded.loadFromFile(QFile::encodeName(path).toStdString());
-    editor.textView()->takeLines(loaded);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(showFile(editor, path, text));
     QLabel *pathPanel = editor.statusBar()->findChild<QLabel *>(QStringLiteral("statusPanel3"));
     QCOMPARE(pathPanel->text(), path);
 
