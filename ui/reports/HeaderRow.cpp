@@ -40,7 +40,8 @@ void HeaderRow::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     default:
-        QWidget::keyPressEvent(event);
+        // Past the item view's keys: the header's column follows the grid's current cell only.
+        QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     event->accept();
