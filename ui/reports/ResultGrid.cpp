@@ -52,7 +52,7 @@ void appendTabbedCell(QString &text, std::string_view bytes)
     if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
         if (formula)
             text += u'\'';
-        text += logText(bytes);
+        appendLogText(text, bytes);
         return;
     }
     text += u'"';
