@@ -2,6 +2,7 @@
 
 #include "ui/frame/FindDialog.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LogText.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "ui/common/WaitCursor.h"
@@ -62,10 +63,8 @@ void keepClearOf(QWidget *dialog, const QRect &match)
 bool searchView(LogTextView *view, const QString &text, const zarv::SearchOptions &options,
                 QWidget *dialog)
 {
-    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
-                                    static_cast<std::size_t>(text.size()));
     std::optional<std::uint64_t> match;
-    const std::optional<std::string> bytes = zarv::toAnsiBytes(units);
+    const std::optional<std::string> bytes = logBytes(text);
     if (bytes) {
         const WaitCursor busy;
         match = zarv::searchText(view->lines(), view->selStart(), view->selLength(), *bytes, options);

@@ -7,6 +7,7 @@
 #include "ui/reports/ResultModel.h"
 #include "analysis/ReportFormat.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LogText.h"
 #include "ui/common/ViewerStyle.h"
 #include "text/AnsiCodePage.h"
 #include "text/Errors.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,13 +34,12 @@ namespace {
 // of the code page's, so that no cell can hold it.
 bool filterBytes(const QString &text, std::string &bytes)
 {
-    bytes.clear();
-    for (const QChar c : text) {
-        const auto *at = std::find(std::begin(zarv::Cp1252ToUnicode), std::end(zarv::Cp1252ToUnicode), c.unicode());
-        if (at == std::end(zarv::Cp1252ToUnicode))
-            return false;
-        bytes += char(zarv::AnsiUpper[at - std::begin(zarv::Cp1252ToUnicode)]);
-    }
+    std::optional<std::string> encoded = logBytes(text);
+    if (!encoded)
+        return false;
+    bytes = std::move(*encoded);
+    for (char &c : bytes)
+        c = char(zarv::AnsiUpper[static_cast<unsigned char>(c)]);
     return true;
 }
 
@@ -51,16 +52,21 @@ void appendTabbedCell(QString &text, std::string_view bytes)
     if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
         if (formula)
             text += u'\'';
-        text += fromAnsi(bytes);
+        appendLogText(text, bytes);
         return;
     }
     text += u'"';
     if (formula)
         text += u'\'';
-    for (unsigned char b : bytes) {
-        if (b == '"')
-            text += u'"';
-        text += QChar(zarv::Cp1252ToUnicode[b]);
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = bytes.find('"', from);
+        if (quote == std::string_view::npos) {
+            appendLogText(text, bytes.substr(from));
+            break;
+        }
+        appendLogText(text, bytes.substr(from, quote + 1 - from));
+        text += u'"';
+        from = quote + 1;
     }
     text += u'"';
 }
@@ -171,7 +177,7 @@ std::string ResultGrid::cellBytes(int col, int row) const
 
 QString ResultGrid::cell(int col, int row) const
 {
-    return fromAnsi(cellBytes(col, row));
+    return logText(cellBytes(col, row));
 }
 
 int ResultGrid::rowCount() const { return cells_->rowCount() + 1; }
@@ -314,7 +320,7 @@ QString ResultGrid::selectedText() const
         return {};
     // One cell alone pastes into a command line without a line break that would run it.
     if (range.single)
-        return fromAnsi(cells_->at(range.top, range.left));
+        return logText(cells_->at(range.top, range.left));
     QString text;
     if (range.everything) {
         for (int c = 0; c < range.columns; ++c) {
@@ -438,7 +444,7 @@ void ResultGrid::addSortItems(QMenu *menu, int col)
     // column the menu was opened on is the item highlighted first.
     QAction *first = nullptr;
     for (int c = 0; c < ColCount; ++c) {
-        QString name = fromAnsi(cells_->header(c));
+        QString name = logText(cells_->header(c));
         if (name.isEmpty())
             continue;
         name.replace(u'&', QStringLiteral("&&"));

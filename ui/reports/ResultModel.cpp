@@ -3,6 +3,7 @@
 #include "ui/reports/ResultModel.h"
 
 #include "ui/reports/SortKeys.h"
+#include "ui/common/LogText.h"
 #include "text/AnsiCodePage.h"
 #include "text/Errors.h"
 
@@ -35,20 +36,11 @@ bool containsFolded(std::string_view cell, std::string_view needle)
 
 } // namespace
 
-QString fromAnsi(std::string_view bytes)
-{
-    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (unsigned char b : bytes)
-        *out++ = QChar(zarv::Cp1252ToUnicode[b]);
-    return text;
-}
-
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return fromAnsi(at(index.row(), index.column()));
+    return logText(at(index.row(), index.column()));
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -56,7 +48,7 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
         || section >= ResultGrid::ColCount)
         return {};
-    return fromAnsi(header_[section]);
+    return logText(header_[section]);
 }
 
 void ResultModel::setFilter(std::string needle, bool impossible)

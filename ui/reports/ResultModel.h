@@ -12,9 +12,6 @@
 #include <string_view>
 #include <vector>
 
-// Cell bytes as shown: every byte one character through the Windows-1252 table.
-QString fromAnsi(std::string_view bytes);
-
 // The cells: row 0 is the header, model row r is grid row r+1. While sorted, model row r
 // shows table row order_[r]; while filtered, table row matches_[r] (the matching rows in
 // the order shown); rows past those are empty.

@@ -2,6 +2,7 @@
 
 #include "analysis/CheaterReport.h"
 #include "text/LogSearch.h"
+#include "ui/common/LogText.h"
 #include "ui/viewer/LineLook.h"
 
 #include <QSettings>
@@ -21,7 +22,7 @@ const QColor CheatBackground(168, 28, 24);
 
 std::optional<std::string> patternBytes(const HighlightRule &rule)
 {
-    return zarv::toAnsiBytes(rule.pattern.toStdU16String());
+    return logBytes(rule.pattern);
 }
 
 std::unique_ptr<zarv::LineMatcher> makeMatcher(const HighlightRule &rule)

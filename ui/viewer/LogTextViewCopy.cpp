@@ -4,7 +4,7 @@
 // text made only when it is pasted.
 #include "ui/viewer/LogTextViewImpl.h"
 
-#include "text/AnsiCodePage.h"
+#include "ui/common/LogText.h"
 #include "text/Errors.h"
 #include "ui/common/ErrorBox.h"
 
@@ -32,8 +32,6 @@ int quietMs = 500;                                      // shorter copies show n
 constexpr qint64 RefreshMs = 50;                        // the copy is the work, not the dialog
 constexpr std::uint64_t Slice = std::uint64_t(4) << 20; // text read between two looks at the input
 
-constexpr zarv::Utf8Char Blank{{' '}, 1};
-
 // Eight bytes at once: whether none of them needs the table (no high bit, no NUL).
 bool plainAscii(std::uint64_t v)
 {
@@ -44,7 +42,7 @@ bool plainAscii(std::uint64_t v)
 // Bytes beyond one per character that the piece takes as UTF-8: only high bytes take more.
 std::uint64_t widerBytes(std::string_view piece)
 {
-    const zarv::Utf8Char *table = zarv::Cp1252Utf8;
+    const zarv::Utf8Char *table = logUtf8Table(LogChars::Clipboard);
     std::uint64_t wider = 0;
     std::size_t i = 0;
     for (std::uint64_t eight; i + 8 <= piece.size(); i += 8) {
@@ -80,9 +78,7 @@ public:
                 from += 8;
                 continue;
             }
-            // Many clipboards end a text at U+0000: a NUL goes out as a blank.
-            const auto b = static_cast<unsigned char>(*from++);
-            const zarv::Utf8Char &u = b == 0 ? Blank : zarv::Cp1252Utf8[b];
+            const zarv::Utf8Char &u = logUtf8Table(LogChars::Clipboard)[static_cast<unsigned char>(*from++)];
             std::memcpy(to, u.bytes, u.length);
             to += u.length;
         }

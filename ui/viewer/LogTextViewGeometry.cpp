@@ -1,7 +1,7 @@
 // Line geometry: per-byte metrics, x positions along a line, and the widest line.
 #include "ui/viewer/LogTextViewImpl.h"
 
-#include "text/AnsiCodePage.h"
+#include "ui/common/LogText.h"
 
 #include <QFontMetrics>
 
@@ -22,13 +22,10 @@ void LogTextView::Impl::setUpMetrics()
     QString all;
     all.reserve(256);
     for (int b = 0; b < 256; ++b) {
-        QChar c(zarv::Cp1252ToUnicode[b]);
-        const char16_t u = zarv::Cp1252ToUnicode[b];
-        mark[b] = b != '\t' && (u < 0x20 || (u >= 0x7F && u < 0xA0));
-        if (u == 0xAD)  // a soft hyphen is shown, as the platform's text control does
-            c = QLatin1Char('-');
-        shown[b] = c;
-        all.append(mark[b] ? QChar(u' ') : c);
+        // A marked byte is measured as a blank; its box is painted over it.
+        mark[b] = isMarkedByte(static_cast<unsigned char>(b));
+        shown[b] = QChar(logChar(static_cast<unsigned char>(b), LogChars::ViewGlyphs));
+        all.append(shown[b]);
     }
 
     raw = QRawFont::fromFont(font);

@@ -1,7 +1,7 @@
 // Caret and selection: moving by character, word and line, selecting.
 #include "ui/viewer/LogTextViewImpl.h"
 
-#include "text/AnsiCodePage.h"
+#include "ui/common/LogText.h"
 #include "text/Errors.h"
 
 
@@ -38,7 +38,7 @@ CharClass LogTextView::Impl::classOf(unsigned char c) const
 {
     if (c == ' ' || c == '\t')
         return CharClass::Blank;
-    const QChar u(zarv::Cp1252ToUnicode[c]);
+    const QChar u(logChar(c, LogChars::Table));
     if (u.isLetterOrNumber() || c == '_')
         return CharClass::Word;
     return CharClass::Other;
@@ -195,11 +195,7 @@ QString LogTextView::selectedText() const
         QString out(qsizetype(selLength()), Qt::Uninitialized);
         char16_t *to = reinterpret_cast<char16_t *>(out.data());
         d->lines.scan(selStart(), selEnd(), [&](std::uint64_t, std::string_view piece) {
-            for (const char c : piece) {
-                const auto b = static_cast<unsigned char>(c);
-                // Many clipboards end a text at U+0000: a NUL goes out as a blank.
-                *to++ = b == 0 ? u' ' : zarv::Cp1252ToUnicode[b];
-            }
+            to = writeLogText(piece, to, LogChars::Clipboard);
             return true;
         });
         // Bytes the file no longer has are not copied.

@@ -1,8 +1,8 @@
 #include "ui/viewer/MatchingLinesList.h"
 
-#include "text/AnsiCodePage.h"
 #include "text/LogLines.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LogText.h"
 #include "ui/common/ViewerStyle.h"
 #include "ui/viewer/LineLook.h"
 
@@ -21,18 +21,6 @@ namespace {
 
 const QColor MatchBackground(150, 95, 0);
 const QColor NumberColour(120, 170, 120);
-
-// Log bytes for a row: the code page's characters, a control byte as a middle dot.
-QString rowText(std::string_view bytes)
-{
-    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
-    char16_t *to = reinterpret_cast<char16_t *>(out.data());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *to++ = b == '\t' ? u' ' : b < 0x20 ? u'\u00b7' : zarv::Cp1252ToUnicode[b];
-    }
-    return out;
-}
 
 } // namespace
 
@@ -132,10 +120,7 @@ QString MatchingLinesList::selectedText() const
     std::string buffer;
     for (std::int64_t row = std::min(anchor_, current_); row <= std::max(anchor_, current_); ++row) {
         const std::int64_t line = lines_[row];
-        for (const char c : text_.readLine(line, 0, std::size_t(text_.lineLength(line)), buffer)) {
-            const auto b = static_cast<unsigned char>(c);
-            out += QChar(b == 0 ? u' ' : zarv::Cp1252ToUnicode[b]);  // many clipboards end a text at U+0000
-        }
+        appendLogText(out, text_.readLine(line, 0, std::size_t(text_.lineLength(line)), buffer), LogChars::Clipboard);
         out += QLatin1Char('\n');
     }
     return out;
@@ -171,7 +156,7 @@ void MatchingLinesList::paintEvent(QPaintEvent *)
                 p.fillRect(r, ViewerText);
             const std::int64_t line = lines_[row];
             const std::string_view bytes = text_.readLine(line, 0, zarv::LogLines::LineCut, buffer);
-            const QString text = rowText(bytes);
+            const QString text = logText(bytes, LogChars::ListRow);
             spans_.clear();
             if (spansOf_ && matchingNs <= PaintMatchBudgetNs) {
                 matching.start();

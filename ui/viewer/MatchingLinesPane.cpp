@@ -2,6 +2,7 @@
 
 #include "text/LogSearch.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/LogText.h"
 #include "ui/viewer/LineLook.h"
 #include "ui/viewer/LogTextView.h"
 
@@ -165,8 +166,8 @@ void MatchingLinesPane::searchNow()
     markingOff_ = false;
     listedMarks_ = withMarks_->isChecked() ? marks_ : std::vector<std::int64_t>();
     nextMark_ = 0;
-    const auto pattern = zarv::toAnsiBytes(pattern_->text().toStdU16String());
-    const auto exclude = zarv::toAnsiBytes(exclude_->text().toStdU16String());
+    const auto pattern = logBytes(pattern_->text());
+    const auto exclude = logBytes(exclude_->text());
     if (!pattern || !exclude) {
         error_ = tr("A character of the pattern cannot occur in a log.");
     } else if (pattern->empty() && exclude->empty()) {
