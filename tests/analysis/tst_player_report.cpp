@@ -172,16 +172,23 @@ void PlayerReportTest::manyNamesWaitingAtOnce()
 {
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
-    const auto name = [&] { return "p" + std::to_string(random.bounded(1500)); };
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "p" + std::to_string(...).
     std::string text = "ZARV log opened\r\n";
+    const auto name = [&] { text += 'p'; text += std::to_string(random.bounded(1500)); };
     for (int i = 0; i < 6000; ++i) {
         const int kind = random.bounded(10);
-        if (kind < 5)
-            text += "[" + name() + "] Spawning ZARV\r\n";
-        else if (kind < 9)
-            text += name() + " connected @10.0.0." + std::to_string(i % 250) + "\r\n";
-        else
+        if (kind < 5) {
+            text += '[';
+            name();
+            text += "] Spawning ZARV\r\n";
+        } else if (kind < 9) {
+            name();
+            text += " connected @10.0.0.";
+            text += std::to_string(i % 250);
+            text += "\r\n";
+        } else {
             text += "chatter\r\n";
+        }
     }
     LogLines lines;
     loadText(lines, text);
