@@ -24,11 +24,27 @@ public:
     LogLines(const LogLines &) = delete;
     LogLines &operator=(const LogLines &) = delete;
 
+    // How this text is loaded, extended and scanned. The program keeps the defaults; tests cap
+    // the text, and cut loads into tiny pieces so that short texts take the paths of large logs.
+    struct LoadOptions {
+        // Longer text is refused with CapacityError (nothing changes then).
+        std::uint64_t capacity = Unlimited;
+        // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
+        std::size_t loadPiece = std::size_t(4) << 20;
+        // The pieces read and marked on two threads at once: they stay in the second-level cache.
+        std::size_t markPiece = std::size_t(512) << 10;
+        // Whether loads and long scans of a file use their second thread.
+        bool threads = true;
+    };
+    // Pieces are rounded down to whole 64-byte blocks (one at least).
+    void setLoadOptions(const LoadOptions &options);
+    const LoadOptions &loadOptions() const;
+
     // Takes the image's bytes from its read position as the text, with every break made CR LF.
     // Adopts the image's buffer (the image is then empty); the caller still releases the image.
-    // Throws CapacityError when the text is longer than capacity bytes (nothing changes then),
+    // Throws CapacityError when the text is longer than the capacity (nothing changes then),
     // OutOfMemoryError when memory runs out. Calls the change handler once when the text changed.
-    void loadFromImage(FileImage &image, std::uint64_t capacity = Unlimited);
+    void loadFromImage(FileImage &image);
 
     // Progress of a long open: bytes indexed and the bytes there are; false cancels the open.
     using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
@@ -40,8 +56,7 @@ public:
     // second read of the file: the bytes just indexed are still at hand. What it throws ends
     // the load.
     using Indexed = std::function<void(const LogLines &sofar)>;
-    void loadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {},
-                      const Indexed &indexed = {});
+    void loadFromFile(const std::string &path, const Progress &progress = {}, const Indexed &indexed = {});
     // Follows the file the text was loaded from, through the descriptor it holds. A look where
     // that file's size and modification time are as before costs a stat of it and of the path.
     // Where they changed, the first and the last bytes indexed (up to 4 KiB each; for 16-bit
@@ -58,11 +73,13 @@ public:
     // Gone: the path names nothing and the held file has nothing more, or was rewritten (the
     //   text stays). A deleted log that is still written to gives Grew again.
     // Text from an image is always Same. Throws what loading throws, CapacityError when the text
-    // would grow past capacity; the text is then as it was. Calls no change handler. progress is
+    // would grow past the capacity; the text is then as it was. Calls no change handler. progress is
     // told of a long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
     enum class Growth { Same, Grew, Replaced, Gone };
-    Growth extend(std::uint64_t capacity = Unlimited, const Progress &progress = {});
-    // Takes other's text (the change handler stays this one's); other is empty afterwards.
+    Growth extend(const Progress &progress = {});
+    // Takes other's text (the change handler and the load options stay this one's); other is
+    // empty afterwards. Throws CapacityError when it is longer than this one's capacity (nothing
+    // changes then).
     // sameText: the caller knows it is this one's text again (read anew), so no change.
     void take(LogLines &other, bool sameText = false);
 
@@ -127,11 +144,5 @@ public:
 private:
     Impl *d;
 };
-
-#ifdef ZARV_SMALL_LOAD_PIECES
-// The fuzz build only: whether loads and long scans of a file use their second thread. A share
-// of the inputs does; for the rest, starting threads would cost more than all else they do.
-extern bool fuzzThreads;
-#endif
 
 } // namespace zarv

@@ -275,8 +275,9 @@ private slots:
         doc.setChangeHandler([&] { ++changes; });
 
         auto image = imageOf(file);
+        doc.setLoadOptions({.capacity = capacity});
         try {
-            doc.loadFromImage(*image, capacity);
+            doc.loadFromImage(*image);
             QFAIL("no CapacityError");
         } catch (const CapacityError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Text überschreitet Memo-Kapazität"));
@@ -287,7 +288,8 @@ private slots:
 
         // Exactly at capacity fits.
         auto fits = imageOf(file);
-        doc.loadFromImage(*fits, capacity + 1);
+        doc.setLoadOptions({.capacity = capacity + 1});
+        doc.loadFromImage(*fits);
         QCOMPARE(changes, 1);
     }
 
@@ -336,7 +338,7 @@ private slots:
         LogLines doc;
         int calls = 0;
         std::uint64_t before = 0;
-        doc.loadFromFile(path, LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+        doc.loadFromFile(path, {}, [&](const LogLines &sofar) {
             ++calls;
             QVERIFY(sofar.size() >= before);
             before = sofar.size();
@@ -558,7 +560,7 @@ private slots:
         doc.setChangeHandler([&] { ++changes; });
         const std::string big = writeFile(QByteArray((qsizetype(9) << 20), 'q')).toStdString();
         std::uint64_t seen = 0;
-        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.loadFromFile(big, LogLines::Unlimited, [&](std::uint64_t done, std::uint64_t total) {
+        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.loadFromFile(big, [&](std::uint64_t done, std::uint64_t total) {
             seen = done;
             return done < total / 2;
         }));
@@ -578,7 +580,7 @@ private slots:
             content += "a line of the log\r\n";
         const QString big = writeFile(content);
         int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(ReadError, doc.loadFromFile(big.toStdString(), LogLines::Unlimited,
+        QVERIFY_THROWS_EXCEPTION(ReadError, doc.loadFromFile(big.toStdString(),
             [&](std::uint64_t, std::uint64_t) {
                 if (calls++ == 0)
                     QFile::resize(big, qint64(1) << 20);
@@ -670,18 +672,21 @@ private slots:
         anew.close();
         QCOMPARE(doc.extend(), LogLines::Growth::Replaced);
 
-        doc.loadFromFile(p, 10);
+        doc.setLoadOptions({.capacity = 10});
+        doc.loadFromFile(p);
         QVERIFY(anew.open(QIODevice::Append) && anew.write("more\r\nlines\r\n") == 13);
         anew.close();
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend(10));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend());
         QCOMPARE(bytes(textOf(doc)), QByteArray("new\r\n"));
+        doc.setLoadOptions({});
         QCOMPARE(doc.extend(), LogLines::Growth::Grew);
         QCOMPARE(doc.count(), 3);
         // Lone breaks take the text past the capacity although the file stays below it.
         const QString breaks = writeFile("xyz\n");
-        doc.loadFromFile(breaks.toStdString(), 100);
+        doc.setLoadOptions({.capacity = 100});
+        doc.loadFromFile(breaks.toStdString());
         rewrite(breaks, "xyz" + QByteArray(71, '\n'));
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend(100));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend());
         QCOMPARE(bytes(textOf(doc)), QByteArray("xyz\r\n"));
 
         LogLines fromImage;
@@ -810,8 +815,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.loadFromFile(dir.filePath("missing.log").toStdString()));
         QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.loadFromFile(dir.path().toStdString()));
         const std::string big = writeFile(QByteArray((qsizetype(4) << 20) + 100, 'z')).toStdString();
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.loadFromFile(big, 1000));
+        doc.setLoadOptions({.capacity = 1000});
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.loadFromFile(big));
         QCOMPARE(changes, 0);
+        doc.setLoadOptions({});
         doc.loadFromFile(big);
         QCOMPARE(changes, 1);
         QCOMPARE(doc.count(), 1);

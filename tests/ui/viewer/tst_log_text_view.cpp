@@ -161,7 +161,7 @@ void TestLogTextView::changeIsSignalledOncePerNewText()
 void TestLogTextView::capacityRefusesLongerText()
 {
     LogTextView view;
-    view.setCapacity(5);
+    view.lines().setLoadOptions({.capacity = 5});
     QSignalSpy changed(&view, &LogTextView::changed);
     QVERIFY_THROWS_EXCEPTION(zarv::CapacityError, load(view, "0123456789"));
     QCOMPARE(changed.count(), 0);
