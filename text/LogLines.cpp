@@ -140,11 +140,9 @@ struct KeptEnds {
 
 // What one load gives: the source of the bytes and their index.
 struct TextModel {
-    Descriptor fd;           // the file, or none when the bytes are in memory
+    Descriptor fd;           // the file, or none before a load
     bool wide = false;       // 16-bit: source byte k is file byte origin + 2k
     std::uint64_t origin = 0;  // file bytes before the text: a 16-bit log's byte-order mark
-    ByteBuffer memory;       // the bytes, when they came from an image
-    std::size_t memoryFrom = 0;
     std::uint64_t sourceSize = 0;
     FileIdentity identity;
     LineIndex index;
@@ -257,10 +255,6 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
     if (at >= m.sourceSize)
         return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m.sourceSize - at));
-    if (m.fd.get() < 0) {
-        std::memcpy(dst, m.memory.data() + m.memoryFrom + at, n);
-        return n;
-    }
     std::size_t got = 0;
     for (bool found = true; found && got < n;) {
         found = false;
@@ -302,7 +296,7 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
 std::size_t LogLines::Impl::readSourceCached(std::uint64_t at, char *dst, std::size_t n) const
 {
     // Once the file has come up short, what the cache holds may no longer be there either.
-    if (m.fd.get() < 0 || n >= CacheBlock / 2 || truncated)
+    if (n >= CacheBlock / 2 || truncated)
         return readSource(at, dst, n);
     const std::lock_guard lock(cacheLock);
     std::size_t done = 0;
@@ -424,39 +418,6 @@ std::int64_t lineCount(const LineIndex &index, std::uint64_t size)
 }
 
 } // namespace
-
-void LogLines::loadFromImage(FileImage &image)
-{
-    const std::uint64_t capacity = d->options.capacity;
-    const std::size_t from = std::min(image.position(), image.size());
-    const std::size_t n = image.size() - from;
-    // The result is at least n bytes: no need to look at a text that cannot fit.
-    if (n > capacity)
-        throw CapacityError();
-
-    TextModel model;
-    try {
-        BreakScan scan(model.index);
-        scan.feed(image.data() + from, n);
-        model.size = scan.finish();
-        model.longest = scan.longest();
-        model.longestLine = static_cast<std::int64_t>(scan.longestPiece());
-    } catch (const MemoryStreamError &) {
-        throw OutOfMemoryError();
-    } catch (const std::bad_alloc &) {
-        throw OutOfMemoryError();
-    }
-    if (model.size > capacity)
-        throw CapacityError();
-    model.sourceSize = n;
-    model.memoryFrom = from;
-    model.memory = image.takeBytes();
-    model.count = lineCount(model.index, model.size);
-
-    LogLines loaded;
-    loaded.d->install(std::move(model));
-    take(loaded);
-}
 
 namespace {
 
@@ -1003,8 +964,7 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
         slot.scratch = ByteBuffer(lone ? chunk : 0);
     };
 
-    // Text in memory gains nothing from a reader ahead of it.
-    if (to - from <= 2 * std::uint64_t(chunk) || d->m.fd.get() < 0 || !d->options.threads) {
+    if (to - from <= 2 * std::uint64_t(chunk) || !d->options.threads) {
         ScanSlot own;
         const bool spare = chunk <= SpareChunk && !d->spareTaken.exchange(true);
         struct Release {

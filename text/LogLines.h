@@ -1,7 +1,7 @@
 #pragma once
 // The log document lines: the text of one viewer, every break CR LF, lines numbered from 0.
-// The bytes stay where they are (in the file, or in the image they came from); only an index
-// of the lines is held, and bytes are read when asked for. The text never changes once loaded.
+// The bytes stay where they are, in the file; only an index of the lines is held, and bytes are
+// read when asked for. The text never changes once loaded.
 
 #include "text/FileImage.h"
 #include "text/ReadLease.h"
@@ -40,17 +40,13 @@ public:
     void setLoadOptions(const LoadOptions &options);
     const LoadOptions &loadOptions() const;
 
-    // Takes the image's bytes from its read position as the text, with every break made CR LF.
-    // Adopts the image's buffer (the image is then empty); the caller still releases the image.
-    // Throws CapacityError when the text is longer than the capacity (nothing changes then),
-    // OutOfMemoryError when memory runs out. Calls the change handler once when the text changed.
-    void loadFromImage(FileImage &image);
-
     // Progress of a long open: bytes indexed and the bytes there are; false cancels the open.
     using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-    // The same text as readFileImage, decodeLogStream and loadFromImage give, with their
-    // errors, but the file stays open and on disk: one streaming pass builds the index.
-    // Throws OpenCancelled when progress says so (nothing changes then).
+    // Loads the file's text: 16-bit text (by the sniff) narrowed to its low bytes from where its
+    // text starts, every break made CR LF. The file stays open and on disk: one streaming pass
+    // builds the index. Throws FileOpenError, ReadError, OutOfMemoryError, CapacityError when
+    // the text is longer than the capacity, OpenCancelled when progress says so (nothing changes
+    // then). Calls the change handler once when the text changed.
     // indexed, when given, is called as the index grows with the text so far: whole lines, each
     // time the text of the call before with more at its end. Reading that text there costs no
     // second read of the file: the bytes just indexed are still at hand. What it throws ends
@@ -72,7 +68,7 @@ public:
     //   (its last line, with or without a break, is finished).
     // Gone: the path names nothing and the held file has nothing more, or was rewritten (the
     //   text stays). A deleted log that is still written to gives Grew again.
-    // Text from an image is always Same. Throws what loading throws, CapacityError when the text
+    // A text never loaded is always Same. Throws what loading throws, CapacityError when the text
     // would grow past the capacity; the text is then as it was. Calls no change handler. progress is
     // told of a long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
     enum class Growth { Same, Grew, Replaced, Gone };
@@ -134,7 +130,7 @@ public:
 
     // A read found the file shorter than when it was indexed: it changed on disk.
     bool truncated() const;
-    // The file as it was when loaded (empty for text from an image).
+    // The file as it was when loaded (empty before a load).
     const FileIdentity &identity() const;
 
     void setChangeHandler(std::function<void()> handler);

@@ -2,7 +2,7 @@
 // Shared by the fuzz targets: bytes -> loaded log lines, the way the viewer loads a file,
 // and a hard stop when an invariant breaks.
 
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LogLines.h"
 
 #include <cstdio>
@@ -47,7 +47,7 @@ inline std::unique_ptr<zarv::FileImage> imageOf(const std::uint8_t *data, std::s
 inline void loadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size)
 {
     auto image = zarv::decodeLogStream(imageOf(data, size));
-    lines.loadFromImage(*image);
+    zarv::loadFromImage(lines, *image);
 }
 
 // One input in 32, chosen by its bytes (so that a found input does the same again), takes the
@@ -81,7 +81,7 @@ inline void loadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, st
             FUZZ_CHECK(lines.read(0, text.data(), text.size()) == text.size());
             zarv::FileImage image(std::move(text));
             zarv::LogLines sofar;
-            sofar.loadFromImage(image);
+            zarv::loadFromImage(sofar, image);
             indexed(sofar);
         }
         return;

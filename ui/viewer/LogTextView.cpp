@@ -69,8 +69,6 @@ LogTextView::~LogTextView()
 zarv::LogLines &LogTextView::lines() { return d->lines; }
 const zarv::LogLines &LogTextView::lines() const { return d->lines; }
 
-void LogTextView::loadFromImage(zarv::FileImage &image) { d->lines.loadFromImage(image); }
-
 void LogTextView::takeLines(zarv::LogLines &loaded)
 {
     d->lines.take(loaded);

@@ -19,10 +19,8 @@ public:
 
     zarv::LogLines &lines();
     const zarv::LogLines &lines() const;
-    // Loads the text (LogLines::LoadFromImage); caret and selection go to 0;
-    // emits changed() when the text changed (an empty text into the empty view is no change).
-    void loadFromImage(zarv::FileImage &image);
-    // Takes a text loaded elsewhere (LogLines::Take).
+    // Takes a text loaded elsewhere (LogLines::Take); caret and selection go to 0; emits
+    // changed() when the text changed (an empty text into the empty view is no change).
     void takeLines(zarv::LogLines &loaded);
     // After lines().extend() added text past oldSize: ranges and widths follow it; the caret,
     // the selection and the view stay, but a caret at the end with nothing selected moves to
