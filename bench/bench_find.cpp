@@ -4,7 +4,7 @@
 // Also the file list's reading of a folder of 20,000 files (ZARV_BENCH_FOLDER, default
 // /tmp/zarv-find/folder, made by compare.sh).
 #include "ui/frame/FileList.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LogSearch.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 // page cache and is reported as cold_ms.
 #include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -205,13 +205,12 @@ void BM_PaintRunawayRules(benchmark::State &state)
     for (int k = 0; k < state.range(0); ++k)
         rules.append({QString::fromLatin1(RunawayPatterns[k]), true, false, QColor(Qt::white), QColor(80, 0, 0)});
     const std::string log = runawayLog();
-    zarv::ByteBuffer buffer(log.size());
-    std::memcpy(buffer.data(), log.data(), log.size());
-    zarv::FileImage file(std::move(buffer));
+    zarv::LogLines lines;
+    zarv::loadText(lines, log);
     LogTextView v;
     v.resize(1900, 1000);
     v.show();
-    v.loadFromImage(file);
+    v.takeLines(lines);
     v.setDecorator([](std::int64_t, std::string_view bytes, LineLook &look) { HighlightRules::shared().apply(bytes, look); });
     QImage image(v.viewport()->size(), QImage::Format_RGB32);
     HighlightRules::shared().setRules({});

@@ -6,7 +6,7 @@
 //   -i  ignore case (grep -i)     -w  whole word (grep -w)     -u  search up from the end
 //   --lines  search the line model as the viewer does (the index, then the text read in pieces)
 #include "text/Errors.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LogLines.h"
 #include "text/LogSearch.h"
 

@@ -117,8 +117,7 @@ private:
     {
         live_->reset();
         printed_ = 0;
-        lines_.loadFromFile(path_, zarv::LogLines::Unlimited, keepReading,
-                            [&](const zarv::LogLines &sofar) { update(sofar); });
+        lines_.loadFromFile(path_, keepReading, [&](const zarv::LogLines &sofar) { update(sofar); });
     }
 
     void update(const zarv::LogLines &lines)
@@ -151,7 +150,7 @@ private:
                 return true;
         }
         changed_ = false;
-        switch (lines_.extend(zarv::LogLines::Unlimited, keepReading)) {
+        switch (lines_.extend(keepReading)) {
         case zarv::LogLines::Growth::Grew:
             changed_ = true;
             return true;

@@ -132,8 +132,7 @@ Outcome report(const Request &request, const std::string &path, std::string &out
     zarv::LogLines lines;
     const std::string failure = failureOf([&] {
         const std::unique_ptr<zarv::ReportPass> pass = request.kind->newPass();
-        lines.loadFromFile(path, zarv::LogLines::Unlimited, {},
-                           [&](const zarv::LogLines &sofar) { pass->update(sofar, reportRow); });
+        lines.loadFromFile(path, {}, [&](const zarv::LogLines &sofar) { pass->update(sofar, reportRow); });
         if (request.many)
             begin();
         pass->finish(lines, reportRow);

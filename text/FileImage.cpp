@@ -3,10 +3,8 @@
 #include "text/Errors.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,81 +204,6 @@ bool identityOfPath(const std::string &path, FileIdentity &identity)
     return true;
 }
 
-ByteBuffer FileImage::takeBytes()
-{
-    position_ = 0;
-    return std::move(bytes_);
-}
-
-FileReading::FileReading(const std::string &path)
-{
-    // O_NONBLOCK so that a FIFO or a device cannot hang the open; only regular files pass.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0)
-        throw FileOpenError(path);
-    try {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
-            throw FileOpenError(path);
-        identity_ = identityOf(st);
-        if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(PTRDIFF_MAX))
-            throw MemoryStreamError();
-        size_ = static_cast<std::size_t>(st.st_size);
-        // Clear O_NONBLOCK again: it has no effect on regular files, but say what we mean.
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-        // Room for the text to grow in place when lone CR / LF become CR LF (at most twice the
-        // size). A system that commits all address space may refuse that; then read without it.
-        try {
-            bytes_ = ByteBuffer(size_, size_ <= PTRDIFF_MAX / 2 ? 2 * size_ : size_);
-        } catch (const MemoryStreamError &) {
-            bytes_ = ByteBuffer(size_);
-        }
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
-}
-
-FileReading::~FileReading()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-std::size_t FileReading::readMore(std::size_t n)
-{
-    const std::size_t goal = done_ + std::min(n, size_ - done_);
-    while (done_ < goal) {
-        // Bytes beyond the size that fstat gave (a growing file) are not taken.
-        const ssize_t got = ::read(fd_, bytes_.data() + done_, goal - done_);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ReadError();
-        }
-        if (got == 0) // the file shrank under us: fewer bytes than its size
-            throw ReadError();
-        done_ += static_cast<std::size_t>(got);
-    }
-    return done_;
-}
-
-std::unique_ptr<FileImage> FileReading::finish()
-{
-    auto image = std::make_unique<FileImage>(std::move(bytes_));
-    image->setIdentity(identity_);
-    return image;
-}
-
-std::unique_ptr<FileImage> readFileImage(const std::string &path)
-{
-    FileReading reading(path);
-    reading.readMore(reading.size());
-    return reading.finish();
-}
-
 // byte k = byte 2k; in place too: the write position never passes the read position.
 void narrowBytes(char *dst, const char *src, std::size_t n)
 {
@@ -307,22 +230,6 @@ std::size_t textStart(const char *head, std::size_t n)
     const bool mark = isSixteenBit(head, n) && static_cast<unsigned char>(head[0]) == 0xFF &&
                       static_cast<unsigned char>(head[1]) == 0xFE;
     return mark ? 2 : 0;
-}
-
-std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image)
-{
-    if (!image || image->size() < SniffBytes)
-        return image;  // handed back as it is, read position included
-    image->setPosition(0);
-    if (!isSixteenBit(image->data(), image->size()))
-        return image; // 8-bit: the same bytes, handed on without a copy
-    const std::size_t from = textStart(image->data(), image->size());
-    const std::size_t n = (image->size() - from) / 2;
-    narrowBytes(image->data(), image->data() + from, n);
-    image->bytes().truncate(n);
-    image->bytes().discardTail(); // the upper half goes back; its address space stays for loadFromImage
-    image->setPosition(0);
-    return image;
 }
 
 } // namespace zarv

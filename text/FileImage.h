@@ -1,11 +1,10 @@
 #pragma once
-// The whole content of one file in memory, with a read position.
-// Big buffers come from one huge-page-advised anonymous mapping: on these machines
-// touching fresh malloc memory costs seconds per GiB, a THP mapping a fraction of that.
+// Log bytes in memory and the file they came from: the buffers, which file in which state,
+// and the 16-bit sniff. Big buffers come from one huge-page-advised anonymous mapping: on these
+// machines touching fresh malloc memory costs seconds per GiB, a THP mapping a fraction of that.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace zarv {
@@ -95,59 +94,6 @@ private:
     std::size_t capacity_ = 0;
 };
 
-class FileImage {
-public:
-    FileImage() = default;
-    explicit FileImage(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
-
-    const char *data() const { return bytes_.data(); }
-    char *data() { return bytes_.data(); }
-    std::size_t size() const { return bytes_.size(); }
-    std::size_t position() const { return position_; }
-    void setPosition(std::size_t position) { position_ = position; }
-
-    ByteBuffer &bytes() { return bytes_; }
-    // The file the bytes were read from, as it was when read (empty for bytes made in memory).
-    const FileIdentity &identity() const { return identity_; }
-    void setIdentity(const FileIdentity &identity) { identity_ = identity; }
-    // Hands the bytes on (loadFromImage adopts them instead of copying); the image is then empty.
-    ByteBuffer takeBytes();
-
-private:
-    ByteBuffer bytes_;
-    std::size_t position_ = 0;
-    FileIdentity identity_;
-};
-
-// A regular file read into one buffer piece by piece, so that another thread can work on
-// the bytes already read while the rest arrives. Takes exactly the size the file had when
-// opened. The constructor throws FileOpenError, MemoryStreamError; readMore ReadError.
-class FileReading {
-public:
-    explicit FileReading(const std::string &path);
-    ~FileReading();
-    FileReading(const FileReading &) = delete;
-    FileReading &operator=(const FileReading &) = delete;
-
-    std::size_t size() const { return size_; }
-    std::size_t done() const { return done_; }
-    char *data() { return bytes_.data(); }
-    // Reads up to n more bytes (fewer at the end); returns done().
-    std::size_t readMore(std::size_t n);
-    // The buffer with everything read; call once, when done() == size().
-    std::unique_ptr<FileImage> finish();
-
-private:
-    int fd_ = -1;
-    std::size_t size_ = 0;
-    std::size_t done_ = 0;
-    ByteBuffer bytes_;
-    FileIdentity identity_;  // from the descriptor that is read: no other file can come between
-};
-
-// Reads the whole file (regular files only). Throws FileOpenError, ReadError, MemoryStreamError.
-std::unique_ptr<FileImage> readFileImage(const std::string &path);
-
 // The low bytes of n 16-bit units: dst[k] = src[2k]; dst may be src.
 void narrowBytes(char *dst, const char *src, std::size_t n);
 
@@ -158,9 +104,5 @@ bool isSixteenBit(const char *head, std::size_t n);
 // Where the text of a file starts: after the byte-order mark FF FE of a 16-bit log (it is no
 // text), else at 0. head as for isSixteenBit.
 std::size_t textStart(const char *head, std::size_t n);
-
-// The image as text: 16-bit text (by the sniff) narrowed to its low bytes, in place, from
-// where its text starts.
-std::unique_ptr<FileImage> decodeLogStream(std::unique_ptr<FileImage> image);
 
 } // namespace zarv

@@ -24,25 +24,8 @@
 
 namespace zarv {
 
-#ifdef ZARV_SMALL_LOAD_PIECES
-bool fuzzThreads = true;
-#endif
-
 namespace {
 
-#ifdef ZARV_SMALL_LOAD_PIECES
-// The fuzz build: tiny pieces, so that short inputs cross many of them on both threads.
-constexpr std::size_t LoadPiece = 256;
-constexpr std::size_t MarkPiece = 256;
-bool useThreads() { return fuzzThreads; }
-#else
-constexpr bool useThreads() { return true; }
-// Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
-constexpr std::size_t LoadPiece = std::size_t(4) << 20;
-// The pieces read and marked on two threads at once: they stay in the second-level cache.
-constexpr std::size_t MarkPiece = std::size_t(512) << 10;
-#endif
-static_assert(LoadPiece % 64 == 0 && MarkPiece % 64 == 0, "pieces of whole blocks");
 // The block cache behind small reads (the view's lines): 16 blocks of 64 KiB.
 constexpr std::size_t CacheBlock = std::size_t(64) << 10;
 constexpr std::size_t CacheBlocks = 16;
@@ -157,11 +140,9 @@ struct KeptEnds {
 
 // What one load gives: the source of the bytes and their index.
 struct TextModel {
-    Descriptor fd;           // the file, or none when the bytes are in memory
+    Descriptor fd;           // the file, or none before a load
     bool wide = false;       // 16-bit: source byte k is file byte origin + 2k
     std::uint64_t origin = 0;  // file bytes before the text: a 16-bit log's byte-order mark
-    ByteBuffer memory;       // the bytes, when they came from an image
-    std::size_t memoryFrom = 0;
     std::uint64_t sourceSize = 0;
     FileIdentity identity;
     LineIndex index;
@@ -195,6 +176,7 @@ struct ScanSlot {
 
 struct LogLines::Impl {
     TextModel m;
+    LoadOptions options;
     std::function<void()> onChange;
     mutable std::atomic<bool> truncated{false};
     mutable ReadLeases leases;
@@ -273,10 +255,6 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
     if (at >= m.sourceSize)
         return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m.sourceSize - at));
-    if (m.fd.get() < 0) {
-        std::memcpy(dst, m.memory.data() + m.memoryFrom + at, n);
-        return n;
-    }
     std::size_t got = 0;
     for (bool found = true; found && got < n;) {
         found = false;
@@ -318,7 +296,7 @@ std::size_t LogLines::Impl::readSource(std::uint64_t at, char *dst, std::size_t 
 std::size_t LogLines::Impl::readSourceCached(std::uint64_t at, char *dst, std::size_t n) const
 {
     // Once the file has come up short, what the cache holds may no longer be there either.
-    if (m.fd.get() < 0 || n >= CacheBlock / 2 || truncated)
+    if (n >= CacheBlock / 2 || truncated)
         return readSource(at, dst, n);
     const std::lock_guard lock(cacheLock);
     std::size_t done = 0;
@@ -416,6 +394,20 @@ void LogLines::setChangeHandler(std::function<void()> handler)
     d->onChange = std::move(handler);
 }
 
+void LogLines::setLoadOptions(const LoadOptions &options)
+{
+    // The break scan marks whole 64-byte blocks.
+    const auto blocks = [](std::size_t n) { return std::max<std::size_t>(64, n - n % 64); };
+    d->options = options;
+    d->options.loadPiece = blocks(options.loadPiece);
+    d->options.markPiece = blocks(options.markPiece);
+}
+
+const LogLines::LoadOptions &LogLines::loadOptions() const
+{
+    return d->options;
+}
+
 namespace {
 
 // The count of lines: the piece after a final break is no line.
@@ -426,38 +418,6 @@ std::int64_t lineCount(const LineIndex &index, std::uint64_t size)
 }
 
 } // namespace
-
-void LogLines::loadFromImage(FileImage &image, std::uint64_t capacity)
-{
-    const std::size_t from = std::min(image.position(), image.size());
-    const std::size_t n = image.size() - from;
-    // The result is at least n bytes: no need to look at a text that cannot fit.
-    if (n > capacity)
-        throw CapacityError();
-
-    TextModel model;
-    try {
-        BreakScan scan(model.index);
-        scan.feed(image.data() + from, n);
-        model.size = scan.finish();
-        model.longest = scan.longest();
-        model.longestLine = static_cast<std::int64_t>(scan.longestPiece());
-    } catch (const MemoryStreamError &) {
-        throw OutOfMemoryError();
-    } catch (const std::bad_alloc &) {
-        throw OutOfMemoryError();
-    }
-    if (model.size > capacity)
-        throw CapacityError();
-    model.sourceSize = n;
-    model.memoryFrom = from;
-    model.memory = image.takeBytes();
-    model.count = lineCount(model.index, model.size);
-
-    LogLines loaded;
-    loaded.d->install(std::move(model));
-    take(loaded);
-}
 
 namespace {
 
@@ -474,16 +434,17 @@ public:
         std::size_t size = 0;         // 0 at the end
     };
 
-    PieceMarker(int fd, bool wide, std::uint64_t origin, std::uint64_t total)
-        : fd_(fd), wide_(wide), origin_(origin), total_(total), pieces_(static_cast<std::size_t>((total + MarkPiece - 1) / MarkPiece))
+    PieceMarker(int fd, bool wide, std::uint64_t origin, std::uint64_t total, std::size_t piece)
+        : fd_(fd), wide_(wide), origin_(origin), total_(total), piece_(piece),
+          pieces_(static_cast<std::size_t>((total + piece - 1) / piece))
     {
         // One buffer for all slots: a piece and the one before it often lie side by side there,
         // where the indexed hook reads them as one.
-        const std::size_t stride = wide_ ? 2 * MarkPiece : MarkPiece;
+        const std::size_t stride = wide_ ? 2 * piece_ : piece_;
         all_ = ByteBuffer(stride * ring_.size());
         for (std::size_t k = 0; k < ring_.size(); ++k) {
             ring_[k].bytes = all_.data() + k * stride;
-            ring_[k].masks.resize(BreakScan::maskWords(MarkPiece));
+            ring_[k].masks.resize(BreakScan::maskWords(piece_));
         }
         thread_ = std::thread([this] { helper(); });
     }
@@ -514,7 +475,7 @@ public:
             const Slot &slot = ring_[taken_ % ring_.size()];
             if (slot.ready == taken_ + 1) {
                 ++taken_;
-                return {slot.masks.data(), slot.bytes, std::uint64_t(taken_ - 1) * MarkPiece, slot.size};
+                return {slot.masks.data(), slot.bytes, std::uint64_t(taken_ - 1) * piece_, slot.size};
             }
             if (canClaim())
                 work(lock);
@@ -541,8 +502,8 @@ private:
         lock.unlock();
         std::exception_ptr failure;
         try {
-            const std::uint64_t at = std::uint64_t(k) * MarkPiece;
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(MarkPiece, total_ - at));
+            const std::uint64_t at = std::uint64_t(k) * piece_;
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece_, total_ - at));
             const std::size_t want = wide_ ? 2 * n : n;
             if (readAt(fd_, slot.bytes, want, wide_ ? origin_ + 2 * at : at) != want)
                 throw ReadError();  // the file shrank under us
@@ -576,6 +537,7 @@ private:
     bool wide_;
     std::uint64_t origin_;
     std::uint64_t total_;
+    std::size_t piece_;
     std::size_t pieces_;
     ByteBuffer all_;
     std::array<Slot, 6> ring_;
@@ -650,11 +612,12 @@ void LogLines::Impl::showSoFar(LogLines &sofar, const BreakScan::State &state, c
     indexed(sofar);
 }
 
-void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, const Progress &progress,
-                            const Indexed &indexed)
+void LogLines::loadFromFile(const std::string &path, const Progress &progress, const Indexed &indexed)
 {
+    const LoadOptions &options = d->options;
     // Built in place, so that the indexed hook sees the text so far as a LogLines.
     LogLines loaded;
+    loaded.d->options = options;
     TextModel &model = loaded.d->m;
     // O_NONBLOCK so that a FIFO or a device cannot hang the open; only regular files pass.
     model.fd = Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -676,7 +639,8 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
     model.origin = textStart(head, headSize);
     const std::uint64_t sourceSize = model.wide ? (fileSize - model.origin) / 2 : fileSize;
     model.sourceSize = sourceSize;
-    if (sourceSize > capacity)
+    // The text is at least as long: no need to read a file that cannot fit.
+    if (sourceSize > options.capacity)
         throw CapacityError();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -685,7 +649,7 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
         model.resume = scan.state();
         model.resumeEntries = model.index.entries();
         std::uint64_t done = 0;
-        if (sourceSize > 0 && (sourceSize <= LoadPiece || !useThreads())) {
+        if (sourceSize > 0 && (sourceSize <= options.loadPiece || !options.threads)) {
             // One piece: no second thread, no ring.
             const auto n = static_cast<std::size_t>(sourceSize);
             ByteBuffer piece(model.wide ? 2 * n : n);
@@ -698,7 +662,7 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
             feedKeepingResume(scan, model, piece.data(), n, true);
             done = n;
         } else if (sourceSize > 0) {
-            PieceMarker marker(fd, model.wide, model.origin, sourceSize);
+            PieceMarker marker(fd, model.wide, model.origin, sourceSize, options.markPiece);
             Impl::Held before;
             for (PieceMarker::Piece piece = marker.next(); piece.size > 0; piece = marker.next()) {
                 done += piece.size;
@@ -722,8 +686,6 @@ void LogLines::loadFromFile(const std::string &path, std::uint64_t capacity, con
     } catch (const std::bad_alloc &) {
         throw OutOfMemoryError();
     }
-    if (model.size > capacity)
-        throw CapacityError();
     model.path = path;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     take(loaded);
@@ -733,13 +695,13 @@ namespace {
 
 // Scans the source on from where the last scan's whole blocks ended up to source size to;
 // returns the source size reached (less where the file came up short).
-std::uint64_t scanOn(TextModel &m, std::uint64_t to, const LogLines::Progress &progress = {})
+std::uint64_t scanOn(TextModel &m, std::uint64_t to, std::size_t loadPiece, const LogLines::Progress &progress = {})
 {
     m.index.shrinkTo(m.resumeEntries);
     BreakScan scan(m.index, m.resume);
     std::uint64_t at = m.resume.base;
     m.ends.cutAt(at);
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(LoadPiece, to - at));
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(loadPiece, to - at));
     std::unique_ptr<char[]> buffer(new char[m.wide ? 2 * piece : piece]);
     while (at < to) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, to - at));
@@ -789,8 +751,9 @@ bool stillHolds(const TextModel &m)
 
 } // namespace
 
-LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progress)
+LogLines::Growth LogLines::extend(const Progress &progress)
 {
+    const std::uint64_t capacity = d->options.capacity;
     d->leases.waitForReaders();
     TextModel &m = d->m;
     if (m.fd.get() < 0 || m.path.empty())
@@ -857,7 +820,7 @@ LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progre
             m.resume = resumeBefore;
             m.resumeEntries = entriesBefore;
             m.ends = endsBefore;
-            if (scanOn(m, before) != before || m.size != sizeBefore)
+            if (scanOn(m, before, d->options.loadPiece) != before || m.size != sizeBefore)
                 throw ReadError();
         } catch (...) {
             d->install(TextModel());
@@ -865,7 +828,7 @@ LogLines::Growth LogLines::extend(std::uint64_t capacity, const Progress &progre
         d->forget();
     };
     try {
-        scanOn(m, to, progress);
+        scanOn(m, to, d->options.loadPiece, progress);
         if (m.size > capacity)
             throw CapacityError();
     } catch (const std::bad_alloc &) {
@@ -889,6 +852,8 @@ void LogLines::take(LogLines &other, bool sameText)
 {
     if (this == &other)
         return;
+    if (other.size() > d->options.capacity)
+        throw CapacityError();
     d->leases.waitForReaders();
     bool same = sameText || size() == other.size();
     if (same && !sameText && size() > 0) {
@@ -999,8 +964,7 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
         slot.scratch = ByteBuffer(lone ? chunk : 0);
     };
 
-    // Text in memory gains nothing from a reader ahead of it.
-    if (to - from <= 2 * std::uint64_t(chunk) || d->m.fd.get() < 0 || !useThreads()) {
+    if (to - from <= 2 * std::uint64_t(chunk) || !d->options.threads) {
         ScanSlot own;
         const bool spare = chunk <= SpareChunk && !d->spareTaken.exchange(true);
         struct Release {

@@ -1,7 +1,7 @@
 #pragma once
 // The log document lines: the text of one viewer, every break CR LF, lines numbered from 0.
-// The bytes stay where they are (in the file, or in the image they came from); only an index
-// of the lines is held, and bytes are read when asked for. The text never changes once loaded.
+// The bytes stay where they are, in the file; only an index of the lines is held, and bytes are
+// read when asked for. The text never changes once loaded.
 
 #include "text/FileImage.h"
 #include "text/ReadLease.h"
@@ -24,24 +24,35 @@ public:
     LogLines(const LogLines &) = delete;
     LogLines &operator=(const LogLines &) = delete;
 
-    // Takes the image's bytes from its read position as the text, with every break made CR LF.
-    // Adopts the image's buffer (the image is then empty); the caller still releases the image.
-    // Throws CapacityError when the text is longer than capacity bytes (nothing changes then),
-    // OutOfMemoryError when memory runs out. Calls the change handler once when the text changed.
-    void loadFromImage(FileImage &image, std::uint64_t capacity = Unlimited);
+    // How this text is loaded, extended and scanned. The program keeps the defaults; tests cap
+    // the text, and cut loads into tiny pieces so that short texts take the paths of large logs.
+    struct LoadOptions {
+        // Longer text is refused with CapacityError (nothing changes then).
+        std::uint64_t capacity = Unlimited;
+        // Pieces of a few MiB: the scan follows the reading closely, and each read stays long.
+        std::size_t loadPiece = std::size_t(4) << 20;
+        // The pieces read and marked on two threads at once: they stay in the second-level cache.
+        std::size_t markPiece = std::size_t(512) << 10;
+        // Whether loads and long scans of a file use their second thread.
+        bool threads = true;
+    };
+    // Pieces are rounded down to whole 64-byte blocks (one at least).
+    void setLoadOptions(const LoadOptions &options);
+    const LoadOptions &loadOptions() const;
 
     // Progress of a long open: bytes indexed and the bytes there are; false cancels the open.
     using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-    // The same text as readFileImage, decodeLogStream and loadFromImage give, with their
-    // errors, but the file stays open and on disk: one streaming pass builds the index.
-    // Throws OpenCancelled when progress says so (nothing changes then).
+    // Loads the file's text: 16-bit text (by the sniff) narrowed to its low bytes from where its
+    // text starts, every break made CR LF. The file stays open and on disk: one streaming pass
+    // builds the index. Throws FileOpenError, ReadError, OutOfMemoryError, CapacityError when
+    // the text is longer than the capacity, OpenCancelled when progress says so (nothing changes
+    // then). Calls the change handler once when the text changed.
     // indexed, when given, is called as the index grows with the text so far: whole lines, each
     // time the text of the call before with more at its end. Reading that text there costs no
     // second read of the file: the bytes just indexed are still at hand. What it throws ends
     // the load.
     using Indexed = std::function<void(const LogLines &sofar)>;
-    void loadFromFile(const std::string &path, std::uint64_t capacity = Unlimited, const Progress &progress = {},
-                      const Indexed &indexed = {});
+    void loadFromFile(const std::string &path, const Progress &progress = {}, const Indexed &indexed = {});
     // Follows the file the text was loaded from, through the descriptor it holds. A look where
     // that file's size and modification time are as before costs a stat of it and of the path.
     // Where they changed, the first and the last bytes indexed (up to 4 KiB each; for 16-bit
@@ -57,12 +68,14 @@ public:
     //   (its last line, with or without a break, is finished).
     // Gone: the path names nothing and the held file has nothing more, or was rewritten (the
     //   text stays). A deleted log that is still written to gives Grew again.
-    // Text from an image is always Same. Throws what loading throws, CapacityError when the text
-    // would grow past capacity; the text is then as it was. Calls no change handler. progress is
+    // A text never loaded is always Same. Throws what loading throws, CapacityError when the text
+    // would grow past the capacity; the text is then as it was. Calls no change handler. progress is
     // told of a long catch-up as a load's is; false cancels it (OpenCancelled, the text as it was).
     enum class Growth { Same, Grew, Replaced, Gone };
-    Growth extend(std::uint64_t capacity = Unlimited, const Progress &progress = {});
-    // Takes other's text (the change handler stays this one's); other is empty afterwards.
+    Growth extend(const Progress &progress = {});
+    // Takes other's text (the change handler and the load options stay this one's); other is
+    // empty afterwards. Throws CapacityError when it is longer than this one's capacity (nothing
+    // changes then).
     // sameText: the caller knows it is this one's text again (read anew), so no change.
     void take(LogLines &other, bool sameText = false);
 
@@ -117,7 +130,7 @@ public:
 
     // A read found the file shorter than when it was indexed: it changed on disk.
     bool truncated() const;
-    // The file as it was when loaded (empty for text from an image).
+    // The file as it was when loaded (empty before a load).
     const FileIdentity &identity() const;
     // A 16-bit log's text: each character is the low byte of a 16-bit unit of the file.
     bool sixteenBit() const;
@@ -129,11 +142,5 @@ public:
 private:
     Impl *d;
 };
-
-#ifdef ZARV_SMALL_LOAD_PIECES
-// The fuzz build only: whether loads and long scans of a file use their second thread. A share
-// of the inputs does; for the rest, starting threads would cost more than all else they do.
-extern bool fuzzThreads;
-#endif
 
 } // namespace zarv

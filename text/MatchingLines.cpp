@@ -126,11 +126,7 @@ std::int64_t nowNs()
 
 } // namespace
 
-#ifdef ZARV_SMALL_LOAD_PIECES
-std::size_t matchingLinesPieceLimit = 256;
-#else
 std::size_t matchingLinesPieceLimit = std::size_t(64) << 20;
-#endif
 
 MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, CompiledQuery query, std::int64_t fromLine,
                                          std::int64_t toLine, int threads, Notify notify)

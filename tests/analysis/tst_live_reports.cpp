@@ -313,7 +313,7 @@ void LiveReportsTest::reportWhileIndexing()
     CheaterPass cheaterPass;
     LogLines lines;
     int calls = 0;
-    lines.loadFromFile(path.toStdString(), LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+    lines.loadFromFile(path.toStdString(), {}, [&](const LogLines &sofar) {
         ++calls;
         playerPass.update(sofar);
         cheaterPass.update(sofar, [&](const CheaterRow &r) { cheaterRows << cheaterCells(r); });

@@ -2,7 +2,7 @@
 // Shared by the fuzz targets: bytes -> loaded log lines, the way the viewer loads a file,
 // and a hard stop when an invariant breaks.
 
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LogLines.h"
 
 #include <cstdio>
@@ -24,6 +24,17 @@
         }                                                                       \
     } while (0)
 
+// Loads in pieces of a few bytes, so that short inputs take the path of large logs; threads: the
+// loads and long scans of a file use their second thread (starting it costs more than all else
+// a short input does).
+inline zarv::LogLines::LoadOptions smallPieces(bool threads)
+{
+    zarv::LogLines::LoadOptions options;
+    options.loadPiece = options.markPiece = 256;
+    options.threads = threads;
+    return options;
+}
+
 inline std::unique_ptr<zarv::FileImage> imageOf(const std::uint8_t *data, std::size_t size)
 {
     zarv::ByteBuffer bytes(size);
@@ -36,7 +47,7 @@ inline std::unique_ptr<zarv::FileImage> imageOf(const std::uint8_t *data, std::s
 inline void loadBytes(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size)
 {
     auto image = zarv::decodeLogStream(imageOf(data, size));
-    lines.loadFromImage(*image);
+    zarv::loadFromImage(lines, *image);
 }
 
 // One input in 32, chosen by its bytes (so that a found input does the same again), takes the
@@ -51,7 +62,7 @@ inline bool slowShare(const std::uint8_t *data, std::size_t size)
 }
 
 // Loads the bytes as the viewer opens a log, indexed called as the index grows. For a share of
-// the inputs from a file, in pieces on two threads (the fuzz build makes them a few bytes long);
+// the inputs from a file, in pieces of a few bytes on two threads;
 // for the rest in memory, indexed given the text's first lines at a few cut points, the same
 // contract without a thread or a file, so that most inputs run thousands a second.
 inline void loadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, std::size_t size,
@@ -70,15 +81,15 @@ inline void loadFileIndexing(zarv::LogLines &lines, const std::uint8_t *data, st
             FUZZ_CHECK(lines.read(0, text.data(), text.size()) == text.size());
             zarv::FileImage image(std::move(text));
             zarv::LogLines sofar;
-            sofar.loadFromImage(image);
+            zarv::loadFromImage(sofar, image);
             indexed(sofar);
         }
         return;
     }
     const int fd = ::memfd_create("log", 0);
     FUZZ_CHECK(fd >= 0);
-    zarv::fuzzThreads = true;
+    lines.setLoadOptions(smallPieces(true));
     FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
-    lines.loadFromFile("/proc/self/fd/" + std::to_string(fd), zarv::LogLines::Unlimited, {}, indexed);
+    lines.loadFromFile("/proc/self/fd/" + std::to_string(fd), {}, indexed);
     ::close(fd);
 }

@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string source(reinterpret_cast<const char *>(data + 1), fileBytes);
     Input steps{data + 1 + fileBytes, size - 1 - fileBytes};
 
-    zarv::fuzzThreads = slowShare(data, size);
     const int fd = ::memfd_create("log", 0);
     if (fd < 0)
         return 0;
@@ -88,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     zarv::LogLines lines;
+    lines.setLoadOptions(smallPieces(slowShare(data, size)));
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     lines.loadFromFile(path);
     std::string expected = textOfFile(source);

@@ -15,9 +15,11 @@ std::string decoded(const std::uint8_t *data, std::size_t size)
     std::string bytes(reinterpret_cast<const char *>(data), size);
     if (size < 4 || bytes[3] != 0)
         return bytes;
-    std::string narrow(size / 2, '\0');
+    // A 16-bit log's byte-order mark is no text.
+    const std::size_t from = bytes[0] == '\xFF' && bytes[1] == '\xFE' ? 2 : 0;
+    std::string narrow((size - from) / 2, '\0');
     for (std::size_t k = 0; k < narrow.size(); ++k)
-        narrow[k] = bytes[2 * k];
+        narrow[k] = bytes[from + 2 * k];
     return narrow;
 }
 

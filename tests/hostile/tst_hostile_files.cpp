@@ -9,7 +9,7 @@
 #include "ui/frame/Application.h"
 #include "ui/frame/FileList.h"
 #include "text/Errors.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/FolderBrowser.h"

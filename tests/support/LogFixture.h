@@ -4,7 +4,7 @@
 #include "tests/support/LiteralReports.h"
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LogLines.h"
 
 #include <QStringList>
@@ -12,15 +12,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-inline void loadText(zarv::LogLines &lines, std::string_view text)
-{
-    zarv::ByteBuffer bytes(text.size());
-    if (!text.empty())
-        std::memcpy(bytes.data(), text.data(), text.size());
-    zarv::FileImage image(std::move(bytes));
-    lines.loadFromImage(image);
-}
 
 inline std::string joinLines(const QStringList &lines)
 {

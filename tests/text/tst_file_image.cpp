@@ -4,6 +4,7 @@
 
 #include "tests/support/LinesText.h"
 #include "text/Errors.h"
+#include "tests/support/ImageLoad.h"
 #include "text/FileImage.h"
 #include "text/LogLines.h"
 
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(f.write(bytes), bytes.size());
         f.close();
         LogLines fromImage;
-        fromImage.loadFromImage(*decoded);
+        loadFromImage(fromImage, *decoded);
         LogLines fromFile;
         fromFile.loadFromFile(path.toStdString());
         QCOMPARE(textOf(fromFile), textOf(fromImage));

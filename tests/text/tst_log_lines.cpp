@@ -1,9 +1,9 @@
-// Loading a log: the 16-bit sniff, break normalisation and the line model, through the
-// same three steps the open sequence uses (read the file, decode, load).
+// Loading a log: the 16-bit sniff, break normalisation and the line model; the file loaded as
+// the open does it, against the file read whole, decoded and loaded in one piece.
 
 #include "tests/support/LinesText.h"
 #include "text/Errors.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LineIndex.h"
 #include "text/LogLines.h"
 
@@ -148,7 +148,7 @@ private slots:
         doc.setChangeHandler([&] { ++changes; });
         const std::string path = writeFile(file).toStdString();
         auto image = decodeLogStream(readFileImage(path));
-        doc.loadFromImage(*image);
+        loadFromImage(doc, *image);
         LogLines fromFile;
         fromFile.loadFromFile(path);
         QCOMPARE(bytes(textOf(fromFile)), text);
@@ -191,7 +191,7 @@ private slots:
 
         LogLines doc;
         auto image = decodeLogStream(imageOf(file));
-        doc.loadFromImage(*image);
+        loadFromImage(doc, *image);
         QCOMPARE(textOf(doc).size(), static_cast<std::size_t>(expected.size()));
         QVERIFY(bytes(textOf(doc)) == expected);
         QCOMPARE(doc.count(), lines.size());
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(doc.longestLine(), 0u);
 
         auto image = imageOf("ab\ncdef\r\n\r\n");
-        doc.loadFromImage(*image); // "ab\r\ncdef\r\n\r\n"
+        loadFromImage(doc, *image); // "ab\r\ncdef\r\n\r\n"
         QCOMPARE(doc.count(), 3);
         QCOMPARE(doc.lineStart(0), 0u);
         QCOMPARE(doc.lineStart(1), 4u);
@@ -235,13 +235,13 @@ private slots:
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
         auto first = imageOf("one\ntwo");
-        doc.loadFromImage(*first);
+        loadFromImage(doc, *first);
         QCOMPARE(changes, 1);
         auto same = imageOf("one\r\ntwo");
-        doc.loadFromImage(*same);
+        loadFromImage(doc, *same);
         QCOMPARE(changes, 1);
         auto other = imageOf("one\r\nthree");
-        doc.loadFromImage(*other);
+        loadFromImage(doc, *other);
         QCOMPARE(changes, 2);
         QCOMPARE(bytes(doc.line(1)), QByteArray("three"));
     }
@@ -251,7 +251,7 @@ private slots:
         LogLines doc;
         auto image = imageOf("skip\nkeep\nthis");
         image->setPosition(5);
-        doc.loadFromImage(*image);
+        loadFromImage(doc, *image);
         QCOMPARE(bytes(textOf(doc)), QByteArray("keep\r\nthis"));
     }
 
@@ -270,13 +270,14 @@ private slots:
 
         LogLines doc;
         auto before = imageOf("before\r\n");
-        doc.loadFromImage(*before);
+        loadFromImage(doc, *before);
         int changes = 0;
         doc.setChangeHandler([&] { ++changes; });
 
         auto image = imageOf(file);
+        doc.setLoadOptions({.capacity = capacity});
         try {
-            doc.loadFromImage(*image, capacity);
+            loadFromImage(doc, *image);
             QFAIL("no CapacityError");
         } catch (const CapacityError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Text überschreitet Memo-Kapazität"));
@@ -287,7 +288,8 @@ private slots:
 
         // Exactly at capacity fits.
         auto fits = imageOf(file);
-        doc.loadFromImage(*fits, capacity + 1);
+        doc.setLoadOptions({.capacity = capacity + 1});
+        loadFromImage(doc, *fits);
         QCOMPARE(changes, 1);
     }
 
@@ -331,12 +333,12 @@ private slots:
         const std::string path = writeFile(file).toStdString();
         LogLines expected;
         auto image = decodeLogStream(readFileImage(path));
-        expected.loadFromImage(*image);
+        loadFromImage(expected, *image);
         const std::string whole = textOf(expected);
         LogLines doc;
         int calls = 0;
         std::uint64_t before = 0;
-        doc.loadFromFile(path, LogLines::Unlimited, {}, [&](const LogLines &sofar) {
+        doc.loadFromFile(path, {}, [&](const LogLines &sofar) {
             ++calls;
             QVERIFY(sofar.size() >= before);
             before = sofar.size();
@@ -558,7 +560,7 @@ private slots:
         doc.setChangeHandler([&] { ++changes; });
         const std::string big = writeFile(QByteArray((qsizetype(9) << 20), 'q')).toStdString();
         std::uint64_t seen = 0;
-        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.loadFromFile(big, LogLines::Unlimited, [&](std::uint64_t done, std::uint64_t total) {
+        QVERIFY_THROWS_EXCEPTION(OpenCancelled, doc.loadFromFile(big, [&](std::uint64_t done, std::uint64_t total) {
             seen = done;
             return done < total / 2;
         }));
@@ -578,7 +580,7 @@ private slots:
             content += "a line of the log\r\n";
         const QString big = writeFile(content);
         int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(ReadError, doc.loadFromFile(big.toStdString(), LogLines::Unlimited,
+        QVERIFY_THROWS_EXCEPTION(ReadError, doc.loadFromFile(big.toStdString(),
             [&](std::uint64_t, std::uint64_t) {
                 if (calls++ == 0)
                     QFile::resize(big, qint64(1) << 20);
@@ -670,24 +672,25 @@ private slots:
         anew.close();
         QCOMPARE(doc.extend(), LogLines::Growth::Replaced);
 
-        doc.loadFromFile(p, 10);
+        doc.setLoadOptions({.capacity = 10});
+        doc.loadFromFile(p);
         QVERIFY(anew.open(QIODevice::Append) && anew.write("more\r\nlines\r\n") == 13);
         anew.close();
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend(10));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend());
         QCOMPARE(bytes(textOf(doc)), QByteArray("new\r\n"));
+        doc.setLoadOptions({});
         QCOMPARE(doc.extend(), LogLines::Growth::Grew);
         QCOMPARE(doc.count(), 3);
         // Lone breaks take the text past the capacity although the file stays below it.
         const QString breaks = writeFile("xyz\n");
-        doc.loadFromFile(breaks.toStdString(), 100);
+        doc.setLoadOptions({.capacity = 100});
+        doc.loadFromFile(breaks.toStdString());
         rewrite(breaks, "xyz" + QByteArray(71, '\n'));
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend(100));
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.extend());
         QCOMPARE(bytes(textOf(doc)), QByteArray("xyz\r\n"));
 
-        LogLines fromImage;
-        auto image = imageOf("image\r\n");
-        fromImage.loadFromImage(*image);
-        QCOMPARE(fromImage.extend(), LogLines::Growth::Same);
+        LogLines never;
+        QCOMPARE(never.extend(), LogLines::Growth::Same);
     }
 
     // A log changed between two looks other than by growing: what was indexed is checked
@@ -810,8 +813,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.loadFromFile(dir.filePath("missing.log").toStdString()));
         QVERIFY_THROWS_EXCEPTION(FileOpenError, doc.loadFromFile(dir.path().toStdString()));
         const std::string big = writeFile(QByteArray((qsizetype(4) << 20) + 100, 'z')).toStdString();
-        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.loadFromFile(big, 1000));
+        doc.setLoadOptions({.capacity = 1000});
+        QVERIFY_THROWS_EXCEPTION(CapacityError, doc.loadFromFile(big));
         QCOMPARE(changes, 0);
+        doc.setLoadOptions({});
         doc.loadFromFile(big);
         QCOMPARE(changes, 1);
         QCOMPARE(doc.count(), 1);

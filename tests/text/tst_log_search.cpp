@@ -2,7 +2,7 @@
 // over a string and streamed in pieces over a log's lines.
 #include "tests/support/SlowSearch.h"
 #include "text/ByteFinder.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "text/LogLines.h"
 #include "text/LogSearch.h"
 
@@ -38,11 +38,7 @@ qint64 found(const std::optional<std::uint64_t> &r) { return r ? qint64(*r) : -1
 // The text as a log's lines; it must already be all CR LF, so that the lines' text is it.
 void load(zarv::LogLines &lines, std::string_view text)
 {
-    zarv::ByteBuffer bytes(text.size());
-    if (!text.empty())
-        std::memcpy(bytes.data(), text.data(), text.size());
-    zarv::FileImage image(std::move(bytes));
-    lines.loadFromImage(image);
+    zarv::loadText(lines, text);
 }
 
 // Piece sizes that put the pieces' borders everywhere in a short text, and the real one.

@@ -311,8 +311,7 @@ LogViewer *FileCommands::openFile(const QString &path)
     {
         OpenProgress progress(statusLine_, shownPath(QFileInfo(path).fileName()));
         try {
-            loaded.loadFromFile(localPath(path), zarv::LogLines::Unlimited,
-                                progress.callback());
+            loaded.loadFromFile(localPath(path), progress.callback());
         } catch (const zarv::OpenCancelled &) {
             return nullptr;
         }

@@ -70,12 +70,8 @@ LogTextView::~LogTextView()
 zarv::LogLines &LogTextView::lines() { return d->lines; }
 const zarv::LogLines &LogTextView::lines() const { return d->lines; }
 
-void LogTextView::loadFromImage(zarv::FileImage &image) { d->lines.loadFromImage(image, d->capacity); }
-
 void LogTextView::takeLines(zarv::LogLines &loaded)
 {
-    if (loaded.size() > d->capacity)
-        throw zarv::CapacityError();
     d->lines.take(loaded);
     // Read from the file just now: whatever was marked was about the text before.
     d->markedChanged = false;
@@ -91,9 +87,6 @@ void LogTextView::markChangedOnDisk()
 }
 
 bool LogTextView::changedOnDisk() const { return d->markedChanged || d->lines.truncated(); }
-
-std::uint64_t LogTextView::capacity() const { return d->capacity; }
-void LogTextView::setCapacity(std::uint64_t capacity) { d->capacity = capacity; }
 
 void LogTextView::resizeEvent(QResizeEvent *event)
 {

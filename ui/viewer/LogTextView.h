@@ -16,18 +16,13 @@ class QMimeData;
 class LogTextView : public QAbstractScrollArea, public TextCommandTarget {
     Q_OBJECT
 public:
-    // The most text the view holds; LoadFromImage beyond it gives CapacityError.
-    static constexpr std::uint64_t DefaultCapacity = zarv::LogLines::Unlimited;
-
     explicit LogTextView(QWidget *parent = nullptr);
     ~LogTextView() override;
 
     zarv::LogLines &lines();
     const zarv::LogLines &lines() const;
-    // Loads the text (LogLines::LoadFromImage with capacity()); caret and selection go to 0;
-    // emits changed() when the text changed (an empty text into the empty view is no change).
-    void loadFromImage(zarv::FileImage &image);
-    // Takes a text loaded elsewhere (LogLines::Take), under the same capacity rule.
+    // Takes a text loaded elsewhere (LogLines::Take); caret and selection go to 0; emits
+    // changed() when the text changed (an empty text into the empty view is no change).
     void takeLines(zarv::LogLines &loaded);
     // After lines().extend() added text past oldSize: ranges and widths follow it; the caret,
     // the selection and the view stay, but a caret at the end with nothing selected moves to
@@ -38,8 +33,6 @@ public:
     void markChangedOnDisk();
     // Marked so, or a read found the file shorter than when it was opened.
     bool changedOnDisk() const;
-    std::uint64_t capacity() const;
-    void setCapacity(std::uint64_t capacity);  // tests
     // Scroll bar ranges are int: beyond this many steps a bar shows a scaled position.
     static constexpr int DefaultScrollBarLimit = 1 << 30;
     void setScrollBarLimit(int limit);  // tests

@@ -148,7 +148,6 @@ using namespace LogTextViewParts;
 struct LogTextView::Impl {
     LogTextView *q;
     zarv::LogLines lines;
-    std::uint64_t capacity = DefaultCapacity;
     std::uint64_t anchor = 0;
     std::uint64_t caret = 0;
     std::int64_t desiredX = -1;  // kept across up / down moves

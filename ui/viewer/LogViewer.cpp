@@ -229,7 +229,7 @@ void LogViewer::checkFile()
     const std::uint64_t oldSize = lines.size();
     zarv::LogLines::Growth growth;
     try {
-        growth = lines.extend(textView_->capacity());
+        growth = lines.extend();
     } catch (...) {
         // Shown once by the caller's guard; the text stays as it was.
         setFollowing(false);
@@ -273,7 +273,7 @@ void LogViewer::reload()
     const bool tail = textView_->caretPos() == old.size() && textView_->selLength() == 0;
     zarv::LogLines fresh;
     try {
-        fresh.loadFromFile(localPath(filePath_), textView_->capacity());
+        fresh.loadFromFile(localPath(filePath_));
         textView_->takeLines(fresh);
     } catch (...) {
         setFollowing(false);

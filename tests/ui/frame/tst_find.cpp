@@ -8,7 +8,7 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/common/ViewerStyle.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FindCommands.h"
 #include "ui/common/ErrorBox.h"
@@ -30,10 +30,9 @@ namespace {
 
 void loadText(LogTextView *view, const QByteArray &text)
 {
-    zarv::ByteBuffer bytes(static_cast<std::size_t>(text.size()));
-    std::memcpy(bytes.data(), text.constData(), static_cast<std::size_t>(text.size()));
-    zarv::FileImage image(std::move(bytes));
-    view->loadFromImage(image);
+    zarv::LogLines lines;
+    zarv::loadText(lines, {text.constData(), static_cast<std::size_t>(text.size())});
+    view->takeLines(lines);
 }
 
 // Answers every message box that comes up, remembering what it showed.

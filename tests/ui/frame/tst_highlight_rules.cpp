@@ -3,7 +3,7 @@
 // rule ready-made in the dialog that edits them, which will not take a pattern that does not compile.
 #include "tests/support/RowPixels.h"
 #include "analysis/CheaterReport.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 #include "ui/common/ViewerStyle.h"
 #include "ui/viewer/HighlightRulesDialog.h"
 #include "ui/frame/Session.h"
@@ -45,10 +45,9 @@ const char *const Lines[] = {"Kill Bob by Al CLIENT CHEAT WARNING", "Kill Bob by
 
 void load(LogTextView *view, const std::string &bytes)
 {
-    zarv::ByteBuffer buffer(bytes.size());
-    std::memcpy(buffer.data(), bytes.data(), bytes.size());
-    zarv::FileImage image(std::move(buffer));
-    view->loadFromImage(image);
+    zarv::LogLines lines;
+    zarv::loadText(lines, bytes);
+    view->takeLines(lines);
 }
 
 } // namespace

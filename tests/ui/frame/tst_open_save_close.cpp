@@ -413,7 +413,7 @@ private slots:
         // The view's capacity is set as the new viewer is activated, before its text comes.
         auto shrink = connect(f.main->childWindows(), &ChildWindows::activated, this, [](MdiChild *form) {
             if (auto *viewer = qobject_cast<LogViewer *>(form))
-                viewer->textView()->setCapacity(4);
+                viewer->textView()->lines().setLoadOptions({.capacity = 4});
         });
         const QString message = messageOf([&] { f.main->files()->openFile(f.path("big.log")); });
         disconnect(shrink);

@@ -4,7 +4,7 @@
 #include "ui/common/ViewerStyle.h"
 #include "ui/viewer/LogTextView.h"
 #include "text/Errors.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -29,17 +29,13 @@
 #include <memory>
 #include <string>
 
-using zarv::FileImage;
-
 namespace {
 
 void load(LogTextView &view, const std::string &bytes)
 {
-    zarv::ByteBuffer buffer(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(buffer.data(), bytes.data(), bytes.size());
-    FileImage image(std::move(buffer));
-    view.loadFromImage(image);
+    zarv::LogLines lines;
+    zarv::loadText(lines, bytes);
+    view.takeLines(lines);
 }
 
 std::string repeat(const std::string &piece, int times)
@@ -165,7 +161,7 @@ void TestLogTextView::changeIsSignalledOncePerNewText()
 void TestLogTextView::capacityRefusesLongerText()
 {
     LogTextView view;
-    view.setCapacity(5);
+    view.lines().setLoadOptions({.capacity = 5});
     QSignalSpy changed(&view, &LogTextView::changed);
     QVERIFY_THROWS_EXCEPTION(zarv::CapacityError, load(view, "0123456789"));
     QCOMPARE(changed.count(), 0);

@@ -5,7 +5,7 @@
 #include "ui/common/ElidedLabel.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
-#include "text/FileImage.h"
+#include "tests/support/ImageLoad.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,11 +24,9 @@ namespace {
 
 void load(LogTextView *view, const std::string &bytes)
 {
-    zarv::ByteBuffer buffer(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(buffer.data(), bytes.data(), bytes.size());
-    zarv::FileImage image(std::move(buffer));
-    view->loadFromImage(image);
+    zarv::LogLines lines;
+    zarv::loadText(lines, bytes);
+    view->takeLines(lines);
 }
 
 struct Viewer {
