@@ -2,6 +2,7 @@
 #include "cli/Messages.h"
 
 #include "analysis/ReportKind.h"
+#include "text/LogFollower.h"
 #include "text/LogLines.h"
 
 #include <algorithm>
@@ -69,7 +70,10 @@ int writeLines(std::string_view bytes)
 
 class Follower {
 public:
-    Follower(const Request &request, std::string path) : request_(request), path_(std::move(path)) {}
+    Follower(const Request &request, std::string path)
+        : request_(request), path_(std::move(path)), follower_(path_, {keepReading})
+    {
+    }
 
     int run()
     {
@@ -82,7 +86,6 @@ public:
 
         const std::string failure = failureOf([&] {
             load();
-            loaded_ = true;
             write(header());
             while (!StopFollowing && !broken_) {
                 if (!step() && !StopFollowing && readerGone())
@@ -117,7 +120,7 @@ private:
     {
         live_->reset();
         printed_ = 0;
-        lines_.loadFromFile(path_, keepReading, [&](const zarv::LogLines &sofar) { update(sofar); });
+        follower_.startOver(lines_, [&](const zarv::LogLines &sofar) { update(sofar); });
     }
 
     void update(const zarv::LogLines &lines)
@@ -135,14 +138,6 @@ private:
     // Returns false when there was nothing new (time for a nap).
     bool step()
     {
-        if (!loaded_) {
-            // Renamed away, or deleted: read once a file is there again.
-            if (!failureOf([&] { load(); }).empty())
-                return false;
-            loaded_ = true;
-            changed_ = true;
-            return true;
-        }
         // A text that did not change settles no row: a quiet log costs a look at the file.
         if (changed_) {
             update(lines_);
@@ -150,20 +145,26 @@ private:
                 return true;
         }
         changed_ = false;
-        switch (lines_.extend(keepReading)) {
-        case zarv::LogLines::Growth::Grew:
+        switch (follower_.look(lines_)) {
+        case zarv::LogFollower::Step::Grew:
             changed_ = true;
             return true;
-        case zarv::LogLines::Growth::Replaced:
+        case zarv::LogFollower::Step::Replaced:
             // The old file has ended: its rows not printed yet go out before the new file's.
             // The reports are up to its text already (every step prints before it looks).
             if (!print(true))
                 return true;
             writeMessage("zarv-report: " + path_ + " was replaced; reading it from the start");
-            loaded_ = false;
-            return step();
-        case zarv::LogLines::Growth::Same:
-        case zarv::LogLines::Growth::Gone:
+            [[fallthrough]];
+        case zarv::LogFollower::Step::StartOver:
+            // Renamed away, or not readable yet: read once a file is there again.
+            if (!failureOf([&] { load(); }).empty())
+                return false;
+            changed_ = true;
+            return true;
+        case zarv::LogFollower::Step::Same:
+        case zarv::LogFollower::Step::Gone:
+        case zarv::LogFollower::Step::Busy:
             break;
         }
         return false;
@@ -214,7 +215,7 @@ private:
     const Request request_;
     const std::string path_;
     zarv::LogLines lines_;
-    bool loaded_ = false;
+    zarv::LogFollower follower_;
     bool changed_ = true;  // the text changed since the rows were last printed
     const std::unique_ptr<zarv::LiveRows> live_ = request_.kind->newLive();
     std::size_t printed_ = 0;

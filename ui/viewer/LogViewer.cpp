@@ -190,13 +190,14 @@ void LogViewer::setFollowing(bool on)
         soon_ = new QTimer(this);
         soon_->setSingleShot(true);
         connect(soon_, &QTimer::timeout, this, guarded([this] { checkFile(); }));
-        toldGone_ = false;
+        follower_ = std::make_unique<zarv::LogFollower>(localPath(filePath_), zarv::LogFollower::Options{});
         checkFile();
     } else {
         delete watcher_;
         delete soon_;
         watcher_ = nullptr;
         soon_ = nullptr;
+        follower_.reset();
     }
     writeTextFacts();
     emit followingChanged(on);
@@ -216,33 +217,34 @@ void LogViewer::checkFile()
         writeTextFacts();
         return;
     }
-    // The text may not change under a search of it: the look waits for its end.
-    if (textView_->lines().leased()) {
-        checkSoon();
-        return;
-    }
-    lastCheck_ = QDateTime::currentMSecsSinceEpoch();
     // Watched again before the look, so that no write after it goes unnoticed.
     if (!watcher_->files().contains(filePath_))
         watcher_->addPath(filePath_);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     zarv::LogLines &lines = textView_->lines();
     const std::uint64_t oldSize = lines.size();
-    zarv::LogLines::Growth growth;
+    const bool wasGone = follower_->gone();
+    zarv::LogFollower::Step step;
     try {
-        growth = lines.extend();
+        step = follower_->look(lines);
     } catch (...) {
         // Shown once by the caller's guard; the text stays as it was.
         setFollowing(false);
         throw;
     }
-    switch (growth) {
-    case zarv::LogLines::Growth::Same:
+    using Step = zarv::LogFollower::Step;
+    if (step == Step::Busy) {
+        checkSoon();  // a search holds the text: the look waits for its end
         return;
-    case zarv::LogLines::Growth::Grew:
-        if (toldGone_) {
-            toldGone_ = false;
+    }
+    lastCheck_ = now;
+    switch (step) {
+    case Step::Same:
+    case Step::Busy:
+        return;
+    case Step::Grew:
+        if (wasGone)
             setFileNote(filePath_);
-        }
         textView_->textGrew(oldSize);
         writeCaretReadOut();
         textIsTheFile();
@@ -252,14 +254,12 @@ void LogViewer::checkFile()
         // A rotation right behind the write: the next look switches to the new file.
         checkSoon();
         return;
-    case zarv::LogLines::Growth::Gone:
-        if (!toldGone_) {
-            toldGone_ = true;
-            setFileNote(QStringLiteral("Deleted on disk; the text stays as it was: %1").arg(filePath_));
-            writeTextFacts();
-        }
+    case Step::Gone:
+        setFileNote(QStringLiteral("Deleted on disk; the text stays as it was: %1").arg(filePath_));
+        writeTextFacts();
         return;
-    case zarv::LogLines::Growth::Replaced:
+    case Step::Replaced:
+    case Step::StartOver:
         reload();
         return;
     }
@@ -267,13 +267,13 @@ void LogViewer::checkFile()
 
 void LogViewer::reload()
 {
-    // Extend took all the old file had: the reports take its last rows before the text switches.
+    // The look took all the old file had: the reports take its last rows before the text switches.
     emit textEnding();
     const zarv::LogLines &old = textView_->lines();
     const bool tail = textView_->caretPos() == old.size() && textView_->selLength() == 0;
     zarv::LogLines fresh;
     try {
-        fresh.loadFromFile(localPath(filePath_));
+        follower_->startOver(fresh);
         textView_->takeLines(fresh);
     } catch (...) {
         setFollowing(false);
@@ -281,7 +281,6 @@ void LogViewer::reload()
     }
     if (tail)
         textView_->setSelection(textView_->lines().size(), 0);
-    toldGone_ = false;
     // The marks were lines of the old file.
     if (!marks_.empty()) {
         marks_.clear();
@@ -404,6 +403,8 @@ void LogViewer::goToMark(std::int64_t line)
 void LogViewer::setFilePath(const QString &path)
 {
     filePath_ = path;
+    if (follower_)  // a rotation reads the file under its new name
+        follower_->setPath(localPath(path));
     setWindowTitle(shownPath(bareFileName(path)));
     setWindowFilePath(shownPath(path));
     setFileNote(path);
@@ -459,7 +460,7 @@ void LogViewer::textIsTheFile() { setFileOnDisk(textView_->lines().identity()); 
 LogViewer::DiskChange LogViewer::diskChange() const
 {
     if (following_)  // growth and rotations are read; only a deleted log stays behind
-        return toldGone_ ? DiskChange::Deleted : DiskChange::None;
+        return follower_ && follower_->gone() ? DiskChange::Deleted : DiskChange::None;
     if (textView_->changedOnDisk())
         return DiskChange::Changed;
     if (fileOnDisk_ == zarv::FileIdentity() || filePath_.isEmpty())

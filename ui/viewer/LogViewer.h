@@ -2,11 +2,13 @@
 // LogViewer: one opened log in a child window of the main frame.
 #include "ui/common/MdiChild.h"
 #include "text/FileImage.h"
+#include "text/LogFollower.h"
 
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -122,7 +124,7 @@ private:
     QLabel *diskNote_;
     zarv::FileIdentity fileOnDisk_;
     bool following_ = false;
-    bool toldGone_ = false;
+    std::unique_ptr<zarv::LogFollower> follower_;  // while following
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *poll_ = nullptr;  // for file systems that do not notify
     QTimer *soon_ = nullptr;  // bursts of notifications make one look at most every so often
