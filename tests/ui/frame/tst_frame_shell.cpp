@@ -1,6 +1,7 @@
 // The application error box, the About box, the frame's start-up layout, its status line and
 // the hints of menu items, and the zoom and font of the text views.
 
+#include "tests/support/OpenNow.h"
 #include "ui/frame/Application.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/FileCommands.h"
@@ -200,7 +201,7 @@ private slots:
         QString expected;
 
         if (where == "menu") {
-            main.files()->openFile(log.fileName());
+            openNow(main.files(), log.fileName());
             QTRY_VERIFY(main.saveAction()->isEnabled());
             auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
