@@ -316,8 +316,7 @@ private slots:
         const QPoint row = list->visualRect(list->model()->index(1, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-        f.idle();
-        QCOMPARE(errorBoxes, QStringList({openError(f.path("b.log")) + "."}));
+        QTRY_COMPARE(errorBoxes, QStringList({openError(f.path("b.log")) + "."}));
         QCOMPARE(f.main->childWindows()->count(), 0);
         QCOMPARE(f.tabs()->count(), 0);
         // The list is not read again behind the user's back.

@@ -29,7 +29,7 @@
 #include <optional>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -77,15 +77,20 @@ void needRoomForLogs(qsizetype logs)
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return;
-    // The lowest free descriptor: every one below it is taken.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe < 0) {
+    // Counted, not guessed from the lowest free one: the descriptors of a worker that came
+    // and went leave gaps below those of the open logs.
+    DIR *open = ::opendir("/proc/self/fd");
+    if (!open) {
         if (errno == EMFILE || errno == ENFILE)
             throw TooManyFilesError(logs);
         return;
     }
-    ::close(probe);
-    if (rlim_t(probe) + ReservedDescriptors >= limit.rlim_cur)
+    rlim_t used = 0;
+    while (const dirent *entry = ::readdir(open))
+        if (entry->d_name[0] != '.')
+            ++used;
+    ::closedir(open);
+    if (used + ReservedDescriptors >= limit.rlim_cur)
         throw TooManyFilesError(logs);
 }
 

@@ -231,7 +231,7 @@ private slots:
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
             expected = log.fileName();
         }
-        QCOMPARE(shown.size(), 1);
+        QTRY_COMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(expected), qPrintable(shown.first()));
         QVERIFY(shown.first().startsWith("ZARV Logfile Viewer|"));
         QCOMPARE(ZarvApplication::lastNetCatches(), lastNet);
