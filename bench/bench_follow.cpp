@@ -17,6 +17,7 @@
 // The file grows: run it on a copy (bench/follow.sh does). LF or CR LF logs, 8-bit.
 // Output is "name value" lines, for follow.sh.
 
+#include "tests/support/OpenNow.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
@@ -411,9 +412,10 @@ int main(int argc, char **argv)
     opening.start();
     LogViewer *viewer = nullptr;
     try {
-        main.files()->openFile(QString::fromLocal8Bit(o.path));
+        viewer = openNow(main.files(), QString::fromLocal8Bit(o.path));
         QApplication::processEvents();
-        viewer = main.files()->selectedViewer();
+        if (!viewer)
+            fail("no viewer was opened");
     } catch (const std::exception &error) {
         fail(error.what());
     }

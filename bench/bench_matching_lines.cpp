@@ -5,6 +5,7 @@
 //     frames, their median and their slowest paint in milliseconds;
 //   - the search's whole time, the lines listed, and the memory the list took (resident
 //     memory after the search less before it, per listed line).
+#include "tests/support/OpenNow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/MainWindow.h"
@@ -66,8 +67,7 @@ int main(int argc, char **argv)
     MainWindow main;
     main.resize(1200, 900);
     main.show();
-    main.files()->openFile(path);
-    auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
+    auto *viewer = openNow(main.files(), path);
     if (!viewer)
         return 1;
     viewer->showMaximized();

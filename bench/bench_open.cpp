@@ -55,23 +55,26 @@ int main(int argc, char **argv)
     main.show();
     QApplication::processEvents();
 
-    // The first paint of the new view comes from the event loop, after the open returns.
+    // The first paint of the new view comes from the event loop, once the worker indexed the log.
     QObject::connect(main.childWindows(), &ChildWindows::activated, &main, [&app](MdiChild *form) {
         if (auto *viewer = qobject_cast<LogViewer *>(form); viewer && !app.target)
             app.target = viewer->textView()->viewport();
     });
 
     app.clock.start();
-    try {
-        main.files()->openFile(path);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    if (!app.target) {
-        std::fprintf(stderr, "no viewer was opened\n");
-        return 1;
-    }
+    main.files()->openFile(path, [](LogViewer *viewer, std::exception_ptr failure) {
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "%s\n", error.what());
+            }
+        } else if (!viewer) {
+            std::fprintf(stderr, "no viewer was opened\n");
+        }
+        if (failure || !viewer)
+            QCoreApplication::exit(1);
+    });
     QTimer::singleShot(600000, &app, [] {
         std::fprintf(stderr, "no paint within 10 minutes\n");
         QCoreApplication::exit(1);

@@ -9,6 +9,7 @@
 //     export as csv.
 // Compare the first figure with `zarv-report` on the same file (bench/compare.sh, or time it).
 
+#include "tests/support/OpenNow.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
@@ -105,7 +106,8 @@ int main(int argc, char **argv)
     QElapsedTimer opening;
     opening.start();
     try {
-        main.files()->openFile(QString::fromLocal8Bit(argv[2]));
+        if (!openNow(main.files(), QString::fromLocal8Bit(argv[2])))
+            return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -131,7 +131,7 @@ class TestHostileFiles : public QObject {
     // Opening path fails with its open error and leaves the one viewer of a.log as it was.
     void expectOpenErrorLeavesNothing(const QString &path)
     {
-        QCOMPARE(messageOf([&] { f.main->files()->openFile(path); }), openError(path));
+        QCOMPARE(messageOf([&] { openNow(f.main->files(), path); }), openError(path));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(f.activeViewer()->filePath(), paths[opened - 1]);
         f.main->files()->closeActive();
         f.idle();
-        f.main->files()->openFile(paths[opened]);
+        openNow(f.main->files(), paths[opened]);
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), opened);
         QCOMPARE(f.activeViewer()->filePath(), paths[opened]);
@@ -256,7 +256,7 @@ private slots:
         const auto removeNames = qScopeGuard([&folder] { namesIn(folder, true); });
         QVERIFY(writeNamed(folder + '/' + name, "own\r\n"));
         QVERIFY(writeNamed(folder + "/lat\xef\xbf\xbdin.log", "other\r\n"));
-        f.main->files()->openFile(pathFromLocal(std::string_view(folder + '/' + name)));
+        openNow(f.main->files(), pathFromLocal(std::string_view(folder + '/' + name)));
 
         QTemporaryDir saved, copy;
         QCoreApplication::setOrganizationName(QStringLiteral("zarv"));
@@ -292,7 +292,7 @@ private slots:
             if (::seteuid(65534) != 0)
                 QSKIP("Running as root without the right to become another user: root reads every file.");
         }
-        const QString message = messageOf([&] { f.main->files()->openFile(path); });
+        const QString message = messageOf([&] { openNow(f.main->files(), path); });
         if (root)
             QVERIFY(::seteuid(0) == 0);
         QCOMPARE(message, openError(path));
@@ -316,8 +316,7 @@ private slots:
         const QPoint row = list->visualRect(list->model()->index(1, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-        f.idle();
-        QCOMPARE(errorBoxes, QStringList({openError(f.path("b.log")) + "."}));
+        QTRY_COMPARE(errorBoxes, QStringList({openError(f.path("b.log")) + "."}));
         QCOMPARE(f.main->childWindows()->count(), 0);
         QCOMPARE(f.tabs()->count(), 0);
         // The list is not read again behind the user's back.
@@ -334,7 +333,7 @@ private slots:
         if (!info.isReadable() || info.size() <= 64)
             QSKIP("No sysfs file that reports more bytes than it gives on this system.");
         QVERIFY(f.open("a.log"));
-        QCOMPARE(messageOf([&] { f.main->files()->openFile(path); }), QStringLiteral("Stream-Lesefehler"));
+        QCOMPARE(messageOf([&] { openNow(f.main->files(), path); }), QStringLiteral("Stream-Lesefehler"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -353,10 +352,10 @@ private slots:
         QCOMPARE(list->items().size(), 1);
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("bad\uFFFD.log"));
         list->setItemIndex(0);
-        const QString message = messageOf([&] { f.main->folderBrowser()->openSelectedListFile(); });
-        f.idle();
-        QCOMPARE(message, QString());
-        QCOMPARE(f.tabTexts(), QStringList({QStringLiteral("bad\uFFFD.log")}));
+        ErrorBoxRecorder boxes;
+        f.main->folderBrowser()->openSelectedListFile();
+        QTRY_COMPARE(f.tabTexts(), QStringList({QStringLiteral("bad\uFFFD.log")}));
+        QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("x\r\n"));
         QCOMPARE(list->items().size(), 1);
     }
@@ -507,7 +506,7 @@ private slots:
         const qint64 atOpen = QFileInfo(path).size();
         std::unique_ptr<zarv::FileImage> image;
         const QString message = messageOf([&] { image = zarv::readFileImage(QFile::encodeName(path).toStdString()); });
-        const QString openMessage = messageOf([&] { f.main->files()->openFile(path); });
+        const QString openMessage = messageOf([&] { openNow(f.main->files(), path); });
         stop = true;
         writer.join();
 

@@ -55,7 +55,7 @@ int runChild(int argc, char **argv)
 
     QString message;
     try {
-        main.files()->openFile(big);
+        openNow(main.files(), big);
     } catch (const std::exception &error) {
         message = ErrorBox::text(error);
     }
@@ -66,7 +66,7 @@ int runChild(int argc, char **argv)
 
     QString second;
     try {
-        main.files()->openFile(small);
+        openNow(main.files(), small);
     } catch (const std::exception &error) {
         second = ErrorBox::text(error);
     }

@@ -10,6 +10,7 @@
 #include "ui/viewer/LogViewer.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/OpenQueue.h"
+#include "tests/support/OpenNow.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ public:
         const QString file = path(name);
         if (!QFileInfo::exists(file) && !writeBytes(file, bytes))
             return nullptr;
-        main->files()->openFile(file);
+        openNow(main->files(), file);
         idle();
         return activeViewer();
     }

@@ -29,7 +29,7 @@
 #include <optional>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -77,15 +77,20 @@ void needRoomForLogs(qsizetype logs)
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return;
-    // The lowest free descriptor: every one below it is taken.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe < 0) {
+    // Counted, not guessed from the lowest free one: the descriptors of a worker that came
+    // and went leave gaps below those of the open logs.
+    DIR *open = ::opendir("/proc/self/fd");
+    if (!open) {
         if (errno == EMFILE || errno == ENFILE)
             throw TooManyFilesError(logs);
         return;
     }
-    ::close(probe);
-    if (rlim_t(probe) + ReservedDescriptors >= limit.rlim_cur)
+    rlim_t used = 0;
+    while (const dirent *entry = ::readdir(open))
+        if (entry->d_name[0] != '.')
+            ++used;
+    ::closedir(open);
+    if (used + ReservedDescriptors >= limit.rlim_cur)
         throw TooManyFilesError(logs);
 }
 
@@ -148,8 +153,14 @@ FileCommands::FileCommands(ChildWindows *children, FileTabStrip *tabs, QStatusBa
 {
     frame->setAcceptDrops(true);
     new FileDrops(frame, this);
-    queue_ = new OpenQueue([this](const QString &path) { return openFile(path); }, needRoomForLogs, statusLine,
-                           this);
+    queue_ = new OpenQueue([this](const QString &path, Opened done) { openFile(path, std::move(done)); },
+                           needRoomForLogs, statusLine, this);
+}
+
+FileCommands::~FileCommands()
+{
+    // Ends the worker before anything it would report to is gone.
+    delete loading_;
 }
 
 void FileCommands::track(LogViewer *viewer)
@@ -294,29 +305,67 @@ void FileCommands::saveAsWithDialog()
 
 // --- the open sequence --------------------------------------------------------------------
 
-LogViewer *FileCommands::openFile(const QString &path)
+void FileCommands::openFile(const QString &path, Opened done)
 {
-    // A viewer of that very file comes forward instead, whatever name it was opened by.
-    if (LogViewer *viewer = byKey_.value(fileKey(path)); viewer && !viewer->isClosed()) {
-        children_->show(viewer);
-        emit opened(path);
-        return viewer;
-    }
+    opens_.push_back({path, std::move(done)});
+    openNext();
+}
 
-    needRoomForLogs(1);
-    WaitCursor wait;
-    // Index before any window exists: a file that cannot be read, or an open cancelled with
-    // Esc, leaves nothing.
-    zarv::LogLines loaded;
-    {
-        OpenProgress progress(statusLine_, shownPath(QFileInfo(path).fileName()));
+void FileCommands::openNext()
+{
+    while (!loading_ && !opens_.empty()) {
+        const QString path = opens_.front().path;
+        LogViewer *forward = nullptr;
+        std::exception_ptr failure;
         try {
-            loaded.loadFromFile(localPath(path), progress.callback());
+            // A viewer of that very file comes forward instead, whatever name it was opened by.
+            if (LogViewer *viewer = byKey_.value(fileKey(path)); viewer && !viewer->isClosed()) {
+                children_->show(viewer);
+                emit opened(path);
+                forward = viewer;
+            } else {
+                needRoomForLogs(1);
+                // Indexed before any window exists: a file that cannot be read, or an open
+                // cancelled with Esc, leaves nothing.
+                waiting_ = std::make_unique<WaitCursor>();
+                loading_ = new OpenProgress(statusLine_, shownPath(QFileInfo(path).fileName()), localPath(path), this);
+                connect(loading_, &OpenProgress::finished, this, guarded([this] { finishOpen(); }));
+                return;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const OpenRequest request = std::move(opens_.front());
+        opens_.pop_front();
+        tell(request, forward, failure);
+    }
+}
+
+void FileCommands::finishOpen()
+{
+    OpenProgress *job = std::exchange(loading_, nullptr);
+    job->deleteLater();  // it is still sending the signal that brought us here
+    const OpenRequest request = std::move(opens_.front());
+    opens_.pop_front();
+    LogViewer *viewer = nullptr;
+    std::exception_ptr failure;
+    if (!job->cancelled()) {
+        try {
+            if (job->failure())
+                std::rethrow_exception(job->failure());
+            viewer = showLoaded(request.path, job->lines());
         } catch (const zarv::OpenCancelled &) {
-            return nullptr;
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
+    waiting_.reset();
+    tell(request, viewer, failure);
+    openNext();
+}
 
+LogViewer *FileCommands::showLoaded(const QString &path, zarv::LogLines &loaded)
+{
     auto *viewer = newViewer_();
     children_->add(viewer, LogViewer::designSize());
     viewer->setFilePath(path);
@@ -334,6 +383,14 @@ LogViewer *FileCommands::openFile(const QString &path)
     }
     emit opened(path);
     return viewer;
+}
+
+void FileCommands::tell(const OpenRequest &request, LogViewer *viewer, const std::exception_ptr &failure)
+{
+    if (request.done)
+        guard([&] { request.done(viewer, failure); });
+    else if (failure)
+        guard([&] { std::rethrow_exception(failure); });
 }
 
 void FileCommands::openFiles(const QStringList &paths) { queue_->add(paths, OpenQueue::Failure::Box); }

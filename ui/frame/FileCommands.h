@@ -11,16 +11,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace zarv {
+class LogLines;
+}
 
 class ChildWindows;
 class FileTabStrip;
 class LogViewer;
+class OpenProgress;
 class OpenQueue;
 class QFileDialog;
 class QStatusBar;
 class QWidget;
+class WaitCursor;
 
 class FileCommands : public QObject {
     Q_OBJECT
@@ -31,13 +40,19 @@ public:
     // it so that no dialog blocks them.
     using Chooser = std::function<std::optional<QString>(QFileDialog *dialog)>;
 
+    // How an open ended: the new viewer, or the one brought forward; null when it failed (with
+    // what failed) or was cancelled (with no failure).
+    using Opened = std::function<void(LogViewer *viewer, std::exception_ptr failure)>;
+
     // The frame is the parent of the dialogs and takes the dropped files.
     FileCommands(ChildWindows *children, FileTabStrip *tabs, QStatusBar *statusLine, ViewerFactory newViewer,
                  QWidget *frame);
+    ~FileCommands() override;
 
-    // The open sequence for a full path: the new viewer, or the one brought forward; null
-    // when the open was cancelled.
-    LogViewer *openFile(const QString &path);
+    // The open sequence for a full path. The log is indexed on a worker while the frame goes
+    // on; its viewer comes when the index is done. Opens asked for meanwhile wait their turn,
+    // in order. done hears how the open ended; without it a failure shows in the error box.
+    void openFile(const QString &path, Opened done = {});
     // The open sequence for each path in turn, between the frame's events and after any modal
     // window has closed; a failure shows its error box and the rest still open (files from the
     // command line, files dropped on the frame).
@@ -78,6 +93,14 @@ signals:
     void opened(const QString &path);
 
 private:
+    struct OpenRequest {
+        QString path;
+        Opened done;
+    };
+    void openNext();
+    void finishOpen();
+    LogViewer *showLoaded(const QString &path, zarv::LogLines &loaded);
+    static void tell(const OpenRequest &request, LogViewer *viewer, const std::exception_ptr &failure);
     std::optional<QString> choose(QFileDialog *dialog, QString &file, QString &filter);
     void remember(LogViewer *viewer, const zarv::FileIdentity &identity);
     void track(LogViewer *viewer);
@@ -98,4 +121,8 @@ private:
     QHash<QString, LogViewer *> byKey_;
     QHash<const QObject *, QString> keys_;
     OpenQueue *queue_;
+    // The open under way (front) and the ones waiting for it.
+    std::deque<OpenRequest> opens_;
+    OpenProgress *loading_ = nullptr;
+    std::unique_ptr<WaitCursor> waiting_;
 };

@@ -11,13 +11,14 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPromise>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,15 +133,6 @@ bool enterFolder(const QString &dir) { return ::chdir(localPath(dir).c_str()) ==
 
 } // namespace
 
-// What a pool thread hands back; shared, so that it outlives a list closed meanwhile.
-struct FileList::Reading {
-    QString directory, mask;
-    std::mutex lock;
-    QStringList names;
-    QString error;
-    bool done = false;
-};
-
 FileList::FileList(QWidget *parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("fileList"));
@@ -164,38 +156,38 @@ FileList::FileList(QWidget *parent) : QListView(parent)
             refreshTimer_.start();
     });
     connect(&refreshTimer_, &QTimer::timeout, this, guarded([this] { refreshInBackground(); }));
-    readingPoll_.setInterval(20);
-    connect(&readingPoll_, &QTimer::timeout, this, guarded([this] {
-        std::lock_guard<std::mutex> lock(reading_->lock);
-        if (!reading_->done)
-            return;
-        readingPoll_.stop();
-        const std::shared_ptr<Reading> done = std::move(reading_);
-        if (done->directory == directory_ && done->mask == mask_)
-            apply(done->names, done->error);
-        if (std::exchange(readAgain_, false))
-            refreshInBackground();
-    }));
+    connect(&reading_, &QFutureWatcherBase::finished, this, guarded([this] { applyReading(); }));
 }
 
 void FileList::refreshInBackground()
 {
-    if (reading_) {
+    if (readingNow_) {
         readAgain_ = true;
         return;
     }
-    reading_ = std::make_shared<Reading>();
-    reading_->directory = directory_;
-    reading_->mask = mask_;
-    QThreadPool::globalInstance()->start([reading = reading_] {
-        QString error;
-        QStringList names = readFileNames(reading->directory, reading->mask, &error);
-        std::lock_guard<std::mutex> lock(reading->lock);
-        reading->names = std::move(names);
-        reading->error = std::move(error);
-        reading->done = true;
+    readingNow_ = true;
+    // Shared with the pool thread: a list closed meanwhile only drops the result.
+    auto promise = std::make_shared<QPromise<Listing>>();
+    promise->start();
+    reading_.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, directory = directory_, mask = mask_] {
+        Listing listing{directory, mask, {}, {}};
+        listing.names = readFileNames(directory, mask, &listing.error);
+        promise->addResult(std::move(listing));
+        promise->finish();
     });
-    readingPoll_.start();
+}
+
+void FileList::applyReading()
+{
+    readingNow_ = false;
+    if (reading_.future().resultCount() > 0) {
+        const Listing listing = reading_.result();
+        if (listing.directory == directory_ && listing.mask == mask_)
+            apply(listing.names, listing.error);
+    }
+    if (std::exchange(readAgain_, false))
+        refreshInBackground();
 }
 
 QStringList FileList::items() const { return model_->stringList(); }

@@ -4,11 +4,10 @@
 // follows its folder as files appear, vanish or are renamed. Each name is kept as the bytes the
 // folder holds (LocalPath.h), so the path opened is the file listed, UTF-8 or not.
 
+#include <QFutureWatcher>
 #include <QListView>
 #include <QStringList>
 #include <QTimer>
-
-#include <memory>
 
 class QFileSystemWatcher;
 class QStringListModel;
@@ -77,12 +76,18 @@ private:
     // After a change: the folder is read on a pool thread (a folder of 100,000 logs takes a
     // few hundred milliseconds), and the list follows when the names are in.
     void refreshInBackground();
+    void applyReading();
     void apply(const QStringList &fresh, const QString &error);
     void setNote(const QString &error);
-    struct Reading;
-    std::shared_ptr<Reading> reading_;  // the read under way, if any
-    bool readAgain_ = false;            // a change came while it ran
-    QTimer readingPoll_;
+    // What a pool thread read of a folder.
+    struct Listing {
+        QString directory, mask;
+        QStringList names;
+        QString error;
+    };
+    QFutureWatcher<Listing> reading_;
+    bool readingNow_ = false;  // a read under way: its result is still to come
+    bool readAgain_ = false;   // a change came while it ran
 
     QStringListModel *model_;
     QFileSystemWatcher *watcher_ = nullptr;

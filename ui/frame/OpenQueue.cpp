@@ -106,7 +106,7 @@ void OpenQueue::stop()
 
 void OpenQueue::step()
 {
-    // A long open lets events through while it reads; its step goes on when it is done.
+    // The open under way goes on with the next one when it is done.
     if (busy_)
         return;
     if (requests_.empty()) {
@@ -121,6 +121,51 @@ void OpenQueue::step()
     requests_.pop_front();
     busy_ = true;
     openOne(request);
+}
+
+bool OpenQueue::run(Failure failure, const std::function<void()> &work)
+{
+    if (failure == Failure::Box)
+        return guard(work);
+    try {
+        work();
+        return true;
+    } catch (const std::exception &error) {
+        failures_.append(ErrorBox::text(error));
+        emit note(noteText(failures_));
+    } catch (...) {
+        ErrorBox::showCurrent();
+    }
+    return false;
+}
+
+void OpenQueue::openOne(const Request &request)
+{
+    // Past the limit every further open would fail too: one message for all of them.
+    const qsizetype logs = qsizetype(requests_.size()) + 1;
+    if (!run(request.failure, [&] { needRoom_(logs); })) {
+        requests_.clear();
+        next();
+        return;
+    }
+    open_(request.path, [this, request](LogViewer *viewer, std::exception_ptr failure) {
+        opened(request, viewer, failure);
+    });
+}
+
+void OpenQueue::opened(const Request &request, LogViewer *viewer, const std::exception_ptr &failure)
+{
+    if (failure)
+        run(request.failure, [&] { std::rethrow_exception(failure); });
+    else if (!viewer)
+        requests_.clear();  // Esc during a long open stops the rest too
+    else if (request.then)
+        guard([&] { request.then(viewer); });
+    next();
+}
+
+void OpenQueue::next()
+{
     busy_ = false;
     ++done_;
     if (requests_.empty()) {
@@ -129,41 +174,6 @@ void OpenQueue::step()
     }
     showProgress();
     timer_.start(0);
-}
-
-void OpenQueue::openOne(const Request &request)
-{
-    // A failure goes to its box, or into the note.
-    auto run = [&](auto &&work) {
-        if (request.failure == Failure::Box)
-            return guard(work);
-        try {
-            work();
-            return true;
-        } catch (const std::exception &error) {
-            failures_.append(ErrorBox::text(error));
-            emit note(noteText(failures_));
-        } catch (...) {
-            ErrorBox::showCurrent();
-        }
-        return false;
-    };
-    // Past the limit every further open would fail too: one message for all of them.
-    const qsizetype logs = qsizetype(requests_.size()) + 1;
-    if (!run([&] { needRoom_(logs); })) {
-        requests_.clear();
-        return;
-    }
-    LogViewer *viewer = nullptr;
-    if (!run([&] { viewer = open_(request.path); }))
-        return;
-    if (!viewer) {
-        // Esc during a long open stops the rest too.
-        requests_.clear();
-        return;
-    }
-    if (request.then)
-        guard([&] { request.then(viewer); });
 }
 
 void OpenQueue::showProgress()

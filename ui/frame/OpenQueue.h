@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <exception>
 #include <functional>
 
 class LogViewer;
@@ -22,8 +23,10 @@ class QStatusBar;
 class OpenQueue : public QObject {
     Q_OBJECT
 public:
-    // The open sequence for one log: its viewer, or null when the open was cancelled.
-    using Opener = std::function<LogViewer *(const QString &path)>;
+    // How the open of one log ended: its viewer, or null with what failed (no failure: cancelled).
+    using Opened = std::function<void(LogViewer *viewer, std::exception_ptr failure)>;
+    // Starts the open sequence for one log; opened hears how it ended.
+    using Opener = std::function<void(const QString &path, Opened opened)>;
     // Throws when the logs still to open would not find room.
     using RoomCheck = std::function<void(qsizetype logs)>;
     // What follows the open of one log, with its viewer.
@@ -68,6 +71,10 @@ private:
     void start();
     void step();
     void openOne(const Request &request);
+    void opened(const Request &request, LogViewer *viewer, const std::exception_ptr &failure);
+    void next();
+    // Runs work; a failure goes to its box, or into the note. False when it failed.
+    bool run(Failure failure, const std::function<void()> &work);
     void showProgress();
     void end();
 

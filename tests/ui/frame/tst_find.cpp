@@ -173,7 +173,7 @@ LogTextView *TestFind::openViewer(const QByteArray &text)
     const QString path = files.filePath(QStringLiteral("find.log"));
     if (!writeBytes(path, text))
         return nullptr;
-    main->files()->openFile(path);
+    openNow(main->files(), path);
     settle();
     auto *viewer = qobject_cast<LogViewer *>(main->childWindows()->active());
     return viewer ? viewer->textView() : nullptr;

@@ -382,7 +382,7 @@ void TestFolderBrowser::frameListFollowsTree()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     QCOMPARE(list->selectedPath(), home.path() + "/Desktop/Logs/day.zlg");
-    QCOMPARE(main.childWindows()->count(), 1);
+    QTRY_COMPARE(main.childWindows()->count(), 1);
     QCOMPARE(main.childWindows()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
 
     // Enter opens the selected entry as a double-click does; with none selected it does nothing.
@@ -394,7 +394,7 @@ void TestFolderBrowser::frameListFollowsTree()
     QCOMPARE(main.childWindows()->count(), 0);
     list->setItemIndex(0);
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(main.childWindows()->count(), 1);
+    QTRY_COMPARE(main.childWindows()->count(), 1);
     QCOMPARE(main.childWindows()->child(0)->windowTitle(), QStringLiteral("day.zlg"));
 }
 

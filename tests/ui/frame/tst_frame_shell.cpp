@@ -1,6 +1,7 @@
 // The application error box, the About box, the frame's start-up layout, its status line and
 // the hints of menu items, and the zoom and font of the text views.
 
+#include "tests/support/OpenNow.h"
 #include "ui/frame/Application.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/FileCommands.h"
@@ -200,7 +201,7 @@ private slots:
         QString expected;
 
         if (where == "menu") {
-            main.files()->openFile(log.fileName());
+            openNow(main.files(), log.fileName());
             QTRY_VERIFY(main.saveAction()->isEnabled());
             auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
@@ -230,7 +231,7 @@ private slots:
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
             expected = log.fileName();
         }
-        QCOMPARE(shown.size(), 1);
+        QTRY_COMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(expected), qPrintable(shown.first()));
         QVERIFY(shown.first().startsWith("ZARV Logfile Viewer|"));
         QCOMPARE(ZarvApplication::lastNetCatches(), lastNet);

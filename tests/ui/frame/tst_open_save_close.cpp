@@ -136,7 +136,7 @@ private slots:
         LogViewer *other = f.open("other.log");
         QVERIFY(first && other);
         QVERIFY(writeBytes(f.path("sub/server.log"), "second\r\n"));
-        f.main->files()->openFile(f.path("sub/server.log"));
+        openNow(f.main->files(), f.path("sub/server.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 3);
         LogViewer *second = f.activeViewer();
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(first->filePath(), f.path("server.log"));
 
         // Each name still finds its own viewer.
-        f.main->files()->openFile(f.path("server.log"));
+        openNow(f.main->files(), f.path("server.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 3);
         QCOMPARE(f.activeViewer(), first);
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(first && f.open("other.log"));
         QVERIFY(QFile::link(f.path("logs/server.log"), f.path("link.log")));
         QVERIFY(QFile::link(f.path("logs"), f.path("linked")));
-        f.main->files()->openFile(f.path(name));
+        openNow(f.main->files(), f.path(name));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 2);
         QCOMPARE(f.activeViewer(), first);
@@ -192,7 +192,7 @@ private slots:
         StandInResult *result = f.addResult("Players - a.log");
         QVERIFY(f.open("b.log"));
         QVERIFY(writeBytes(f.path("Players - a.log"), ThreeLines));
-        f.main->files()->openFile(f.path("Players - a.log"));
+        openNow(f.main->files(), f.path("Players - a.log"));
         f.idle();
         QVERIFY(f.main->childWindows()->active() != result);
         QCOMPARE(f.main->childWindows()->count(), 4);
@@ -207,7 +207,7 @@ private slots:
         auto seen = connect(f.main->childWindows(), &ChildWindows::activated, this, [&waiting] {
             waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        f.main->files()->openFile(f.path("a.log"));
+        openNow(f.main->files(), f.path("a.log"));
         disconnect(seen);
         QVERIFY(waiting);
         QVERIFY(!QApplication::overrideCursor());
@@ -378,27 +378,54 @@ private slots:
         QVERIFY(writeBytes(f.path("big.log"), QByteArray(qsizetype(9) << 20, 'x')));
         OpenProgress::setQuietTime(0);
         QString shown;
+        auto first = connect(f.main->statusLine(), &QStatusBar::messageChanged, this, [&](const QString &text) {
+            if (shown.isEmpty())
+                shown = text;
+        });
+        // Pressed before the open ends: it comes before the worker's word that it is done.
         QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        QTimer::singleShot(0, [&] { shown = f.main->statusLine()->currentMessage(); });
-        const QString message = messageOf([&] { f.main->files()->openFile(f.path("big.log")); });
+        LogViewer *viewer = nullptr;
+        const QString message = messageOf([&] { viewer = openNow(f.main->files(), f.path("big.log")); });
+        disconnect(first);
         OpenProgress::setQuietTime(500);
         QCOMPARE(message, QString());
-        QVERIFY(shown.startsWith(QStringLiteral("Opening big.log: ")));
+        QVERIFY(!viewer);
+        QVERIFY2(shown.startsWith(QStringLiteral("Opening big.log: ")), qPrintable(shown));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
         QCOMPARE(f.main->statusLine()->currentMessage(), QString());
         // Without Esc the same file opens.
-        f.main->files()->openFile(f.path("big.log"));
+        openNow(f.main->files(), f.path("big.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 2);
+    }
+
+    // The log is indexed on a worker: the open returns at once, the frame's events run on its
+    // own loop meanwhile, never inside the open, and the viewer comes when the index is done.
+    void anOpenRunsNoEventsInsideItself()
+    {
+        QVERIFY(writeBytes(f.path("big.log"), QByteArray(qsizetype(9) << 20, 'x')));
+        OpenProgress::setQuietTime(0);
+        auto ran = std::make_shared<bool>(false);
+        QTimer::singleShot(0, this, [ran] { *ran = true; });
+        auto opened = std::make_shared<bool>(false);
+        f.main->files()->openFile(f.path("big.log"), [opened](LogViewer *viewer, std::exception_ptr failure) {
+            *opened = viewer && !failure;
+        });
+        OpenProgress::setQuietTime(500);
+        QVERIFY(!*ran);
+        QCOMPARE(f.main->childWindows()->count(), 0);
+        QTRY_VERIFY(*opened);
+        QVERIFY(*ran);
+        QCOMPARE(f.tabTexts(), QStringList({"big.log"}));
     }
 
     void missingFileLeavesNothing()
     {
         QVERIFY(f.open("a.log"));
         const QString missing = f.path("missing.log");
-        QCOMPARE(messageOf([&] { f.main->files()->openFile(missing); }),
+        QCOMPARE(messageOf([&] { openNow(f.main->files(), missing); }),
                  openError(missing));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
@@ -415,7 +442,7 @@ private slots:
             if (auto *viewer = qobject_cast<LogViewer *>(form))
                 viewer->textView()->lines().setLoadOptions({.capacity = 4});
         });
-        const QString message = messageOf([&] { f.main->files()->openFile(f.path("big.log")); });
+        const QString message = messageOf([&] { openNow(f.main->files(), f.path("big.log")); });
         disconnect(shrink);
         QCOMPARE(message, QStringLiteral("Text überschreitet Memo-Kapazität"));
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
@@ -476,11 +503,11 @@ private slots:
         // The new name brings the viewer forward; the old one opens a second viewer.
         f.main->childWindows()->show(f.tabs()->viewer(0));
         f.idle();
-        f.main->files()->openFile(renamed);
+        openNow(f.main->files(), renamed);
         f.idle();
         QCOMPARE(f.activeViewer(), viewer);
         QCOMPARE(f.main->childWindows()->count(), 2);
-        f.main->files()->openFile(f.path("wide.log"));
+        openNow(f.main->files(), f.path("wide.log"));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 3);
         QCOMPARE(f.activeViewer()->windowTitle(), QStringLiteral("wide.log"));
@@ -867,10 +894,12 @@ private slots:
         QTimer::singleShot(0, [this] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            f.main->files()->openFile(f.path("c.log"));
-            QCOMPARE(f.main->files()->selectedViewer()->filePath(), f.path("c.log"));
             dialog->selectFile(f.path("b.zlg"));
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Another log opens while the dialog is up, and becomes the selected one.
+            f.main->files()->openFile(f.path("c.log"), [this, dialog](LogViewer *, std::exception_ptr) {
+                QCOMPARE(f.main->files()->selectedViewer()->filePath(), f.path("c.log"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
         });
         f.main->files()->saveAsWithDialog();
         f.idle();
@@ -885,8 +914,7 @@ private slots:
         QVERIFY(writeBytes(f.path("logs/server.log"), ThreeLines));
         answerDialog(f.path("logs/server.log"), "Logfiles (*.log)");
         f.main->files()->openWithDialog();
-        f.idle();
-        QVERIFY(f.activeViewer());
+        QTRY_VERIFY(f.activeViewer());
         QCOMPARE(f.activeViewer()->filePath(), f.path("logs/server.log"));
 
         std::unique_ptr<QFileDialog> again(f.main->files()->makeOpenDialog());
@@ -898,8 +926,9 @@ private slots:
     void openDialogAcceptsAMissingName()
     {
         answerDialog(f.path("nothing.log"));
-        QCOMPARE(messageOf([&] { f.main->files()->openWithDialog(); }),
-                 openError(f.path("nothing.log")));
+        ErrorBoxRecorder boxes;
+        f.main->files()->openWithDialog();
+        QTRY_COMPARE(boxes.texts, QStringList({openError(f.path("nothing.log")) + "."}));
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 0);
     }

@@ -721,7 +721,7 @@ private slots:
         QCOMPARE(openPaths(frame), QStringList());
 
         frame->recentLogsMenu()->actions().at(0)->trigger();
-        QCOMPARE(openPaths(frame), QStringList({a}));
+        QTRY_COMPARE(openPaths(frame), QStringList({a}));
         QCOMPARE(boxes.texts.size(), 1);
         delete frame;
     }

@@ -1,5 +1,6 @@
 // The result window and the two Extract commands, in a real main frame.
 #include "tests/support/LogFixture.h"
+#include "tests/support/OpenNow.h"
 
 #include "ui/reports/ReportWindow.h"
 #include "analysis/ReportKind.h"
@@ -110,7 +111,7 @@ class ResultWindowTest : public QObject {
         std::string text = "Server log opened\r\n";
         for (const QString &r : rows)
             text += cheaterBlock(r.split(u'|'));
-        main->files()->openFile(writeLog(QStringLiteral("cheaters.log"), text));
+        openNow(main->files(), writeLog(QStringLiteral("cheaters.log"), text));
         idle();
         main->reports()->extract(zarv::CheatersReport);
         idle();
@@ -358,7 +359,7 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QString, caption);
         QFETCH(QStringList, rows);
-        main->files()->openFile(writeLog(file, joinLines(log)));
+        openNow(main->files(), writeLog(file, joinLines(log)));
         idle();
         QVERIFY(main->documentCommandsEnabled());
         const int before = main->childWindows()->count();
@@ -396,7 +397,7 @@ private slots:
         QFETCH(bool, players);
         QFETCH(QStringList, log);
         QFETCH(QString, message);
-        main->files()->openFile(writeLog(QStringLiteral("empty.log"), joinLines(log)));
+        openNow(main->files(), writeLog(QStringLiteral("empty.log"), joinLines(log)));
         idle();
         const int before = main->childWindows()->count();
         players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
@@ -408,7 +409,7 @@ private slots:
 
     void twoRunsTwoWindows()
     {
-        main->files()->openFile(writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
+        openNow(main->files(), writeLog(QStringLiteral("twice.log"), manyPlayers(3)));
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         main->reports()->extract(zarv::PlayersReport);
@@ -442,7 +443,7 @@ private slots:
     {
         QFETCH(bool, players);
         QFETCH(int, entries);
-        main->files()->openFile(writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
+        openNow(main->files(), writeLog(QStringLiteral("many.log"), players ? manyPlayers(entries) : manyCheaters(entries)));
         idle();
         players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
@@ -470,7 +471,7 @@ private slots:
 
     void nothingIsEditable()
     {
-        main->files()->openFile(writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
+        openNow(main->files(), writeLog(QStringLiteral("edit.log"), manyPlayers(2)));
         idle();
         main->reports()->extract(zarv::PlayersReport);
         idle();
@@ -488,7 +489,7 @@ private slots:
 
     void selectionAndWheel()
     {
-        main->files()->openFile(writeLog(QStringLiteral("select.log"), manyPlayers(5)));
+        openNow(main->files(), writeLog(QStringLiteral("select.log"), manyPlayers(5)));
         idle();
         main->reports()->extract(zarv::PlayersReport);
         idle();
@@ -508,7 +509,7 @@ private slots:
 
     void columnsResizeInTheHeaderOnly()
     {
-        main->files()->openFile(writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
+        openNow(main->files(), writeLog(QStringLiteral("resize.log"), manyPlayers(5)));
         idle();
         main->reports()->extract(zarv::PlayersReport);
         idle();
@@ -588,7 +589,7 @@ private slots:
         const std::string next = players ? "y\r\n[Eve] Spawning ZARV\r\nEve @ 5\r\n"
                                          : "y\r\n" + cheaterBlock(QStringList{"New"} + cells);
         const QString path = writeLog(QStringLiteral("live.log"), old);
-        main->files()->openFile(path);
+        openNow(main->files(), path);
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(true);
@@ -659,7 +660,7 @@ private slots:
         QFETCH(bool, doubleClick);
         QFETCH(QString, filter);
         const QString path = QStringLiteral(ZARV_SAMPLES "/crowd.log");
-        main->files()->openFile(path);
+        openNow(main->files(), path);
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         QVERIFY(viewer);
@@ -706,7 +707,7 @@ private slots:
         const std::string first = players ? manyPlayers(6) : manyCheaters(3);
         const std::string more = players ? "[Late] Spawning ZARV\r\nLate @ 9\r\n" : manyCheaters(4).substr(19);
         const QString path = writeLog(QStringLiteral("grows.log"), first);
-        main->files()->openFile(path);
+        openNow(main->files(), path);
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(true);
@@ -769,7 +770,7 @@ private slots:
     void jumpAfterTheViewerClosed()
     {
         QFETCH(bool, following);
-        main->files()->openFile(writeLog(QStringLiteral("closed.log"), manyPlayers(4)));
+        openNow(main->files(), writeLog(QStringLiteral("closed.log"), manyPlayers(4)));
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(following);
@@ -949,7 +950,7 @@ private slots:
         const QString path = writeLog(QStringLiteral("livefilter.log"),
                                       "x\r\n" + cheaterBlock({"Old", "ip", "1", "0", "7", "speed hack"})
                                           + cheaterBlock({"Calm", "ip", "1", "0", "7", "none"}));
-        main->files()->openFile(path);
+        openNow(main->files(), path);
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(true);
@@ -982,7 +983,7 @@ private slots:
     void liveRowThatChangesIsFilteredAgain()
     {
         const QString path = writeLog(QStringLiteral("liverow.log"), "x\r\n[Bo] Spawning ZARV\r\n");
-        main->files()->openFile(path);
+        openNow(main->files(), path);
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->setFollowing(true);
@@ -1057,7 +1058,7 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(QList<int>, cells);
         QFETCH(QString, text);
-        main->files()->openFile(writeLog(QStringLiteral("copy.log"), joinLines(log)));
+        openNow(main->files(), writeLog(QStringLiteral("copy.log"), joinLines(log)));
         idle();
         players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
@@ -1137,7 +1138,7 @@ private slots:
     void copyStateFollowsFocus()
     {
         QFETCH(bool, viewerSelection);
-        main->files()->openFile(writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
+        openNow(main->files(), writeLog(QStringLiteral("focus.log"), manyCheaters(3)));
         idle();
         LogViewer *viewer = main->files()->selectedViewer();
         viewer->textView()->setFocus();
@@ -1234,7 +1235,7 @@ private slots:
         QCOMPARE(report.exitCode(), 0);
         const QByteArray expected = report.readAllStandardOutput();
 
-        main->files()->openFile(log);
+        openNow(main->files(), log);
         idle();
         players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
