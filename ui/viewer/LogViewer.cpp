@@ -233,11 +233,13 @@ void LogViewer::checkFile()
         throw;
     }
     using Step = zarv::LogFollower::Step;
+    lastCheck_ = now;
     if (step == Step::Busy) {
-        checkSoon();  // a search holds the text: the look waits for its end
+        // A search holds the text: look again a while later (not at once, which would spin the
+        // window thread until the search ends).
+        checkSoon();
         return;
     }
-    lastCheck_ = now;
     switch (step) {
     case Step::Same:
     case Step::Busy:
