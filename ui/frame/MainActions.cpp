@@ -19,6 +19,7 @@
 #include "ui/viewer/LogViewer.h"
 #include "analysis/ReportKind.h"
 
+#include <QActionEvent>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,35 @@ protected:
         option.state |= QStyle::State_Horizontal;
         style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &option, &p, this);
     }
+};
+
+// A tool button for a command that a menu item carries too: it runs the item's own action but
+// shows the button's hint, which differs from the item's (a QToolButton takes its action's
+// tooltip and status tip again at every change of the action, its state included).
+class CommandButton : public QToolButton {
+public:
+    CommandButton(QAction *action, QString hint, QWidget *parent) : QToolButton(parent), hint_(std::move(hint))
+    {
+        setDefaultAction(action);
+        showHint();
+    }
+
+protected:
+    void actionEvent(QActionEvent *event) override
+    {
+        QToolButton::actionEvent(event);
+        if (event->type() == QEvent::ActionChanged && event->action() == defaultAction())
+            showHint();
+    }
+
+private:
+    void showHint()
+    {
+        setToolTip(hintShort(hint_));
+        setStatusTip(hintLong(hint_));
+    }
+
+    QString hint_;
 };
 
 } // namespace
@@ -400,18 +431,18 @@ void MainWindow::buildMenu()
     connect(menuBar(), &QMenuBar::hovered, this, [this](QAction *menu) { showHelp(menu->statusTip()); });
 }
 
-QAction *MainWindow::addButton(const char *name, Picture picture, const QString &hint, bool enabled)
+QToolButton *MainWindow::addButton(const char *name, QAction *action, const QString &hint)
 {
-    auto *action = new QAction(Pictures::icon(picture), hintShort(hint), this);
-    action->setObjectName(QLatin1String(name));
-    setItemHint(action, hint);
-    action->setEnabled(enabled);
-    toolBar_->addAction(action);
-    if (QWidget *widget = toolBar_->widgetForAction(action)) {
-        widget->setObjectName(QLatin1String(name) + QLatin1String("Widget"));  // the action has the name
-        widget->setFixedSize(ButtonSize);
-    }
-    return action;
+    // Laid out as the tool bar lays out the buttons it makes itself.
+    auto *button = new CommandButton(action, hint, toolBar_);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(toolBar_->iconSize());
+    button->setToolButtonStyle(toolBar_->toolButtonStyle());
+    button->setFixedSize(ButtonSize);
+    toolBar_->addWidget(button)->setObjectName(QLatin1String(name) + QLatin1String("Place"));
+    return button;
 }
 
 void MainWindow::addSeparator(const char *name)
@@ -433,33 +464,35 @@ void MainWindow::buildToolBar()
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, toolBar_);
 
-    openButton_ = addButton("openButton", Picture::Open, QStringLiteral("Open|Open a file"), true);
-    connect(openButton_, &QAction::triggered, openAction_, &QAction::trigger);
-    saveButton_ = addButton("saveButton", Picture::Save, QStringLiteral("Save|Save current file"), false);
-    connect(saveButton_, &QAction::triggered, this, guarded([this] { files_->save(); }));
+    // A button runs its menu item's action, and so shares its state, its key and its check.
+    addButton("openButton", openAction_, QStringLiteral("Open|Open a file"));
+    addButton("saveButton", saveAction_, QStringLiteral("Save|Save current file"));
     addSeparator("saveGap");
-    copyButton_ = addButton("copyButton", Picture::Copy, QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"), false);
-    copyCommand_->bind(copyButton_);
+    // Copy's button is the one with a state of its own: the document commands' state, and Copy's
+    // besides, while the menu item has Copy's alone.
+    copyButtonAction_ = new QAction(Pictures::icon(Picture::Copy), QStringLiteral("Kopieren"), this);
+    copyButtonAction_->setObjectName(QStringLiteral("copyButtonAction"));
+    copyButtonAction_->setEnabled(false);
+    copyCommand_->bind(copyButtonAction_);
+    addButton("copyButton", copyButtonAction_,
+              QStringLiteral("Kopieren|Markiertes Objekt in die Zwischenablage kopieren"));
     addSeparator("copyGap");
-    selectAllButton_ = addButton("selectAllButton", Picture::SelectAll, QStringLiteral("Select All|Select All"), false);
-    selectAllCommand_->bind(selectAllButton_);
+    addButton("selectAllButton", selectAllAction_, QStringLiteral("Select All|Select All"));
     addSeparator("selectAllGap");
-    matchingLinesButton_ = addButton("matchingLinesButton", Picture::MatchingLines,
-                                     QStringLiteral("Show Matching Lines|List every line that matches a pattern (%1)")
-                                         .arg(keyText(matchingLinesCommand_->key())), false);
-    matchingLinesCommand_->bind(matchingLinesButton_);
-    extractPlayersButton_ = addButton("extractPlayersButton", Picture::Players, QStringLiteral("Extract players|Extract players"), false);
-    connect(extractPlayersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::PlayersReport); }));
-    extractCheatersButton_ = addButton("extractCheatersButton", Picture::Cheaters, QStringLiteral("Extract cheaters|Extract cheaters"), false);
-    connect(extractCheatersButton_, &QAction::triggered, this, guarded([this] { reports_->extract(zarv::CheatersReport); }));
+    addButton("matchingLinesButton", matchingLinesAction_,
+              QStringLiteral("Show Matching Lines|List every line that matches a pattern (%1)")
+                  .arg(keyText(matchingLinesCommand_->key())));
+    addButton("extractPlayersButton", extractPlayersAction_, QStringLiteral("Extract players|Extract players"));
+    addButton("extractCheatersButton", extractCheatersAction_, QStringLiteral("Extract cheaters|Extract cheaters"));
     addSeparator("followGap");
-    followButton_ = addButton("followButton", Picture::Follow, QStringLiteral("Follow|Show new lines as the log grows (F5)"), false);
-    followButton_->setCheckable(true);
-    connect(followButton_, &QAction::triggered, this, guarded([this] { toggleFollow(); }));
+    addButton("followButton", followAction_, QStringLiteral("Follow|Show new lines as the log grows (F5)"));
 }
 
-QToolButton *MainWindow::button(QAction *action) const
+QToolButton *MainWindow::button(const QAction *action) const
 {
-    return qobject_cast<QToolButton *>(toolBar_->widgetForAction(action));
+    for (auto *button : toolBar_->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (button->defaultAction() == action)
+            return button;
+    return nullptr;
 }
 

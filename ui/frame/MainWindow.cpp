@@ -152,8 +152,8 @@ MainWindow::~MainWindow()
 
 QList<QAction *> MainWindow::documentActions() const
 {
-    return {saveAction_, saveAsAction_, saveAllAction_, closeAction_, closeAllAction_, extractPlayersAction_,
-            extractCheatersAction_, saveButton_, copyButton_, extractPlayersButton_, extractCheatersButton_};
+    return {saveAction_,     saveAsAction_,         saveAllAction_,         closeAction_,
+            closeAllAction_, extractPlayersAction_, extractCheatersAction_, copyButtonAction_};
 }
 
 void MainWindow::setDocumentCommands(bool enabled)
@@ -163,7 +163,6 @@ void MainWindow::setDocumentCommands(bool enabled)
         control->setEnabled(enabled);
     // Follow goes with them, as a viewer's own state beside the document commands.
     followAction_->setEnabled(enabled);
-    followButton_->setEnabled(enabled);
     showFollowing();
 }
 
@@ -173,7 +172,6 @@ void MainWindow::showFollowing()
     const auto *viewer = documentState_ ? qobject_cast<LogViewer *>(children_->active()) : nullptr;
     const bool on = viewer && viewer->following();
     followAction_->setChecked(on);
-    followButton_->setChecked(on);
 }
 
 void MainWindow::toggleFollow()

@@ -82,8 +82,10 @@ public:
     void setAboutDialog(AboutDialog *dialog);
     AboutDialog *aboutDialog() const;
 
-    QToolButton *button(QAction *action) const;
-    // The eleven controls that share the document state.
+    // The tool button that runs an action.
+    QToolButton *button(const QAction *action) const;
+    // The actions of the eleven controls that share the document state: the Save and Extract
+    // buttons run their menu items' actions.
     QList<QAction *> documentActions() const;
     KeyDispatch *keyDispatch() const { return keys_; }
 
@@ -132,13 +134,7 @@ public:
     QAction *closeAction() const { return closeAction_; }
     QAction *closeAllAction() const { return closeAllAction_; }
     QAction *exitAction() const { return exitAction_; }
-    QAction *openButton() const { return openButton_; }
-    QAction *saveButton() const { return saveButton_; }
-    QAction *copyButton() const { return copyButton_; }
-    QAction *selectAllButton() const { return selectAllButton_; }
-    QAction *extractPlayersButton() const { return extractPlayersButton_; }
-    QAction *extractCheatersButton() const { return extractCheatersButton_; }
-    QAction *followButton() const { return followButton_; }
+    QAction *copyButton() const { return copyButtonAction_; }
     StandardCommand *openCommand() const { return openCommand_; }
     StandardCommand *saveAsCommand() const { return saveAsCommand_; }
     StandardCommand *cascadeCommand() const { return cascadeCommand_; }
@@ -151,7 +147,6 @@ public:
     QAction *goToLineAction() const { return goToLineAction_; }
     StandardCommand *goToLineCommand() const { return goToLineCommand_; }
     QAction *matchingLinesAction() const { return matchingLinesAction_; }
-    QAction *matchingLinesButton() const { return matchingLinesButton_; }
     StandardCommand *matchingLinesCommand() const { return matchingLinesCommand_; }
     QAction *toggleMarkAction() const { return toggleMarkAction_; }
     QAction *nextMarkAction() const { return nextMarkAction_; }
@@ -236,7 +231,7 @@ private:
     void fitFirstSize();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, Picture picture,
                      const QString &hint, bool enabled);
-    QAction *addButton(const char *name, Picture picture, const QString &hint, bool enabled);
+    QToolButton *addButton(const char *name, QAction *action, const QString &hint);
     void addSeparator(const char *name);
 
     QMdiArea *mdiArea_;
@@ -298,7 +293,6 @@ private:
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
     QAction *matchingLinesAction_;
-    QAction *matchingLinesButton_;
     StandardCommand *matchingLinesCommand_;
     QAction *toggleMarkAction_;
     QAction *nextMarkAction_;
@@ -329,13 +323,7 @@ private:
     QAction *closeAction_;
     QAction *closeAllAction_;
     QAction *exitAction_;
-    QAction *openButton_;
-    QAction *saveButton_;
-    QAction *copyButton_;
-    QAction *selectAllButton_;
-    QAction *extractPlayersButton_;
-    QAction *extractCheatersButton_;
-    QAction *followButton_;
+    QAction *copyButtonAction_;  // the Copy button's own, see buildToolBar
     StandardCommand *cascadeCommand_;
     StandardCommand *tileHorizontallyCommand_;
     StandardCommand *tileVerticallyCommand_;

@@ -85,8 +85,13 @@ private slots:
         for (QAction *control : main->documentActions())
             names << control->objectName();
         QCOMPARE(names, QStringList({"saveAction", "saveAsAction", "saveAllAction", "closeAction", "closeAllAction",
-                                     "extractPlayersAction", "extractCheatersAction", "saveButton", "copyButton",
-                                     "extractPlayersButton", "extractCheatersButton"}));
+                                     "extractPlayersAction", "extractCheatersAction", "copyButtonAction"}));
+        // Four tool buttons; three run their menu item's action, so share its state by being it.
+        QCOMPARE(main->button(main->saveAction())->objectName(), QStringLiteral("saveButton"));
+        QCOMPARE(main->button(main->extractPlayersAction())->objectName(), QStringLiteral("extractPlayersButton"));
+        QCOMPARE(main->button(main->extractCheatersAction())->objectName(), QStringLiteral("extractCheatersButton"));
+        QCOMPARE(main->button(main->copyButton())->objectName(), QStringLiteral("copyButton"));
+        QVERIFY(!main->button(main->copyAction()));
     }
 
     void documentCommandsOffAtStart()
@@ -321,14 +326,14 @@ private slots:
 
     void selectAllButtonFollowsSelectAll()
     {
-        QVERIFY(!main->selectAllButton()->isEnabled());
+        QVERIFY(!main->selectAllAction()->isEnabled());
         FakeViewer *a = addViewer("a");
-        QVERIFY(main->selectAllButton()->isEnabled());
-        main->selectAllButton()->trigger();
+        QVERIFY(main->button(main->selectAllAction())->isEnabled());
+        QTest::mouseClick(main->button(main->selectAllAction()), Qt::LeftButton);
         QCOMPARE(a->view->selectAlls, 1);
         a->view->text = false;
         idle();
-        QVERIFY(!main->selectAllButton()->isEnabled());
+        QVERIFY(!main->selectAllAction()->isEnabled());
         QVERIFY(!main->selectAllAction()->isEnabled());
     }
 

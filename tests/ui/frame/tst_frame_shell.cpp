@@ -44,6 +44,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QToolButton>
 #include <QtTest>
 
 #include <stdexcept>
@@ -564,12 +565,46 @@ private slots:
     void toolButtonHintsNameKeysAsMenusDo()
     {
         MainWindow main;
-        for (const QAction *button : main.toolBar()->actions()) {
+        for (const QToolButton *button : main.toolBar()->findChildren<QToolButton *>()) {
             QVERIFY2(!button->statusTip().contains(QLatin1String("Ctrl+")), qPrintable(button->statusTip()));
             QVERIFY2(!button->statusTip().contains(QLatin1String("Shift+")), qPrintable(button->statusTip()));
         }
-        QVERIFY2(main.matchingLinesButton()->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")),
-                 qPrintable(main.matchingLinesButton()->statusTip()));
+        const QToolButton *matching = main.button(main.matchingLinesAction());
+        QVERIFY2(matching->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")), qPrintable(matching->statusTip()));
+    }
+
+    // A button runs its menu item's action but keeps a hint of its own, also after the action's
+    // state changed.
+    void toolButtonsShowTheirOwnHints_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("status");
+        // clang-format off
+        QTest::newRow("open") << "openButton" << "Open" << "Open a file";
+        QTest::newRow("save") << "saveButton" << "Save" << "Save current file";
+        QTest::newRow("copy") << "copyButton" << "Kopieren" << "Markiertes Objekt in die Zwischenablage kopieren";
+        QTest::newRow("select all") << "selectAllButton" << "Select All" << "Select All";
+        QTest::newRow("matching lines") << "matchingLinesButton" << "Show Matching Lines"
+                                        << "List every line that matches a pattern (Strg+Umschalt+F)";
+        QTest::newRow("players") << "extractPlayersButton" << "Extract players" << "Extract players";
+        QTest::newRow("cheaters") << "extractCheatersButton" << "Extract cheaters" << "Extract cheaters";
+        QTest::newRow("follow") << "followButton" << "Follow" << "Show new lines as the log grows (F5)";
+        // clang-format on
+    }
+    void toolButtonsShowTheirOwnHints()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, tip);
+        QFETCH(QString, status);
+        MainWindow main;
+        auto *button = main.toolBar()->findChild<QToolButton *>(name);
+        QVERIFY(button);
+        for (const bool enabled : {true, false, true}) {
+            button->defaultAction()->setEnabled(enabled);
+            QCOMPARE(button->toolTip(), tip);
+            QCOMPARE(button->statusTip(), status);
+        }
     }
 
     // The font dialog opens on the face and size the text is drawn in, the usual one included.

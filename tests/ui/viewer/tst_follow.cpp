@@ -10,6 +10,7 @@
 #include "analysis/ReportKind.h"
 
 #include <QKeyEvent>
+#include <QToolButton>
 
 namespace {
 
@@ -342,14 +343,14 @@ private slots:
         f.main->followAction()->trigger();
         QVERIFY(first->following());
         QVERIFY(f.main->followAction()->isChecked());
-        QVERIFY(f.main->followButton()->isChecked());
+        QVERIFY(f.main->button(f.main->followAction())->isChecked());
         LogViewer *second = f.open(QStringLiteral("second.log"));
         QVERIFY(!second->following());
         QVERIFY(!f.main->followAction()->isChecked());
         QTest::keyClick(second->textView(), Qt::Key_F5);
         QVERIFY(second->following());
-        QVERIFY(f.main->followButton()->isChecked());
-        f.main->followButton()->trigger();
+        QVERIFY(f.main->followAction()->isChecked());
+        QTest::mouseClick(f.main->button(f.main->followAction()), Qt::LeftButton);
         QVERIFY(!second->following());
         QVERIFY(first->following());
         QVERIFY(!f.main->followAction()->isChecked());
