@@ -114,11 +114,14 @@ private slots:
         QTest::addColumn<QString>("copy");  // the message of a copy of all of it; none: no copy
         // 400 MB of zeros, twice the limit: the log stays on disk, so it opens all the same,
         // but a copy of it does not fit.
-        QTest::newRow("file bigger than the limit") << "sparse" << "" << 1 << "Zu wenig Arbeitsspeicher.";
+        QTest::newRow("file bigger than the limit") << "sparse"
+                                                    << "" << 1 << "Zu wenig Arbeitsspeicher.";
         // 100 MB of line feeds: the index of 100 million lines does not fit.
-        QTest::newRow("lines bigger than the limit") << "breaks" << "Zu wenig Arbeitsspeicher." << 0 << "";
+        QTest::newRow("lines bigger than the limit") << "breaks"
+                                                     << "Zu wenig Arbeitsspeicher." << 0 << "";
         // 120 MB of CR LF lines fit, though not twice over.
-        QTest::newRow("file that fits") << "fits" << "" << 1 << "";
+        QTest::newRow("file that fits") << "fits"
+                                        << "" << 1 << "";
     }
     void openTooBigForMemory()
     {

@@ -36,7 +36,7 @@ namespace {
 
 int quietMs = 500;                                      // shorter copies show nothing
 constexpr qint64 RefreshMs = 50;                        // the copy is the work, not the dialog
-constexpr std::uint64_t Slice = std::uint64_t(4) << 20; // text read between two looks at the token
+constexpr std::uint64_t Slice = std::uint64_t(4) << 20;  // text read between two looks at the token
 // Made at once on the window thread: it costs about what a paint reads.
 constexpr std::uint64_t InlineBytes = std::uint64_t(1) << 20;
 
@@ -216,21 +216,10 @@ public:
         filtering_ = true;
         lease_ = view->d->lines.lease(stop_);
         thread_ = QThread::create([this, &lines = view->d->lines, from, to] {
-            QElapsedTimer sinceNotice;
-            sinceNotice.start();
+            sinceNotice_.start();
             try {
-                complete_ = utf8Text(lines, from, to, [&](std::uint64_t done) {
-                    done_ = done;
-                    // One notice at a time: the window thread takes the latest figure when it comes.
-                    if (sinceNotice.elapsed() >= RefreshMs && !noticed_.exchange(true)) {
-                        sinceNotice.restart();
-                        QMetaObject::invokeMethod(this, guarded([this] {
-                            noticed_ = false;
-                            progressed();
-                        }), Qt::QueuedConnection);
-                    }
-                    return !stop_;
-                }, out_);
+                complete_ = utf8Text(
+                    lines, from, to, [this](std::uint64_t done) { return reached(done); }, out_);
             } catch (...) {
                 failure_ = std::current_exception();
             }
@@ -256,6 +245,18 @@ public:
     }
 
 private:
+    // On the worker, between two slices: false when the copy is to stop.
+    bool reached(std::uint64_t done)
+    {
+        done_ = done;
+        // One notice at a time: the window thread takes the latest figure when it comes.
+        if (sinceNotice_.elapsed() >= RefreshMs && !noticed_.exchange(true)) {
+            sinceNotice_.restart();
+            QMetaObject::invokeMethod(this, guarded([this] { progressed(); }), Qt::QueuedConnection);
+        }
+        return !stop_;
+    }
+
     void cancel()
     {
         cancelled_ = true;
@@ -266,6 +267,7 @@ private:
 
     void progressed()
     {
+        noticed_ = false;
         if (dialog_ && clock_.elapsed() - lastShown_ >= RefreshMs)
             show();
     }
@@ -340,7 +342,8 @@ private:
         }
         // A window hands its input on to one of its widgets, which is seen then; the dialog
         // takes its own input.
-        if (!watched->isWidgetType() || (dialog_ && (watched == dialog_ || dialog_->isAncestorOf(static_cast<QWidget *>(watched)))))
+        if (!watched->isWidgetType()
+            || (dialog_ && (watched == dialog_ || dialog_->isAncestorOf(static_cast<QWidget *>(watched)))))
             return false;
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             cancel();
@@ -363,6 +366,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> noticed_{false};
     std::atomic<std::uint64_t> done_{0};
+    QElapsedTimer sinceNotice_;  // the worker's own
     QByteArray out_;
     bool complete_ = false;
     std::exception_ptr failure_;
@@ -371,7 +375,10 @@ private:
 
 void LogTextView::setCopyQuietTime(int ms) { quietMs = ms; }
 
-bool LogTextView::copying() const { return d->copying; }
+bool LogTextView::copying() const
+{
+    return d->copying;
+}
 
 void LogTextView::copy()
 {
