@@ -34,7 +34,8 @@ qint64 addressSpaceInUse()
     return -1;
 }
 
-// The child: opens big, then small, under the limit, and prints what happened.
+// The child: opens big (and copies all of it, when asked), then small, under the limit, and
+// prints what happened.
 int runChild(int argc, char **argv)
 {
     if (argc < 4)
@@ -63,6 +64,23 @@ int runChild(int argc, char **argv)
     QCoreApplication::processEvents();
     std::printf("error: %s\n", message.toUtf8().constData());
     std::printf("windows after the big file: %d\n", main.childWindows()->count());
+    if (argc > 4) {
+        // Its whole text as UTF-8 does not fit: the memory message, though the worker makes it.
+        QString copied;
+        ErrorBox::setShow([&](const QString &, const QString &text) { copied = text; });
+        if (auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active())) {
+            viewer->textView()->selectAll();
+            try {
+                viewer->textView()->copy();
+            } catch (const std::exception &error) {
+                copied = ErrorBox::text(error);
+            }
+            while (viewer->textView()->copying())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ErrorBox::setShow({});
+        std::printf("copy: %s\n", copied.toUtf8().constData());
+    }
 
     QString second;
     try {
@@ -93,18 +111,24 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("windows");   // after the big file
-        // 400 MB of zeros, twice the limit: the log stays on disk, so it opens all the same.
-        QTest::newRow("file bigger than the limit") << "sparse" << "" << 1;
+        QTest::addColumn<QString>("copy");  // the message of a copy of all of it; none: no copy
+        // 400 MB of zeros, twice the limit: the log stays on disk, so it opens all the same,
+        // but a copy of it does not fit.
+        QTest::newRow("file bigger than the limit") << "sparse"
+                                                    << "" << 1 << "Zu wenig Arbeitsspeicher.";
         // 100 MB of line feeds: the index of 100 million lines does not fit.
-        QTest::newRow("lines bigger than the limit") << "breaks" << "Zu wenig Arbeitsspeicher." << 0;
+        QTest::newRow("lines bigger than the limit") << "breaks"
+                                                     << "Zu wenig Arbeitsspeicher." << 0 << "";
         // 120 MB of CR LF lines fit, though not twice over.
-        QTest::newRow("file that fits") << "fits" << "" << 1;
+        QTest::newRow("file that fits") << "fits"
+                                        << "" << 1 << "";
     }
     void openTooBigForMemory()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QFETCH(int, windows);
+        QFETCH(QString, copy);
         const QString big = dir.filePath(kind + ".log");
         const QString small = dir.filePath("small.log");
         QVERIFY(writeBytes(small, "one\r\ntwo\r\n"));
@@ -129,13 +153,19 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--child", big, small});
+        QStringList arguments{"--child", big, small};
+        if (!copy.isEmpty())
+            arguments << "copy";
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY(child.waitForFinished(120000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(out, QStringList({"error: " + message, QStringLiteral("windows after the big file: %1").arg(windows),
-                                   "second error: ", QStringLiteral("windows: %1").arg(windows + 1), "lines: 2"}));
+        QStringList expected{"error: " + message, QStringLiteral("windows after the big file: %1").arg(windows)};
+        if (!copy.isEmpty())
+            expected << "copy: " + copy;
+        expected << "second error: " << QStringLiteral("windows: %1").arg(windows + 1) << "lines: 2";
+        QCOMPARE(out, expected);
         QVERIFY(QFile::remove(big));
     }
 };

@@ -61,6 +61,7 @@ LogTextView::LogTextView(QWidget *parent) : QAbstractScrollArea(parent), d(new I
 
 LogTextView::~LogTextView()
 {
+    d->endCopy();
     d->lines.setChangeHandler({});
     d->withdrawOffer();
     d->leaveLook();
@@ -72,6 +73,8 @@ const zarv::LogLines &LogTextView::lines() const { return d->lines; }
 
 void LogTextView::takeLines(zarv::LogLines &loaded)
 {
+    // The copy was of the text before.
+    d->endCopy();
     d->lines.take(loaded);
     // Read from the file just now: whatever was marked was about the text before.
     d->markedChanged = false;

@@ -61,6 +61,9 @@ public:
     QMimeData *selectionOffer() const;
     // How long a copy runs before it shows its progress (tests set 0).
     static void setCopyQuietTime(int ms);
+    // A big selection is copied on a worker: copy() returns at once, and the clipboard gets
+    // the text when it is whole. True until then (or until the copy is cancelled).
+    bool copying() const;
 
     // Where the view stands: the first line shown, the horizontal offset in pixels, and
     // the pixel width that the horizontal scroll range covers (the widest line known).
@@ -152,6 +155,7 @@ protected:
 
 private:
     class SelectionOffer;
+    class CopyJob;
     // A selection the user made goes to the primary selection, where the platform has one.
     void offerSelection();
     void paintFrame(const QRect &area);

@@ -1,23 +1,29 @@
 // Copy: the selection goes to the clipboard once, as the UTF-8 bytes of the characters the view
-// shows (Windows-1252), never as a UTF-16 string of twice the size. A long copy shows how far it
-// got, and Esc cancels it. A selection the user makes is offered to the primary selection, its
-// text made only when it is pasted.
+// shows (Windows-1252), never as a UTF-16 string of twice the size. A big selection is made on a
+// worker while the window goes on painting; a long copy shows how far it got, and Esc cancels it.
+// A selection the user makes is offered to the primary selection, its text made only when it is
+// pasted.
 #include "ui/viewer/LogTextViewImpl.h"
 
 #include "ui/common/LogText.h"
 #include "text/Errors.h"
 #include "ui/common/ErrorBox.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <cstring>
@@ -30,7 +36,9 @@ namespace {
 
 int quietMs = 500;                                      // shorter copies show nothing
 constexpr qint64 RefreshMs = 50;                        // the copy is the work, not the dialog
-constexpr std::uint64_t Slice = std::uint64_t(4) << 20; // text read between two looks at the input
+constexpr std::uint64_t Slice = std::uint64_t(4) << 20;  // text read between two looks at the token
+// Made at once on the window thread: it costs about what a paint reads.
+constexpr std::uint64_t InlineBytes = std::uint64_t(1) << 20;
 
 // Eight bytes at once: whether none of them needs the table (no high bit, no NUL).
 bool plainAscii(std::uint64_t v)
@@ -115,50 +123,6 @@ private:
     qsizetype used_ = 0;
 };
 
-// After the quiet time a dialog shows how far the copy got; Esc (or its button) cancels.
-// The dialog is modal: no command runs in the middle of a copy.
-class CopyProgress {
-public:
-    CopyProgress(QWidget *view, std::uint64_t total) : view_(view), total_(std::max<std::uint64_t>(total, 1))
-    {
-        clock_.start();
-    }
-    ~CopyProgress() { delete dialog_; }
-
-    // False when the copy is to stop.
-    bool step(std::uint64_t done)
-    {
-        const qint64 now = clock_.elapsed();
-        if (now < quietMs || now - lastShown_ < RefreshMs)
-            return true;
-        lastShown_ = now;
-        if (!dialog_) {
-            dialog_ = new QProgressDialog(QStringLiteral("Copying %1 MB to the clipboard (Esc cancels)")
-                                              .arg(QLocale().toString(double(total_) / 1e6, 'f', 0)),
-                                          QStringLiteral("Cancel"), 0, 1000, view_ ? view_->window() : nullptr);
-            dialog_->setObjectName(QStringLiteral("copyProgress"));
-            dialog_->setWindowTitle(QStringLiteral("Copy"));
-            dialog_->setWindowModality(Qt::ApplicationModal);
-            dialog_->setMinimumDuration(0);
-            dialog_->setAutoClose(false);
-            dialog_->setAutoReset(false);
-            QObject::connect(dialog_, &QDialog::rejected, dialog_, [this] { cancelled_ = true; });
-            dialog_->show();
-        }
-        dialog_->setValue(int(done * 1000 / total_));
-        QCoreApplication::processEvents();
-        return !cancelled_ && dialog_ && !dialog_->wasCanceled();
-    }
-
-private:
-    QPointer<QWidget> view_;
-    std::uint64_t total_;
-    QElapsedTimer clock_;
-    qint64 lastShown_ = -1000000;
-    QPointer<QProgressDialog> dialog_;
-    bool cancelled_ = false;
-};
-
 const QString TextFormat = QStringLiteral("text/plain");
 
 // The text [from, to) as UTF-8 into out, a slice at a time; between two slices goOn (when
@@ -184,6 +148,13 @@ bool utf8Text(const zarv::LogLines &lines, std::uint64_t from, std::uint64_t to,
     } catch (const std::bad_alloc &) {
         throw zarv::OutOfMemoryError();
     }
+}
+
+void toClipboard(const QByteArray &utf8)
+{
+    auto *data = new QMimeData;
+    data->setData(TextFormat, utf8);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 } // namespace
@@ -231,24 +202,202 @@ private:
     std::uint64_t from_, to_;
 };
 
+// A big copy: the text is made on a worker that holds a read lease on it (a follower's extend or
+// a save waits meanwhile), and goes to the clipboard on the window thread when it is whole. After
+// the quiet time a modal dialog shows how far it got; Esc or its button cancels. Until the dialog
+// shows, input waits as it does for an open: no command runs in the middle of a copy.
+class LogTextView::CopyJob : public QObject {
+public:
+    CopyJob(LogTextView *view, std::uint64_t from, std::uint64_t to)
+        : QObject(view), view_(view), text_(view->d->textCount), total_(std::max<std::uint64_t>(to - from, 1))
+    {
+        clock_.start();
+        QCoreApplication::instance()->installEventFilter(this);
+        filtering_ = true;
+        lease_ = view->d->lines.lease(stop_);
+        thread_ = QThread::create([this, &lines = view->d->lines, from, to] {
+            sinceNotice_.start();
+            try {
+                complete_ = utf8Text(
+                    lines, from, to, [this](std::uint64_t done) { return reached(done); }, out_);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+            lease_.release();
+        });
+        connect(thread_, &QThread::finished, this, guarded([this] { finish(); }));
+        thread_->start();
+        if (quietMs <= 0)
+            show();
+        else
+            QTimer::singleShot(quietMs, this, guarded([this] { show(); }));
+    }
+
+    // Cancels the copy and ends its thread.
+    ~CopyJob() override
+    {
+        stop_ = true;
+        if (thread_) {
+            thread_->wait();
+            delete thread_;
+        }
+        end();
+    }
+
+private:
+    // On the worker, between two slices: false when the copy is to stop.
+    bool reached(std::uint64_t done)
+    {
+        done_ = done;
+        // One notice at a time: the window thread takes the latest figure when it comes.
+        if (sinceNotice_.elapsed() >= RefreshMs && !noticed_.exchange(true)) {
+            sinceNotice_.restart();
+            QMetaObject::invokeMethod(this, guarded([this] { progressed(); }), Qt::QueuedConnection);
+        }
+        return !stop_;
+    }
+
+    void cancel()
+    {
+        cancelled_ = true;
+        stop_ = true;
+        if (dialog_)
+            dialog_->cancel();  // it would show itself again when its own timer ends
+    }
+
+    void progressed()
+    {
+        noticed_ = false;
+        if (dialog_ && clock_.elapsed() - lastShown_ >= RefreshMs)
+            show();
+    }
+
+    void show()
+    {
+        if (over_)
+            return;
+        lastShown_ = clock_.elapsed();
+        if (!dialog_) {
+            dialog_ = new QProgressDialog(QStringLiteral("Copying %1 MB to the clipboard (Esc cancels)")
+                                              .arg(QLocale().toString(double(total_) / 1e6, 'f', 0)),
+                                          QStringLiteral("Cancel"), 0, 1000, view_->window());
+            dialog_->setObjectName(QStringLiteral("copyProgress"));
+            dialog_->setWindowTitle(QStringLiteral("Copy"));
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            // The dialog's own setValue pumps events when it is modal: its bar is set directly.
+            bar_ = new QProgressBar;
+            dialog_->setBar(bar_);
+            bar_->setRange(0, 1000);
+            connect(dialog_, &QProgressDialog::canceled, this, [this] { cancel(); });
+            connect(dialog_, &QDialog::rejected, this, [this] { cancel(); });
+            dialog_->show();
+        }
+        bar_->setValue(int(done_.load() * 1000 / total_));
+    }
+
+    // The worker is done: the clipboard gets the text if it is whole and still wanted.
+    void finish()
+    {
+        end();
+        if (view_->d->copying == this)
+            view_->d->copying = nullptr;
+        deleteLater();  // its thread is still sending the signal that brought us here
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (cancelled_ || !complete_ || view_->d->textCount != text_)
+            return;
+        view_->d->noticeFileChange();
+        toClipboard(out_);
+    }
+
+    void end()
+    {
+        over_ = true;
+        if (filtering_)
+            QCoreApplication::instance()->removeEventFilter(this);
+        filtering_ = false;
+        delete dialog_;
+        bar_ = nullptr;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        // A window hands its input on to one of its widgets, which is seen then; the dialog
+        // takes its own input.
+        if (!watched->isWidgetType()
+            || (dialog_ && (watched == dialog_ || dialog_->isAncestorOf(static_cast<QWidget *>(watched)))))
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            cancel();
+        return true;
+    }
+
+    LogTextView *view_;  // the parent: ends this before its text
+    std::uint64_t text_;
+    std::uint64_t total_;
+    QElapsedTimer clock_;
+    qint64 lastShown_ = -1000000;
+    QPointer<QProgressDialog> dialog_;
+    QProgressBar *bar_ = nullptr;  // the dialog's
+    bool filtering_ = false;
+    bool cancelled_ = false;
+    bool over_ = false;
+
+    // Shared with the worker.
+    zarv::ReadLeases::Lease lease_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> noticed_{false};
+    std::atomic<std::uint64_t> done_{0};
+    QElapsedTimer sinceNotice_;  // the worker's own
+    QByteArray out_;
+    bool complete_ = false;
+    std::exception_ptr failure_;
+    QThread *thread_ = nullptr;
+};
+
 void LogTextView::setCopyQuietTime(int ms) { quietMs = ms; }
+
+bool LogTextView::copying() const
+{
+    return d->copying;
+}
 
 void LogTextView::copy()
 {
-    if (!hasSelectedText())
+    if (!hasSelectedText() || d->copying)
         return;
     const std::uint64_t from = selStart(), to = selEnd();
-    const std::uint64_t text = d->textCount;
-    QPointer<LogTextView> alive(this);
-    CopyProgress progress(this, to - from);
-    QByteArray out;
-    // Input was seen meanwhile: the view may be gone, or hold another text.
-    if (!utf8Text(d->lines, from, to, [&](std::uint64_t done) { return progress.step(done) && alive && d->textCount == text; }, out))
+    if (to - from > InlineBytes) {
+        d->copying = new CopyJob(this, from, to);
         return;
+    }
+    QByteArray out;
+    utf8Text(d->lines, from, to, {}, out);
     d->noticeFileChange();
-    auto *data = new QMimeData;
-    data->setData(TextFormat, out);
-    QGuiApplication::clipboard()->setMimeData(data);
+    toClipboard(out);
+}
+
+void LogTextView::Impl::endCopy()
+{
+    delete std::exchange(copying, nullptr);
 }
 
 QMimeData *LogTextView::selectionOffer() const { return new SelectionOffer(this, selStart(), selEnd()); }

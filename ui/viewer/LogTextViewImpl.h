@@ -160,6 +160,9 @@ struct LogTextView::Impl {
     bool markedChanged = false;  // markChangedOnDisk: the file no longer holds the text
     std::uint64_t textCount = 0; // texts the view has had: a long copy notices a new one
     QPointer<QMimeData> offered; // the primary selection, while it is ours
+    CopyJob *copying = nullptr;  // a big copy under way
+    // Cancels the copy under way and ends its worker: before the text changes or ends.
+    void endCopy();
     // Takes the offer back: nobody gets another text's bytes for it.
     void withdrawOffer();
 

@@ -77,6 +77,12 @@ int countColour(const QImage &image, QRgb colour)
     return n;
 }
 
+// A big copy ends on its own, while the event loop runs.
+void waitForCopy(const LogTextView &view)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!view.copying(), 120000);
+}
+
 const char *const ThreeLines = "abc def\r\nghij\r\nklmno";
 
 } // namespace
@@ -405,38 +411,55 @@ void TestLogTextView::selectionOfferFollowsItsText()
     QVERIFY(offer->data("text/html").isEmpty());
 }
 
+// A big copy is made on a worker: copy() returns at once, the window goes on with its events (no
+// nested loop: a zero timer posted before fires only after copy() returned), the dialog shows
+// after the quiet time, and Esc, in the dialog or before it shows, or closing the view ends it
+// with the clipboard as it was.
 void TestLogTextView::longCopyShowsProgressAndEscCancels_data()
 {
-    QTest::addColumn<bool>("esc");
-    QTest::newRow("runs to its end") << false;
-    QTest::newRow("Esc cancels") << true;
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("quiet");
+    QTest::newRow("runs to its end") << "" << 0;
+    QTest::newRow("Esc in the dialog") << "esc" << 0;
+    QTest::newRow("Esc before the dialog shows") << "esc" << 600000;
+    QTest::newRow("the view closes") << "close" << 0;
 }
 
 void TestLogTextView::longCopyShowsProgressAndEscCancels()
 {
-    QFETCH(bool, esc);
-    LogTextView::setCopyQuietTime(0);
+    QFETCH(QString, then);
+    QFETCH(int, quiet);
+    LogTextView::setCopyQuietTime(quiet);
     const auto restore = qScopeGuard([] { LogTextView::setCopyQuietTime(500); });
-    Shown s(repeat("12:00:01 [Server] heartbeat \xe4 state=ok\r\n", 300000));
-    s.view.selectAll();
+    auto s = std::make_unique<Shown>(repeat("12:00:01 [Server] heartbeat \xe4 state=ok\r\n", 300000));
+    s->view.selectAll();
+    const QString whole = s->view.selectedText();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    QString label;
+    bool returned = false, firedInside = false, fired = false;
     QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        label = dialog->labelText();
-        if (esc)
-            QTest::keyClick(dialog, Qt::Key_Escape);
+        fired = true;
+        firedInside = !returned;
     });
-    QTest::keyClick(&s.view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&s->view, Qt::Key_C, Qt::ControlModifier);
+    returned = true;
 
-    QCOMPARE(label, QStringLiteral("Copying 12 MB to the clipboard (Esc cancels)"));
-    QVERIFY(!QApplication::activeModalWidget());
-    if (esc)
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(s->view.copying());
+    auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+    QCOMPARE(dialog != nullptr, quiet == 0);
+    if (dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("copyProgress"));
+        QCOMPARE(dialog->labelText(), QStringLiteral("Copying 12 MB to the clipboard (Esc cancels)"));
+    }
+    if (then == "esc")
+        QTest::keyClick(dialog ? static_cast<QWidget *>(dialog) : &s->view, Qt::Key_Escape);
+    if (then == "close")
+        s.reset();
     else
-        QVERIFY(QGuiApplication::clipboard()->text() == s.view.selectedText());
+        waitForCopy(s->view);
+    QTRY_VERIFY(fired);
+    QVERIFY(!firedInside);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(QGuiApplication::clipboard()->text(), then.isEmpty() ? whole : QStringLiteral("before"));
 }
 
 void TestLogTextView::setSelectionScrollsIntoView()
