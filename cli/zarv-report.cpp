@@ -1,7 +1,8 @@
-// zarv-report: the player or cheater report of one log or many, as csv or json, for scripts.
+// zarv-report: the player or cheater report or the timeline of one log or many, as csv or json, for scripts.
 #include "cli/FollowReport.h"
 #include "cli/Messages.h"
 #include "cli/ReportRequest.h"
+#include "cli/TimelineReport.h"
 
 #include "analysis/ReportFormat.h"
 #include "analysis/ReportKind.h"
@@ -27,11 +28,13 @@
 namespace cli {
 namespace {
 
+// clang-format off
 const char Usage[] =
     "Usage: zarv-report players  [--format csv|json] FILE\n"
     "       zarv-report cheaters [--format csv|json] FILE\n"
     "       zarv-report players|cheaters [--format csv|json] FILE FILE...\n"
     "       zarv-report players|cheaters [--format csv|json] --follow FILE\n"
+    "       zarv-report timeline [--bucket 5m] [--format csv|json] FILE...\n"
     "\n"
     "Extracts the players that spawned in a ZARV log (with their connect text), or the\n"
     "cheat warnings it holds, as the viewer's Extras > Extract commands do.\n"
@@ -45,6 +48,9 @@ const char Usage[] =
     "                 line of a cheat warning block), counted from 1 as grep -n and\n"
     "                 sed count (but a lone CR ends a line here, as in the viewer)\n"
     "  --follow       reads one FILE on as it grows, until interrupted (see below)\n"
+    "  --bucket N     (timeline) the length of a bucket: N minutes, hours or days, as\n"
+    "                 1m, 5m, 15m, 1h, 1d; without it the bucket follows the span of the\n"
+    "                 logs (1 min to 1 day)\n"
     "  --help         this text\n"
     "With more than one file the logs are read in parallel and reported in the order given:\n"
     "csv rows get a first column \"File\" (the path as given, before \"Line\") under one\n"
@@ -70,7 +76,15 @@ const char Usage[] =
     "a note on stderr). While FILE does not exist, it waits for it. Ends with status 0 on\n"
     "SIGINT or SIGTERM (at once, also in the middle of a read) or when the reader of the\n"
     "output has gone (noticed while waiting too), after the last whole line; 2 when FILE\n"
-    "cannot be read at the start, a read fails or the output cannot be written.\n";
+    "cannot be read at the start, a read fails or the output cannot be written.\n"
+    "\n"
+    "timeline writes one row per bucket of time from a log's first time stamp to its last,\n"
+    "empty buckets included: \"Start\" (the minute it starts, as the log writes its times;\n"
+    "a log that names no date counts its days from 1970-01-01), \"Lines\", \"Players\"\n"
+    "(lines holding \"Spawning ZARV\") and \"Cheat warnings\". A line without a time stamp\n"
+    "has the time of the line before it; lines before the first one are in no bucket. A\n"
+    "log without any time stamp is reported on stderr and gives status 1.\n";
+// clang-format on
 
 int badUsage(const std::string &why)
 {
@@ -316,6 +330,7 @@ int main(int argc, char **argv)
     using namespace cli;
     std::string command, format = "csv";
     std::vector<std::string> files;
+    std::string bucket;
     bool optionsDone = false, follow = false, lineNumbers = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -331,6 +346,12 @@ int main(int argc, char **argv)
             format = argv[i];
         } else if (!optionsDone && arg.rfind("--format=", 0) == 0) {
             format = arg.substr(9);
+        } else if (!optionsDone && arg == "--bucket") {
+            if (++i >= argc)
+                return badUsage("--bucket needs a length such as 5m, 1h or 1d");
+            bucket = argv[i];
+        } else if (!optionsDone && arg.rfind("--bucket=", 0) == 0) {
+            bucket = arg.substr(9);
         } else if (!optionsDone && arg == "--follow") {
             follow = true;
         } else if (!optionsDone && arg == "--line-numbers") {
@@ -345,9 +366,21 @@ int main(int argc, char **argv)
     }
     if (command.empty())
         return badUsage("no report named");
-    const zarv::ReportKind *kind = zarv::reportKindNamed(command);
+    const bool timeline = command == "timeline";
+    const zarv::ReportKind *kind = timeline ? &zarv::PlayersReport : zarv::reportKindNamed(command);
     if (!kind)
         return badUsage("unknown report " + command);
+    std::int64_t bucketMs = 0;
+    if (!bucket.empty()) {
+        const std::optional<std::int64_t> length = bucketLength(bucket);
+        if (!timeline)
+            return badUsage("--bucket is for the timeline");
+        if (!length)
+            return badUsage("--bucket needs a length such as 5m, 1h or 1d, not " + bucket);
+        bucketMs = *length;
+    }
+    if (timeline && (follow || lineNumbers))
+        return badUsage("the timeline takes neither --follow nor --line-numbers");
     if (format != "csv" && format != "json")
         return badUsage("unknown format " + format);
     if (files.empty())
@@ -364,6 +397,8 @@ int main(int argc, char **argv)
     request.utf8Terminal = request.terminal && localeIsUtf8();
     if (follow)
         return followReport(request, files.front());
+    if (timeline)
+        return timelineReport(request, files, bucketMs);
     // Whole lines to a pipe at a time, not the C library's few KiB.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

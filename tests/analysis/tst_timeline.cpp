@@ -73,7 +73,7 @@ class TestTimeline : public QObject {
 
     std::string write(const char *name, const std::string &text)
     {
-        const std::string path = dir_.filePath(QString::fromLatin1(name)).toStdString();
+        std::string path = dir_.filePath(QString::fromLatin1(name)).toStdString();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -140,10 +140,10 @@ private slots:
         QTest::addColumn<qint64>("span");
         QTest::addColumn<qint64>("bucket");
         const qint64 minute = Timeline::MinuteMs;
-        QTest::newRow("an hour") << 60 * minute << minute;
-        QTest::newRow("a day") << 24 * 60 * minute << 5 * minute;
-        QTest::newRow("two days") << 2 * 24 * 60 * minute << 15 * minute;
-        QTest::newRow("a week") << 7 * 24 * 60 * minute << 60 * minute;
+        QTest::newRow("an hour") << minute * 60 << minute;
+        QTest::newRow("a day") << minute * 60 * 24 << 5 * minute;
+        QTest::newRow("two days") << 2 * minute * 60 * 24 << 15 * minute;
+        QTest::newRow("a week") << 7 * minute * 60 * 24 << 60 * minute;
         const qint64 day = MsPerDay;
         QTest::newRow("a year") << 365 * day << day;
         QTest::newRow("ten years") << 3650 * day << day;
@@ -164,7 +164,8 @@ private slots:
         const LogTime day = LogTime(daysFromCivil(2024, 5, 18)) * MsPerDay;
         const auto all = timeline.buckets(60 * Timeline::MinuteMs);
         QCOMPARE(all.size(), std::size_t(3));
-        const auto some = timeline.buckets(60 * Timeline::MinuteMs, day + 10 * 3600000 + 1800000, day + 12 * 3600000);
+        const auto some = timeline.buckets(60 * Timeline::MinuteMs, day + LogTime(10) * 3600000 + 1800000,
+                                           day + LogTime(12) * 3600000);
         QCOMPARE(some.size(), std::size_t(2));
         QCOMPARE(some[0].counts.lines, 1);  // 10:30
         QCOMPARE(some[0].counts.firstLine, 1);

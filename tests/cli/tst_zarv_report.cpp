@@ -309,6 +309,41 @@ private slots:
         }
     }
 
+    // The timeline in buckets: empty ones included, lines without a stamp in the bucket of the
+    // line before, a cheat warning's block with it; many logs with a File column.
+    void timeline()
+    {
+        const QString log =
+            writeLog("timed.log",
+                     crlf({"[Early] Spawning ZARV before any time", "server log opened 2024-05-18 22:50:00",
+                           "[A] Spawning ZARV now", "22:59:59 x", "00:10:00 !! CLIENT CHEAT WARNING !!",
+                           "Playername: A", "TimeStamp: 00:10:00", "01:00:00 [B] Spawning ZARV"}));
+        Run run = runReport({"timeline", "--bucket", "1h", log});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("Start,Lines,Players,Cheat warnings\n"
+                                     "2024-05-18 22:00,3,1,0\n"
+                                     "2024-05-18 23:00,0,0,0\n"
+                                     "2024-05-19 00:00,3,0,1\n"
+                                     "2024-05-19 01:00,1,1,0\n"));
+        run = runReport({"timeline", "--format", "json", log});  // a span of hours: 1 min buckets
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith(
+            "{\"caption\": \"Timeline - timed.log\", \"columns\": [\"Start\", \"Lines\", "
+            "\"Players\", \"Cheat warnings\"], \"rows\": [[\"2024-05-18 22:50\", \"2\", \"1\", \"0\"], "));
+        QCOMPARE(run.out.count("], ["), 130);  // 131 minutes from 22:50 to 01:00
+
+        const QString untimed = writeLog("untimed.log", crlf(ServerLog));
+        run = runReport({"timeline", untimed});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err, (untimed + ": the log has no time stamps, so it has no timeline\n").toUtf8());
+        run = runReport({"timeline", "--bucket", "1d", log, untimed});
+        QCOMPARE(run.exitCode, 1);
+        const QString many = "File,Start,Lines,Players,Cheat warnings\n" + log + ",2024-05-18 00:00,3,1,0\n" + log
+                             + ",2024-05-19 00:00,4,1,1\n";
+        QCOMPARE(run.out, many.toUtf8());
+    }
+
     void loadFailure()
     {
         const QString missing = dir.filePath("missing.log");
@@ -329,6 +364,10 @@ private slots:
         QTest::newRow("format without value") << QStringList({"players", "LOG", "--format"});
         QTest::newRow("unknown option") << QStringList({"players", "-x", "LOG"});
         QTest::newRow("follow with two files") << QStringList({"players", "--follow", "LOG", "LOG"});
+        QTest::newRow("bucket for a report") << QStringList({"players", "--bucket", "5m", "LOG"});
+        QTest::newRow("bucket without a unit") << QStringList({"timeline", "--bucket", "5", "LOG"});
+        QTest::newRow("bucket of nothing") << QStringList({"timeline", "--bucket", "0m", "LOG"});
+        QTest::newRow("timeline followed") << QStringList({"timeline", "--follow", "LOG"});
     }
 
     void badUsage()
