@@ -20,6 +20,7 @@ class FindCommands;
 class FocusFrame;
 class FolderBrowser;
 class FolderTree;
+class FramePeek;
 class FrameClient;
 class ReportCommands;
 class KeyDispatch;
@@ -48,6 +49,7 @@ struct ReportKind;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    friend class FramePeek;  // the tests' way to the parts that only they look at
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
