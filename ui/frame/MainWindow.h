@@ -123,12 +123,6 @@ public:
     WindowMenu *windowList() const { return windowList_; }
     QToolBar *toolBar() const { return toolBar_; }
     const QList<StandardCommand *> &commands() const { return commands_; }
-    StandardCommand *cutCommand() const { return cutCommand_; }
-    StandardCommand *copyCommand() const { return copyCommand_; }
-    StandardCommand *pasteCommand() const { return pasteCommand_; }
-    StandardCommand *selectAllCommand() const { return selectAllCommand_; }
-    StandardCommand *undoCommand() const { return undoCommand_; }
-    StandardCommand *deleteCommand() const { return deleteCommand_; }
     QAction *openAction() const { return openAction_; }
     QAction *saveAction() const { return saveAction_; }
     QAction *saveAsAction() const { return saveAsAction_; }
@@ -137,25 +131,11 @@ public:
     QAction *closeAllAction() const { return closeAllAction_; }
     QAction *exitAction() const { return exitAction_; }
     QAction *copyButton() const { return copyButtonAction_; }
-    StandardCommand *openCommand() const { return openCommand_; }
-    StandardCommand *saveAsCommand() const { return saveAsCommand_; }
-    StandardCommand *cascadeCommand() const { return cascadeCommand_; }
-    StandardCommand *tileHorizontallyCommand() const { return tileHorizontallyCommand_; }
-    StandardCommand *tileVerticallyCommand() const { return tileVerticallyCommand_; }
-    StandardCommand *minimizeAllCommand() const { return minimizeAllCommand_; }
-    StandardCommand *arrangeCommand() const { return arrangeCommand_; }
-    StandardCommand *findCommand() const { return findCommand_; }
-    StandardCommand *findNextCommand() const { return findNextCommand_; }
     QAction *goToLineAction() const { return goToLineAction_; }
-    StandardCommand *goToLineCommand() const { return goToLineCommand_; }
     QAction *matchingLinesAction() const { return matchingLinesAction_; }
-    StandardCommand *matchingLinesCommand() const { return matchingLinesCommand_; }
     QAction *toggleMarkAction() const { return toggleMarkAction_; }
     QAction *nextMarkAction() const { return nextMarkAction_; }
     QAction *previousMarkAction() const { return previousMarkAction_; }
-    StandardCommand *toggleMarkCommand() const { return toggleMarkCommand_; }
-    StandardCommand *nextMarkCommand() const { return nextMarkCommand_; }
-    StandardCommand *previousMarkCommand() const { return previousMarkCommand_; }
     QAction *highlightRulesAction() const { return highlightRulesAction_; }
     QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }

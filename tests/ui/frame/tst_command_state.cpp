@@ -1,6 +1,7 @@
 // The document commands' rules 1-4 and the Copy button's binding, driven by fake windows.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/reports/ResultGrid.h"
 #include "ui/frame/Commands.h"
@@ -106,7 +107,7 @@ private slots:
         addViewer("a");
         verifyDocumentState(true);
         // Save As shows the document state although its command is always enabled.
-        QVERIFY(main->saveAsCommand()->isEnabled());
+        QVERIFY(FramePeek::command(*main, "saveAsCommand")->isEnabled());
     }
 
     void resultActivationDisablesDocumentCommandsUntilAViewerComesBack()
@@ -205,9 +206,11 @@ private slots:
 
     void windowCommandsFollowTheChildCount()
     {
-        const QList<StandardCommand *> window = {main->cascadeCommand(), main->tileHorizontallyCommand(),
-                                                 main->tileVerticallyCommand(), main->minimizeAllCommand(),
-                                                 main->arrangeCommand()};
+        const QList<StandardCommand *> window = {FramePeek::command(*main, "cascadeCommand"),
+                                                 FramePeek::command(*main, "tileHorizontallyCommand"),
+                                                 FramePeek::command(*main, "tileVerticallyCommand"),
+                                                 FramePeek::command(*main, "minimizeAllCommand"),
+                                                 FramePeek::command(*main, "arrangeCommand")};
         for (StandardCommand *c : window)
             QVERIFY(!c->reevaluate());
         FakeViewer *a = addViewer("a");

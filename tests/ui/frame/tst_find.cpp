@@ -9,6 +9,7 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/common/ViewerStyle.h"
 #include "tests/support/ImageLoad.h"
+#include "tests/support/FramePeek.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FindCommands.h"
 #include "ui/common/ErrorBox.h"
@@ -182,7 +183,7 @@ LogTextView *TestFind::openViewer(const QByteArray &text)
 void TestFind::openFind(LogTextView *view)
 {
     focus(view);
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     settle();
     QVERIFY(dialog());
     QVERIFY(dialog()->isVisible());
@@ -200,8 +201,8 @@ void TestFind::findNextWalksMatchesWithoutWrap()
 {
     loadText(view1, "error one\r\nERROR two\r\nError three\r\n");
     focus(view1);
-    main->findNextCommand()->reevaluate();
-    QVERIFY(!main->findNextCommand()->isEnabled());
+    FramePeek::command(*main, "findNextCommand")->reevaluate();
+    QVERIFY(!FramePeek::command(*main, "findNextCommand")->isEnabled());
     QVERIFY(!main->findCommands()->hasSearchText());
 
     openFind(view1);
@@ -241,8 +242,8 @@ void TestFind::findNextWalksMatchesWithoutWrap()
 
     // Find next is enabled from now on while a view with text has the focus.
     focus(view1);
-    main->findNextCommand()->reevaluate();
-    QVERIFY(main->findNextCommand()->isEnabled());
+    FramePeek::command(*main, "findNextCommand")->reevaluate();
+    QVERIFY(FramePeek::command(*main, "findNextCommand")->isEnabled());
 }
 
 void TestFind::optionsTakeEffect_data()
@@ -403,7 +404,7 @@ void TestFind::selectionHiddenWhileDialogHasFocus()
     LogTextView *memo = openViewer("first line\r\nthe match is here\r\n");
     QVERIFY(memo);
     QTRY_COMPARE(QApplication::focusWidget(), memo);
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
 
     findNext("match");
@@ -429,7 +430,7 @@ void TestFind::markerShowsTheMatchWhileDialogHasFocus()
     QVERIFY(memo);
     QTRY_COMPARE(QApplication::focusWidget(), memo);
     QVERIFY(!memo->findMarker());
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
     const QColor marker = LogTextView::findMarkerColour();
     const auto markedAt = [memo]() -> std::int64_t {
@@ -494,7 +495,7 @@ void TestFind::dialogStepsOffTheMatch()
     const QRect match = globalSelectionRect(memo);
     memo->setSelection(0, 0);
 
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     settle();
     FindDialog *d = dialog();
     const QSize size = d->frameGeometry().size();
@@ -542,7 +543,7 @@ void TestFind::goToLine()
             return std::nullopt;
         return answer.toLongLong();
     });
-    QVERIFY(main->goToLineCommand()->reevaluate());
+    QVERIFY(FramePeek::command(*main, "goToLineCommand")->reevaluate());
     QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
     settle();
     QCOMPARE(asked, std::int64_t(0));

@@ -2,6 +2,7 @@
 // from a modeless dialog of ours; never while a modal box is open.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/frame/Commands.h"
 #include "ui/frame/FileCommands.h"
@@ -34,9 +35,12 @@ struct RecordingMain : MainWindow {
             return std::nullopt;
         });
         connect(closeAction(), &QAction::triggered, this, [this] { ran << "close"; });
-        findCommand()->setExecute([this] { ran << (focusedTextView() ? "find" : "find without view"); });
-        findNextCommand()->setExecute(
-            [this] { ran << (focusedTextView() ? "find next" : "find next without view"); });
+        FramePeek::command(*this, "findCommand")->setExecute([this] {
+            ran << (focusedTextView() ? "find" : "find without view");
+        });
+        FramePeek::command(*this, "findNextCommand")->setExecute([this] {
+            ran << (focusedTextView() ? "find next" : "find next without view");
+        });
     }
     void setSearchText() { findCommands()->setSearchText(QStringLiteral("needle")); }
 };
@@ -249,7 +253,7 @@ private slots:
         main->fileList()->setFocus();
         QTest::keyClick(main->fileList(), Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next", "find next without view"}));
-        QVERIFY(!main->findCommand()->reevaluate());
+        QVERIFY(!FramePeek::command(*main, "findCommand")->reevaluate());
     }
 
     void keysWorkInAModelessDialog()

@@ -1,6 +1,7 @@
 // The result window and the two Extract commands, in a real main frame.
 #include "tests/support/LogFixture.h"
 #include "tests/support/OpenNow.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/reports/ReportWindow.h"
 #include "analysis/ReportKind.h"
@@ -883,8 +884,8 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("ech"));
         // Find searches logs: it stays off in the filter, and Ctrl+F types nothing there.
         main->findCommands()->setSearchText(QStringLiteral("ech"));
-        QVERIFY(!main->findCommand()->reevaluate());
-        QVERIFY(!main->findNextCommand()->reevaluate());
+        QVERIFY(!FramePeek::command(*main, "findCommand")->reevaluate());
+        QVERIFY(!FramePeek::command(*main, "findNextCommand")->reevaluate());
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(column(grid, 0, 2), QStringList({"Echo", ""}));
         QTest::keyClick(field, Qt::Key_Down);
