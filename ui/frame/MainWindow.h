@@ -105,41 +105,11 @@ public:
     QMenu *windowMenu() const { return windowMenu_; }
     QMenu *helpMenu() const { return helpMenu_; }
     QMenu *extractMenu() const { return extractMenu_; }
-    QAction *copyAction() const { return copyAction_; }
-    QAction *selectAllAction() const { return selectAllAction_; }
-    QAction *findAction() const { return findAction_; }
-    QAction *findNextAction() const { return findNextAction_; }
-    QAction *extractAction() const { return extractAction_; }
-    QAction *extractPlayersAction() const { return extractPlayersAction_; }
-    QAction *extractCheatersAction() const { return extractCheatersAction_; }
-    QAction *followAction() const { return followAction_; }
-    QAction *cascadeAction() const { return cascadeAction_; }
-    QAction *tileVerticallyAction() const { return tileVerticallyAction_; }
-    QAction *tileHorizontallyAction() const { return tileHorizontallyAction_; }
-    QAction *minimizeAllAction() const { return minimizeAllAction_; }
-    QAction *arrangeAction() const { return arrangeAction_; }
-    QAction *aboutAction() const { return aboutAction_; }
-    QAction *shortcutsAction() const { return shortcutsAction_; }
     WindowMenu *windowList() const { return windowList_; }
     QToolBar *toolBar() const { return toolBar_; }
     const QList<StandardCommand *> &commands() const { return commands_; }
-    QAction *openAction() const { return openAction_; }
-    QAction *saveAction() const { return saveAction_; }
-    QAction *saveAsAction() const { return saveAsAction_; }
-    QAction *saveAllAction() const { return saveAllAction_; }
-    QAction *closeAction() const { return closeAction_; }
-    QAction *closeAllAction() const { return closeAllAction_; }
-    QAction *exitAction() const { return exitAction_; }
-    QAction *copyButton() const { return copyButtonAction_; }
-    QAction *goToLineAction() const { return goToLineAction_; }
-    QAction *matchingLinesAction() const { return matchingLinesAction_; }
-    QAction *toggleMarkAction() const { return toggleMarkAction_; }
-    QAction *nextMarkAction() const { return nextMarkAction_; }
-    QAction *previousMarkAction() const { return previousMarkAction_; }
-    QAction *highlightRulesAction() const { return highlightRulesAction_; }
     QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }
-    QAction *reopenLogsAction() const { return reopenLogsAction_; }
 
     // --- the session and the recent logs ----------------------------------------------------
     // Before the frame is shown: checks the settings, gives the frame the state it was left
@@ -163,10 +133,6 @@ public:
     // opens them in order once no modal window is up; the instance's notice becomes a note.
     void connectInstance(SingleInstance *instance);
     QMenu *zoomMenu() const { return zoomMenu_; }
-    QAction *zoomInAction() const { return zoomInAction_; }
-    QAction *zoomOutAction() const { return zoomOutAction_; }
-    QAction *resetZoomAction() const { return resetZoomAction_; }
-    QAction *fontAction() const { return fontAction_; }
     // Picks the font of the text views: the chooser returns the new font or nothing (tests
     // set one; by default the font dialog, which offers the font in use).
     using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;

@@ -88,11 +88,14 @@ private slots:
         QCOMPARE(names, QStringList({"saveAction", "saveAsAction", "saveAllAction", "closeAction", "closeAllAction",
                                      "extractPlayersAction", "extractCheatersAction", "copyButtonAction"}));
         // Four tool buttons; three run their menu item's action, so share its state by being it.
-        QCOMPARE(main->button(main->saveAction())->objectName(), QStringLiteral("saveButton"));
-        QCOMPARE(main->button(main->extractPlayersAction())->objectName(), QStringLiteral("extractPlayersButton"));
-        QCOMPARE(main->button(main->extractCheatersAction())->objectName(), QStringLiteral("extractCheatersButton"));
-        QCOMPARE(main->button(main->copyButton())->objectName(), QStringLiteral("copyButton"));
-        QVERIFY(!main->button(main->copyAction()));
+        QCOMPARE(main->button(FramePeek::action(*main, "saveAction"))->objectName(), QStringLiteral("saveButton"));
+        QCOMPARE(main->button(FramePeek::action(*main, "extractPlayersAction"))->objectName(),
+                 QStringLiteral("extractPlayersButton"));
+        QCOMPARE(main->button(FramePeek::action(*main, "extractCheatersAction"))->objectName(),
+                 QStringLiteral("extractCheatersButton"));
+        QCOMPARE(main->button(FramePeek::action(*main, "copyButtonAction"))->objectName(),
+                 QStringLiteral("copyButton"));
+        QVERIFY(!main->button(FramePeek::action(*main, "copyAction")));
     }
 
     void documentCommandsOffAtStart()
@@ -230,28 +233,28 @@ private slots:
         FakeViewer *a = addViewer("a");
         FakeTextView *view = a->view;
         // Right after activation the button is on even with nothing selected; a click does nothing.
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(!main->copyAction()->isEnabled());
-        main->copyButton()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        FramePeek::action(*main, "copyButtonAction")->trigger();
         QCOMPARE(view->copies, 0);
 
         // Selecting turns Copy on; the button stays on and now copies.
         view->selection = true;
         idle();
-        QVERIFY(main->copyAction()->isEnabled());
-        QVERIFY(main->copyButton()->isEnabled());
-        main->copyButton()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        FramePeek::action(*main, "copyButtonAction")->trigger();
         QCOMPARE(view->copies, 1);
 
         // Deselecting turns both off; from then on the button shows Copy's state.
         view->selection = false;
         idle();
-        QVERIFY(!main->copyAction()->isEnabled());
-        QVERIFY(!main->copyButton()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyButtonAction")->isEnabled());
         view->selection = true;
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
     }
 
     void copyButtonFollowsTheActiveViewerAfterAClose()
@@ -260,12 +263,12 @@ private slots:
         FakeViewer *b = addViewer("b");
         b->view->selection = true;
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
         main->childWindows()->close(a);
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(main->copyAction()->isEnabled());
-        main->copyAction()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        FramePeek::action(*main, "copyAction")->trigger();
         QCOMPARE(b->view->copies, 1);
     }
 
@@ -275,13 +278,13 @@ private slots:
         a->view->selection = true;
         idle();
         addResult("r");
-        QVERIFY(!main->copyButton()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyButtonAction")->isEnabled());
         // No text view has the focus: Copy turns off, the button (already off) stays off.
-        QVERIFY(!main->copyAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
         a->view->setFocus();
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
     }
 
     // A click back into a viewer enables the Copy button as every viewer activation does,
@@ -308,7 +311,7 @@ private slots:
             if (!before.contains("selected"))
                 result->grid->clearSelection();
             idle();
-            QCOMPARE(main->copyAction()->isEnabled(), before.contains("selected"));
+            QCOMPARE(FramePeek::action(*main, "copyAction")->isEnabled(), before.contains("selected"));
             if (before.contains("closed")) {
                 main->childWindows()->close(result);
                 idle();
@@ -322,22 +325,22 @@ private slots:
         QTest::mouseClick(a->view, Qt::LeftButton);
         idle();
         QVERIFY(main->documentCommandsEnabled());
-        QVERIFY(main->saveAction()->isEnabled());
-        QVERIFY(!main->copyAction()->isEnabled());
-        QCOMPARE(main->copyButton()->isEnabled(), button);
+        QVERIFY(FramePeek::action(*main, "saveAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        QCOMPARE(FramePeek::action(*main, "copyButtonAction")->isEnabled(), button);
     }
 
     void selectAllButtonFollowsSelectAll()
     {
-        QVERIFY(!main->selectAllAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
         FakeViewer *a = addViewer("a");
-        QVERIFY(main->button(main->selectAllAction())->isEnabled());
-        QTest::mouseClick(main->button(main->selectAllAction()), Qt::LeftButton);
+        QVERIFY(main->button(FramePeek::action(*main, "selectAllAction"))->isEnabled());
+        QTest::mouseClick(main->button(FramePeek::action(*main, "selectAllAction")), Qt::LeftButton);
         QCOMPARE(a->view->selectAlls, 1);
         a->view->text = false;
         idle();
-        QVERIFY(!main->selectAllAction()->isEnabled());
-        QVERIFY(!main->selectAllAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
     }
 
     void bindingRule_data()

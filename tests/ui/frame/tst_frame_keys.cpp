@@ -2,6 +2,7 @@
 // read from the command table, and the Window menu's list of open windows.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/frame/Commands.h"
 #include "ui/frame/FileList.h"
@@ -287,7 +288,7 @@ private slots:
         // Menu items show their path and status tip.
         QVERIFY(std::any_of(rows.begin(), rows.end(), [this](const ShortcutsDialog::Row &row) {
             return row.key == QKeySequence(Qt::CTRL | Qt::Key_G) && row.command == "Search > Go to Line..."
-                   && row.description == main->goToLineAction()->statusTip();
+                   && row.description == FramePeek::action(*main, "goToLineAction")->statusTip();
         }));
         // A new action with a key is listed without anything else to do.
         auto *extra = new QAction(QStringLiteral("&Later Command"), main);

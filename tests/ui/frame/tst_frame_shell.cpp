@@ -2,6 +2,7 @@
 // the hints of menu items, and the zoom and font of the text views.
 
 #include "tests/support/OpenNow.h"
+#include "tests/support/FramePeek.h"
 #include "ui/frame/Application.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/FileCommands.h"
@@ -203,12 +204,12 @@ private slots:
 
         if (where == "menu") {
             openNow(main.files(), log.fileName());
-            QTRY_VERIFY(main.saveAction()->isEnabled());
+            QTRY_VERIFY(FramePeek::action(main, "saveAction")->isEnabled());
             auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
             expected = dir.filePath("missing/server.log");
             main.fileMenu()->popup(main.mapToGlobal(QPoint(0, 0)));
-            main.saveAction()->trigger();
+            FramePeek::action(main, "saveAction")->trigger();
             main.fileMenu()->hide();
         } else if (where == "tab menu") {
             FileTabStrip *tabs = main.fileTabs();
@@ -360,7 +361,7 @@ private slots:
         main.show();
         QApplication::setActiveWindow(&main);
         QVERIFY(QTest::qWaitForWindowActive(&main));
-        QAction *copy = main.copyAction();
+        QAction *copy = FramePeek::action(main, "copyAction");
         QVERIFY(!copy->isEnabled());
         QMenuBar *bar = main.menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(main.editMenu()->menuAction()).center());
@@ -376,7 +377,7 @@ private slots:
         // Down again: the next item, disabled too.
         if (byKey) {
             QTest::keyClick(menu, Qt::Key_Down);
-            QCOMPARE(menu->activeAction(), main.selectAllAction());
+            QCOMPARE(menu->activeAction(), FramePeek::action(main, "selectAllAction"));
             QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Select everything"));
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
@@ -528,11 +529,11 @@ private slots:
                 return answer;
             });
             LogTextView view;
-            main.fontAction()->trigger();  // cancelled
+            FramePeek::action(main, "fontAction")->trigger();  // cancelled
             QCOMPARE(offered, before);
             QCOMPARE(LogTextView::chosenFont(), before);
             answer = chosen;
-            main.fontAction()->trigger();
+            FramePeek::action(main, "fontAction")->trigger();
             QCOMPARE(LogTextView::chosenFont(), chosen);
             QCOMPARE(view.textFont(), chosen);
         }
@@ -569,7 +570,7 @@ private slots:
             QVERIFY2(!button->statusTip().contains(QLatin1String("Ctrl+")), qPrintable(button->statusTip()));
             QVERIFY2(!button->statusTip().contains(QLatin1String("Shift+")), qPrintable(button->statusTip()));
         }
-        const QToolButton *matching = main.button(main.matchingLinesAction());
+        const QToolButton *matching = main.button(FramePeek::action(main, "matchingLinesAction"));
         QVERIFY2(matching->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")), qPrintable(matching->statusTip()));
     }
 
@@ -625,7 +626,7 @@ private slots:
                 }
         });
         closer.start(10);
-        main.fontAction()->trigger();
+        FramePeek::action(main, "fontAction")->trigger();
         closer.stop();
         QVERIFY(seen);
         const QFontInfo used(viewerFont());

@@ -34,7 +34,7 @@ struct RecordingMain : MainWindow {
             ran << "open";
             return std::nullopt;
         });
-        connect(closeAction(), &QAction::triggered, this, [this] { ran << "close"; });
+        connect(FramePeek::action(*this, "closeAction"), &QAction::triggered, this, [this] { ran << "close"; });
         FramePeek::command(*this, "findCommand")->setExecute([this] {
             ran << (focusedTextView() ? "find" : "find without view");
         });
@@ -207,7 +207,7 @@ private slots:
         settle();
         QTRY_COMPARE(QApplication::focusWidget(), result);
         QCOMPARE(main->childWindows()->active(), result);
-        QVERIFY(!main->closeAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "closeAction")->isEnabled());
         QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
         // Closed, and perhaps deleted already by the events the key click let through.
         QVERIFY(!watch || watch->isClosed());

@@ -3,6 +3,7 @@
 // session entries that are no files of ours, lists and sizes beyond what is read.
 
 #include "tests/support/FileFixtures.h"
+#include "tests/support/FramePeek.h"
 
 #include "analysis/ReportKind.h"
 #include "ui/frame/ChildWindows.h"
@@ -225,7 +226,7 @@ private slots:
         viewerOf(first, b)->setFollowing(true);
         first->frameClient()->setTreeWidth(150);
         QVERIFY(selectFolderFromRoot(first->folderTree(), dir.path()));
-        first->reopenLogsAction()->setChecked(true);
+        FramePeek::action(*first, "reopenLogsAction")->setChecked(true);
         endFrame(first);
 
         MainWindow *second = startFrame();
@@ -240,11 +241,11 @@ private slots:
         QCOMPARE(second->note(), QString());
 
         // Reopen Logs at Start off: the next start shows no logs, and remembers the choice.
-        second->reopenLogsAction()->setChecked(false);
+        FramePeek::action(*second, "reopenLogsAction")->setChecked(false);
         endFrame(second);
         MainWindow *third = startFrame();
         QCOMPARE(openPaths(third), QStringList());
-        QVERIFY(!third->reopenLogsAction()->isChecked());
+        QVERIFY(!FramePeek::action(*third, "reopenLogsAction")->isChecked());
         endFrame(third);
     }
 

@@ -1071,8 +1071,8 @@ private slots:
             selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
         idle();
         QGuiApplication::clipboard()->clear();
-        QVERIFY(main->copyAction()->isEnabled());
-        main->copyAction()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        FramePeek::action(*main, "copyAction")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
@@ -1085,7 +1085,7 @@ private slots:
         selectCells(grid, 3, 0, 5, 7);
         idle();
         QVERIFY(!grid->hasSelectedCells());
-        QVERIFY(!main->copyAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -1112,14 +1112,14 @@ private slots:
         idle();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         if (route == "item") {
-            main->copyAction()->trigger();
+            FramePeek::action(*main, "copyAction")->trigger();
         } else if (route == "Ctrl+C") {
             QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
         } else if (route == "Ctrl+Insert") {
             QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
         } else if (route == "button") {
-            QVERIFY(main->copyButton()->isEnabled());
-            main->copyButton()->trigger();
+            QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+            FramePeek::action(*main, "copyButtonAction")->trigger();
         } else {
             std::unique_ptr<QMenu> menu(grid->makeContextMenu());
             menu->findChild<QAction *>(QStringLiteral("gridCopyAction"))->trigger();
@@ -1146,23 +1146,23 @@ private slots:
         if (viewerSelection)
             viewer->textView()->selectAll();
         idle();
-        QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
+        QCOMPARE(FramePeek::action(*main, "copyAction")->isEnabled(), viewerSelection);
 
         main->reports()->extract(zarv::CheatersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         QCOMPARE(QApplication::focusWidget(), grid);
         QVERIFY(grid->hasSelectedCells());
-        QVERIFY(main->copyAction()->isEnabled());
-        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
 
         grid->clearSelection();
         idle();
-        QVERIFY(!main->copyAction()->isEnabled());
-        QVERIFY(!main->copyButton()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyButtonAction")->isEnabled());
         QTest::keyClick(grid, Qt::Key_Down);
         idle();
-        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
         // Ctrl+A and Ctrl+C from the keyboard: the whole report, its header line first.
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
         idle();
@@ -1175,8 +1175,8 @@ private slots:
         main->childWindows()->show(viewer);
         viewer->textView()->setFocus();
         idle();
-        QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
-        QVERIFY(main->copyButton()->isEnabled());
+        QCOMPARE(FramePeek::action(*main, "copyAction")->isEnabled(), viewerSelection);
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
     }
 
     void contextMenu()
