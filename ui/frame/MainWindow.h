@@ -98,17 +98,9 @@ public:
     FolderTree *folderTree() const { return folderTree_; }
     BottomPanel *bottomPanel() const { return bottomPanel_; }
     FrameClient *frameClient() const { return frameClient_; }
-    QMenu *fileMenu() const { return fileMenu_; }
-    QMenu *editMenu() const { return editMenu_; }
-    QMenu *searchMenu() const { return searchMenu_; }
-    QMenu *extrasMenu() const { return extrasMenu_; }
-    QMenu *windowMenu() const { return windowMenu_; }
-    QMenu *helpMenu() const { return helpMenu_; }
-    QMenu *extractMenu() const { return extractMenu_; }
     WindowMenu *windowList() const { return windowList_; }
     QToolBar *toolBar() const { return toolBar_; }
     const QList<StandardCommand *> &commands() const { return commands_; }
-    QMenu *recentLogsMenu() const { return recentLogsMenu_; }
     RecentLogs *recentLogs() const { return recentLogs_; }
 
     // --- the session and the recent logs ----------------------------------------------------
@@ -132,7 +124,6 @@ public:
     // Files that later starts hand to instance come to this frame, which comes forward and
     // opens them in order once no modal window is up; the instance's notice becomes a note.
     void connectInstance(SingleInstance *instance);
-    QMenu *zoomMenu() const { return zoomMenu_; }
     // Picks the font of the text views: the chooser returns the new font or nothing (tests
     // set one; by default the font dialog, which offers the font in use).
     using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;

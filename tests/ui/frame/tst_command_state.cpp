@@ -217,13 +217,13 @@ private slots:
         for (StandardCommand *c : window)
             QVERIFY(!c->reevaluate());
         FakeViewer *a = addViewer("a");
-        emit main->windowMenu()->aboutToShow();
-        for (QAction *item : main->windowMenu()->actions())
+        emit FramePeek::menu(*main, "windowMenu")->aboutToShow();
+        for (QAction *item : FramePeek::menu(*main, "windowMenu")->actions())
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
         main->childWindows()->close(a);
         idle();
-        emit main->windowMenu()->aboutToShow();
-        for (QAction *item : main->windowMenu()->actions())
+        emit FramePeek::menu(*main, "windowMenu")->aboutToShow();
+        for (QAction *item : FramePeek::menu(*main, "windowMenu")->actions())
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
     }
 

@@ -293,7 +293,7 @@ private slots:
         // A new action with a key is listed without anything else to do.
         auto *extra = new QAction(QStringLiteral("&Later Command"), main);
         extra->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
-        main->helpMenu()->addAction(extra);
+        FramePeek::menu(*main, "helpMenu")->addAction(extra);
         const QList<ShortcutsDialog::Row> after = ShortcutsDialog::collect(main);
         QCOMPARE(after.size(), rows.size() + 1);
         QVERIFY(std::any_of(after.begin(), after.end(), [](const ShortcutsDialog::Row &row) {
@@ -329,7 +329,7 @@ private slots:
     // were opened, numbered, the active one checked; choosing one activates it.
     void windowMenuListsAndActivatesWindows()
     {
-        QMenu *menu = main->windowMenu();
+        QMenu *menu = FramePeek::menu(*main, "windowMenu");
         const int ownItems = int(menu->actions().size());
         main->windowList()->rebuild();
         QCOMPARE(menu->actions().size(), ownItems);  // no windows: no separator either
@@ -404,18 +404,18 @@ private slots:
             viewers.append(viewer);
         }
         settle();
-        emit main->windowMenu()->aboutToShow();
+        emit FramePeek::menu(*main, "windowMenu")->aboutToShow();
         QStringList texts;
         for (QAction *entry : main->windowList()->entries())
             texts << entry->text();
         QCOMPARE(texts, entries);
         if (const QString shots = qEnvironmentVariable("ZARV_SCREENSHOT_DIR"); !shots.isEmpty()) {
             // The menu as it opens, on the screen (a popup is a window of its own).
-            main->windowMenu()->popup(main->mapToGlobal(QPoint(120, 40)));
-            QVERIFY(QTest::qWaitForWindowExposed(main->windowMenu()));
+            FramePeek::menu(*main, "windowMenu")->popup(main->mapToGlobal(QPoint(120, 40)));
+            QVERIFY(QTest::qWaitForWindowExposed(FramePeek::menu(*main, "windowMenu")));
             settle();
             main->screen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("window-menu-%1.png").arg(QTest::currentDataTag())));
-            main->windowMenu()->hide();
+            FramePeek::menu(*main, "windowMenu")->hide();
         }
 
         QMdiSubWindow *window = viewers.front()->subWindow();

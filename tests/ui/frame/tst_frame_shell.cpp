@@ -208,9 +208,9 @@ private slots:
             auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
             expected = dir.filePath("missing/server.log");
-            main.fileMenu()->popup(main.mapToGlobal(QPoint(0, 0)));
+            FramePeek::menu(main, "fileMenu")->popup(main.mapToGlobal(QPoint(0, 0)));
             FramePeek::action(main, "saveAction")->trigger();
-            main.fileMenu()->hide();
+            FramePeek::menu(main, "fileMenu")->hide();
         } else if (where == "tab menu") {
             FileTabStrip *tabs = main.fileTabs();
             const QPoint beside(tabs->width() - 3, tabs->height() / 2);
@@ -364,8 +364,9 @@ private slots:
         QAction *copy = FramePeek::action(main, "copyAction");
         QVERIFY(!copy->isEnabled());
         QMenuBar *bar = main.menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(main.editMenu()->menuAction()).center());
-        QMenu *menu = main.editMenu();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(FramePeek::menu(main, "editMenu")->menuAction()).center());
+        QMenu *menu = FramePeek::menu(main, "editMenu");
         QTRY_VERIFY(menu->isVisible());
         QSignalSpy triggered(copy, &QAction::triggered);
         if (byKey)
@@ -422,7 +423,7 @@ private slots:
             QVERIFY(action);
             QVERIFY(action->isEnabled());
             QVERIFY(!action->statusTip().isEmpty());
-            QCOMPARE(main.zoomMenu()->actions().contains(action), true);
+            QCOMPARE(FramePeek::menu(main, "zoomMenu")->actions().contains(action), true);
             action->trigger();
         }
         QCOMPARE(LogTextView::zoom(), to);

@@ -233,11 +233,11 @@ private slots:
         // Ctrl+C is Edit > Copy's key and Copy's own. With the Edit menu off the key is
         // still used up by the menu item and never reaches the command.
         viewer->view->selection = true;
-        main->editMenu()->menuAction()->setEnabled(false);
+        FramePeek::menu(*main, "editMenu")->menuAction()->setEnabled(false);
         QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(viewer->view->copies, 0);
         QVERIFY(!viewer->view->keysReceived.contains(Qt::Key_C));
-        main->editMenu()->menuAction()->setEnabled(true);
+        FramePeek::menu(*main, "editMenu")->menuAction()->setEnabled(true);
         QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(viewer->view->copies, 1);
     }

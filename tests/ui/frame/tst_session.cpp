@@ -589,7 +589,7 @@ private slots:
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(frame->note(), QStringLiteral("The log %1 of the last session %2").arg(path, words));
 
-        frame->recentLogsMenu()->actions().at(0)->trigger();
+        FramePeek::menu(*frame, "recentLogsMenu")->actions().at(0)->trigger();
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("The log %1 %2; it was taken off the recent logs.").arg(path, words)});
         QCOMPARE(frame->recentLogs()->paths(), QStringList());
         delete frame;
@@ -714,14 +714,14 @@ private slots:
         QVERIFY(QFile::remove(gone));
 
         ErrorBoxRecorder boxes;
-        frame->recentLogsMenu()->actions().at(1)->trigger();  // "&2 gone.log"
+        FramePeek::menu(*frame, "recentLogsMenu")->actions().at(1)->trigger();  // "&2 gone.log"
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.first().contains(gone) && boxes.texts.first().contains(QStringLiteral("no longer exists")),
                  qPrintable(boxes.texts.first()));
         QCOMPARE(frame->recentLogs()->paths(), QStringList({a}));
         QCOMPARE(openPaths(frame), QStringList());
 
-        frame->recentLogsMenu()->actions().at(0)->trigger();
+        FramePeek::menu(*frame, "recentLogsMenu")->actions().at(0)->trigger();
         QTRY_COMPARE(openPaths(frame), QStringList({a}));
         QCOMPARE(boxes.texts.size(), 1);
         delete frame;
