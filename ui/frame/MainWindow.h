@@ -56,14 +56,12 @@ public:
 
     // --- child windows and command state -------------------------------------------------
     ChildWindows *childWindows() const { return children_; }
-    QMdiArea *mdiArea() const { return mdiArea_; }
 
     // A viewer's activation turns the document commands on; a result window's activation and
     // the closing of any child turn them off.
     void logViewerActivated();
     void resultWindowActivated();
     void childWindowClosed();
-    bool documentCommandsEnabled() const { return documentState_; }
 
     // The text view that holds the focus (the focus widget or an ancestor of it that is a
     // TextCommandTarget), or null.
@@ -78,30 +76,14 @@ public:
     // --- the controllers ------------------------------------------------------------------
     FileCommands *files() const { return files_; }
     ReportCommands *reports() const { return reports_; }
-    FindCommands *findCommands() const { return find_; }
-    FolderBrowser *folderBrowser() const { return browser_; }
 
     void setAboutDialog(AboutDialog *dialog);
-    AboutDialog *aboutDialog() const;
 
-    // The tool button that runs an action.
-    QToolButton *button(const QAction *action) const;
-    // The actions of the eleven controls that share the document state: the Save and Extract
-    // buttons run their menu items' actions.
-    QList<QAction *> documentActions() const;
-    KeyDispatch *keyDispatch() const { return keys_; }
-
-    // --- widgets, menu, tool bar and commands ---------------------------------------------
-    FileList *fileList() const { return fileList_; }
+    // --- what the session and the list of keys read -----------------------------------------
     FileTabStrip *fileTabs() const { return fileTabs_; }
-    QStatusBar *statusLine() const { return statusLine_; }
     FolderTree *folderTree() const { return folderTree_; }
-    BottomPanel *bottomPanel() const { return bottomPanel_; }
     FrameClient *frameClient() const { return frameClient_; }
-    WindowMenu *windowList() const { return windowList_; }
-    QToolBar *toolBar() const { return toolBar_; }
     const QList<StandardCommand *> &commands() const { return commands_; }
-    RecentLogs *recentLogs() const { return recentLogs_; }
 
     // --- the session and the recent logs ----------------------------------------------------
     // Before the frame is shown: checks the settings, gives the frame the state it was left
@@ -113,7 +95,6 @@ public:
     void reopenSession();
     // Keeps the frame's state and open logs (once, at exit).
     void saveSession();
-    bool keepsSession() const { return keepsSession_; }
     // Opens a recent log; one that no longer exists leaves the list with an error.
     void openRecent(const QString &path);
     // A note in the status line that stays until the next one (the hints show over it).
@@ -161,6 +142,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The actions of the eleven controls that share the document state: the Save and Extract
+    // buttons run their menu items' actions.
+    QList<QAction *> documentActions() const;
     void buildMenu();
     void buildToolBar();
     void buildActionList();

@@ -60,8 +60,8 @@ class TestCommandState : public QObject {
     }
     void verifyDocumentState(bool enabled)
     {
-        QCOMPARE(main->documentCommandsEnabled(), enabled);
-        for (QAction *control : main->documentActions())
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), enabled);
+        for (QAction *control : FramePeek::documentActions(*main))
             QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
     }
 
@@ -83,19 +83,20 @@ private slots:
     void elevenControlsShareTheState()
     {
         QStringList names;
-        for (QAction *control : main->documentActions())
+        for (QAction *control : FramePeek::documentActions(*main))
             names << control->objectName();
         QCOMPARE(names, QStringList({"saveAction", "saveAsAction", "saveAllAction", "closeAction", "closeAllAction",
                                      "extractPlayersAction", "extractCheatersAction", "copyButtonAction"}));
         // Four tool buttons; three run their menu item's action, so share its state by being it.
-        QCOMPARE(main->button(FramePeek::action(*main, "saveAction"))->objectName(), QStringLiteral("saveButton"));
-        QCOMPARE(main->button(FramePeek::action(*main, "extractPlayersAction"))->objectName(),
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "saveAction"))->objectName(),
+                 QStringLiteral("saveButton"));
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "extractPlayersAction"))->objectName(),
                  QStringLiteral("extractPlayersButton"));
-        QCOMPARE(main->button(FramePeek::action(*main, "extractCheatersAction"))->objectName(),
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "extractCheatersAction"))->objectName(),
                  QStringLiteral("extractCheatersButton"));
-        QCOMPARE(main->button(FramePeek::action(*main, "copyButtonAction"))->objectName(),
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "copyButtonAction"))->objectName(),
                  QStringLiteral("copyButton"));
-        QVERIFY(!main->button(FramePeek::action(*main, "copyAction")));
+        QVERIFY(!FramePeek::button(*main, FramePeek::action(*main, "copyAction")));
     }
 
     void documentCommandsOffAtStart()
@@ -127,7 +128,7 @@ private slots:
     {
         FakeViewer *a = addViewer("a");
         const int before = a->activations;
-        main->fileList()->setFocus();
+        FramePeek::child<FileList>(*main, "fileList")->setFocus();
         idle();
         QCOMPARE(a->activations, before);
         a->view->setFocus();
@@ -324,7 +325,7 @@ private slots:
         }
         QTest::mouseClick(a->view, Qt::LeftButton);
         idle();
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
         QVERIFY(FramePeek::action(*main, "saveAction")->isEnabled());
         QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
         QCOMPARE(FramePeek::action(*main, "copyButtonAction")->isEnabled(), button);
@@ -334,8 +335,8 @@ private slots:
     {
         QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
         FakeViewer *a = addViewer("a");
-        QVERIFY(main->button(FramePeek::action(*main, "selectAllAction"))->isEnabled());
-        QTest::mouseClick(main->button(FramePeek::action(*main, "selectAllAction")), Qt::LeftButton);
+        QVERIFY(FramePeek::button(*main, FramePeek::action(*main, "selectAllAction"))->isEnabled());
+        QTest::mouseClick(FramePeek::button(*main, FramePeek::action(*main, "selectAllAction")), Qt::LeftButton);
         QCOMPARE(a->view->selectAlls, 1);
         a->view->text = false;
         idle();

@@ -203,7 +203,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     focus(view1);
     FramePeek::command(*main, "findNextCommand")->reevaluate();
     QVERIFY(!FramePeek::command(*main, "findNextCommand")->isEnabled());
-    QVERIFY(!main->findCommands()->hasSearchText());
+    QVERIFY(!FramePeek::findCommands(*main)->hasSearchText());
 
     openFind(view1);
     QCOMPARE(dialog()->findText(), QString());
@@ -217,7 +217,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     findNext("error");
     QCOMPARE(view1->selStart(), 0u);
     QCOMPARE(view1->selLength(), 5u);
-    QVERIFY(main->findCommands()->hasSearchText());
+    QVERIFY(FramePeek::findCommands(*main)->hasSearchText());
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(view1->selStart(), 11u);
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
@@ -343,7 +343,7 @@ void TestFind::dialogIsReusedAndReappearsWhereClosed()
     QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
     settle();
     QVERIFY(!dialog());
-    QVERIFY(main->findCommands()->hasSearchText());
+    QVERIFY(FramePeek::findCommands(*main)->hasSearchText());
 
     openFind(view1);
     QVERIFY(dialog() != nullptr);
@@ -536,13 +536,14 @@ void TestFind::goToLine()
     QVERIFY(view);
     QTRY_COMPARE(QApplication::focusWidget(), view);
     std::int64_t asked = -1, lastOffered = -1;
-    main->findCommands()->setLineChooser([&](std::int64_t current, std::int64_t last) -> std::optional<std::int64_t> {
-        asked = current;
-        lastOffered = last;
-        if (answer == "cancel")
-            return std::nullopt;
-        return answer.toLongLong();
-    });
+    FramePeek::findCommands(*main)->setLineChooser(
+        [&](std::int64_t current, std::int64_t last) -> std::optional<std::int64_t> {
+            asked = current;
+            lastOffered = last;
+            if (answer == "cancel")
+                return std::nullopt;
+            return answer.toLongLong();
+        });
     QVERIFY(FramePeek::command(*main, "goToLineCommand")->reevaluate());
     QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
     settle();

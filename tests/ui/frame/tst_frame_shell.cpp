@@ -224,7 +224,7 @@ private slots:
             QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
             expected = "/tmp/first.log";
         } else {
-            auto *list = qobject_cast<FileList *>(main.fileList());
+            auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(main, "fileList"));
             list->changeDirectory(dir.path());
             QCOMPARE(list->items(), QStringList{"server.log"});
             QVERIFY(QFile::remove(log.fileName()));
@@ -264,11 +264,11 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.windowTitle(), QStringLiteral("ZARV Logfile Viewer"));
-        QCOMPARE(main.statusLine()->height(), 19);
+        QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->height(), 19);
         QCOMPARE(main.fileTabs()->height(), 20);
         QCOMPARE(main.folderTree()->width(), 185);
-        QVERIFY(main.mdiArea()->width() > 400);
-        QVERIFY(main.mdiArea()->height() > 200);
+        QVERIFY(FramePeek::child<QMdiArea>(main, "mdiArea")->width() > 400);
+        QVERIFY(FramePeek::child<QMdiArea>(main, "mdiArea")->height() > 200);
         QCOMPARE(main.childWindows()->count(), 0);
     }
 
@@ -330,7 +330,7 @@ private slots:
         MainWindow main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        auto *line = qobject_cast<ElidedStatusBar *>(main.statusLine());
+        auto *line = qobject_cast<ElidedStatusBar *>(FramePeek::child<QStatusBar>(main, "statusLine"));
         QVERIFY(line);
         const QString message = QStringLiteral("a note ").repeated(repeats) + QStringLiteral("the end");
         line->showMessage(message);
@@ -374,12 +374,14 @@ private slots:
         else
             QTest::mouseMove(menu, menu->actionGeometry(copy).center());
         QTRY_COMPARE(menu->activeAction(), copy);
-        QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Copy to clipboard"));
+        QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->currentMessage(),
+                 QStringLiteral("Copy to clipboard"));
         // Down again: the next item, disabled too.
         if (byKey) {
             QTest::keyClick(menu, Qt::Key_Down);
             QCOMPARE(menu->activeAction(), FramePeek::action(main, "selectAllAction"));
-            QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Select everything"));
+            QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->currentMessage(),
+                     QStringLiteral("Select everything"));
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
@@ -457,7 +459,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         for (const char *name : {"/logs/a&b.log", "/logs/c.log", "/logs/x.log"})
-            main.recentLogs()->add(QString::fromLatin1(name));
+            FramePeek::recentLogs(main)->add(QString::fromLatin1(name));
         auto *result = new ReportWindow(zarv::CheatersReport, &main);
         result->setWindowTitle(QStringLiteral("Cheaters & more"));
         main.childWindows()->add(result);
@@ -567,11 +569,11 @@ private slots:
     void toolButtonHintsNameKeysAsMenusDo()
     {
         MainWindow main;
-        for (const QToolButton *button : main.toolBar()->findChildren<QToolButton *>()) {
+        for (const QToolButton *button : FramePeek::child<QToolBar>(main, "toolBar")->findChildren<QToolButton *>()) {
             QVERIFY2(!button->statusTip().contains(QLatin1String("Ctrl+")), qPrintable(button->statusTip()));
             QVERIFY2(!button->statusTip().contains(QLatin1String("Shift+")), qPrintable(button->statusTip()));
         }
-        const QToolButton *matching = main.button(FramePeek::action(main, "matchingLinesAction"));
+        const QToolButton *matching = FramePeek::button(main, FramePeek::action(main, "matchingLinesAction"));
         QVERIFY2(matching->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")), qPrintable(matching->statusTip()));
     }
 
@@ -600,7 +602,7 @@ private slots:
         QFETCH(QString, tip);
         QFETCH(QString, status);
         MainWindow main;
-        auto *button = main.toolBar()->findChild<QToolButton *>(name);
+        auto *button = FramePeek::child<QToolBar>(main, "toolBar")->findChild<QToolButton *>(name);
         QVERIFY(button);
         for (const bool enabled : {true, false, true}) {
             button->defaultAction()->setEnabled(enabled);

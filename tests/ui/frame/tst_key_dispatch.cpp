@@ -42,7 +42,7 @@ struct RecordingMain : MainWindow {
             ran << (focusedTextView() ? "find next" : "find next without view");
         });
     }
-    void setSearchText() { findCommands()->setSearchText(QStringLiteral("needle")); }
+    void setSearchText() { FramePeek::findCommands(*this)->setSearchText(QStringLiteral("needle")); }
 };
 
 class TestKeyDispatch : public QObject {
@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(QKeySequence, key);
         QFETCH(QString, item);
-        QAction *found = main->keyDispatch()->findItem(key);
+        QAction *found = FramePeek::keyDispatch(*main)->findItem(key);
         QCOMPARE(found ? found->objectName() : QString(), item);
     }
 
@@ -250,8 +250,8 @@ private slots:
         QTest::keyClick(viewer->view, Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next"}));
         // Without a focused text view Find next keeps its state and runs with no target.
-        main->fileList()->setFocus();
-        QTest::keyClick(main->fileList(), Qt::Key_F3);
+        FramePeek::child<FileList>(*main, "fileList")->setFocus();
+        QTest::keyClick(FramePeek::child<FileList>(*main, "fileList"), Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next", "find next without view"}));
         QVERIFY(!FramePeek::command(*main, "findCommand")->reevaluate());
     }

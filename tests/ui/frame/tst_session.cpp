@@ -312,7 +312,7 @@ private slots:
         QVERIFY(writeBytes(settingsFile(), text));
         MainWindow *frame = startFrame();
         QCOMPARE(openPaths(frame), QStringList({a}));
-        const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+        const QRect area(QPoint(0, 0), FramePeek::child<QMdiArea>(*frame, "mdiArea")->viewport()->size());
         const QRect window = viewerOf(frame, a)->subWindow()->geometry();
         QVERIFY2(area.contains(window), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
         endFrame(frame);
@@ -522,7 +522,7 @@ private slots:
         MainWindow *frame = startFrame();
         QCOMPARE(Session::savedLogs().size(), read);
         QCOMPARE(HighlightRules::shared().rules().size(), read);
-        QCOMPARE(frame->recentLogs()->paths().size(), std::min(recent, RecentLogs::Limit));
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths().size(), std::min(recent, RecentLogs::Limit));
         const QString note = frame->note();
         QCOMPARE(note.count(QStringLiteral("the first %1 logs of the session").arg(Session::LogLimit)), 1);
         QCOMPARE(note.count(QStringLiteral("the first %1 highlight rules").arg(HighlightRules::Limit)), 1);
@@ -591,7 +591,7 @@ private slots:
 
         FramePeek::menu(*frame, "recentLogsMenu")->actions().at(0)->trigger();
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("The log %1 %2; it was taken off the recent logs.").arg(path, words)});
-        QCOMPARE(frame->recentLogs()->paths(), QStringList());
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths(), QStringList());
         delete frame;
     }
 
@@ -708,7 +708,7 @@ private slots:
         MainWindow *frame = startFrame();
         frame->files()->openFiles({gone, a});
         waitOpened(frame);
-        QCOMPARE(frame->recentLogs()->paths(), QStringList({a, gone}));
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths(), QStringList({a, gone}));
         frame->files()->closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(QFile::remove(gone));
@@ -718,7 +718,7 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.first().contains(gone) && boxes.texts.first().contains(QStringLiteral("no longer exists")),
                  qPrintable(boxes.texts.first()));
-        QCOMPARE(frame->recentLogs()->paths(), QStringList({a}));
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths(), QStringList({a}));
         QCOMPARE(openPaths(frame), QStringList());
 
         FramePeek::menu(*frame, "recentLogsMenu")->actions().at(0)->trigger();

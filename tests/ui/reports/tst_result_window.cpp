@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));  // row 1, column 0
         main->childWindows()->add(form);
         idle();
-        QCOMPARE(main->documentCommandsEnabled(), false);
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), false);
         delete form->subWindow();
     }
 
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(grid);
         idle();
         saveShot(main, QStringLiteral("cheaters-first-size-%1.png").arg(roomy ? "roomy" : "small"));
-        const QRect area = main->mdiArea()->viewport()->rect();
+        const QRect area = FramePeek::child<QMdiArea>(*main, "mdiArea")->viewport()->rect();
         QVERIFY(area.contains(activeResult()->subWindow()->geometry()));
         const int last = ResultGrid::ColCount - 1;
         if (roomy)
@@ -362,7 +362,7 @@ private slots:
         QFETCH(QStringList, rows);
         openNow(main->files(), writeLog(file, joinLines(log)));
         idle();
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
         const int before = main->childWindows()->count();
         players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
@@ -375,7 +375,7 @@ private slots:
             QCOMPARE(row(result->grid(), r).join('|'), rows[r]);
         QCOMPARE(result->grid()->rowCount(), 62);
         QVERIFY(messages.isEmpty());
-        QCOMPARE(main->documentCommandsEnabled(), false);
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), false);
     }
 
     void nothingFound_data()
@@ -405,7 +405,7 @@ private slots:
         idle();
         QCOMPARE(messages, QStringList({message}));
         QCOMPARE(main->childWindows()->count(), before);
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
     }
 
     void twoRunsTwoWindows()
@@ -418,7 +418,7 @@ private slots:
         ReportWindow *first = activeResult();
         main->childWindows()->show(viewer);
         idle();
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
         main->reports()->extract(zarv::PlayersReport);
         idle();
         ReportWindow *second = activeResult();
@@ -428,7 +428,7 @@ private slots:
         main->childWindows()->close(first);
         idle();
         QCOMPARE(row(second->grid(), 1), kept);
-        QCOMPARE(main->documentCommandsEnabled(), false);
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), false);
     }
 
     void gridGrowsToShowEveryRow_data()
@@ -883,7 +883,7 @@ private slots:
         QTest::keyClicks(field, "ech");
         QCOMPARE(field->text(), QStringLiteral("ech"));
         // Find searches logs: it stays off in the filter, and Ctrl+F types nothing there.
-        main->findCommands()->setSearchText(QStringLiteral("ech"));
+        FramePeek::findCommands(*main)->setSearchText(QStringLiteral("ech"));
         QVERIFY(!FramePeek::command(*main, "findCommand")->reevaluate());
         QVERIFY(!FramePeek::command(*main, "findNextCommand")->reevaluate());
         QTest::keyClick(field, Qt::Key_Return);

@@ -344,14 +344,14 @@ private slots:
         FramePeek::action(*f.main, "followAction")->trigger();
         QVERIFY(first->following());
         QVERIFY(FramePeek::action(*f.main, "followAction")->isChecked());
-        QVERIFY(f.main->button(FramePeek::action(*f.main, "followAction"))->isChecked());
+        QVERIFY(FramePeek::button(*f.main, FramePeek::action(*f.main, "followAction"))->isChecked());
         LogViewer *second = f.open(QStringLiteral("second.log"));
         QVERIFY(!second->following());
         QVERIFY(!FramePeek::action(*f.main, "followAction")->isChecked());
         QTest::keyClick(second->textView(), Qt::Key_F5);
         QVERIFY(second->following());
         QVERIFY(FramePeek::action(*f.main, "followAction")->isChecked());
-        QTest::mouseClick(f.main->button(FramePeek::action(*f.main, "followAction")), Qt::LeftButton);
+        QTest::mouseClick(FramePeek::button(*f.main, FramePeek::action(*f.main, "followAction")), Qt::LeftButton);
         QVERIFY(!second->following());
         QVERIFY(first->following());
         QVERIFY(!FramePeek::action(*f.main, "followAction")->isChecked());
