@@ -18,6 +18,7 @@
 // Output is "name value" lines, for follow.sh.
 
 #include "tests/support/OpenNow.h"
+#include "tests/support/FramePeek.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/MainWindow.h"
@@ -423,7 +424,7 @@ int main(int argc, char **argv)
     LogTextView *view = viewer->textView();
     view->setFocus();
     view->setSelection(view->lines().size(), 0);
-    main.followAction()->trigger();
+    FramePeek::action(main, "followAction")->trigger();
     if (!viewer->following())
         fail("Follow did not turn on");
     if (o.reports) {

@@ -10,6 +10,7 @@
 #include "ui/frame/FileList.h"
 #include "text/Errors.h"
 #include "tests/support/ImageLoad.h"
+#include "tests/support/FramePeek.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/ReportCommands.h"
 #include "ui/frame/FolderBrowser.h"
@@ -307,7 +308,7 @@ private slots:
     {
         QVERIFY(writeBytes(f.path("a.log"), "a\r\n"));
         QVERIFY(writeBytes(f.path("b.log"), "b\r\n"));
-        auto *list = qobject_cast<FileList *>(f.main->fileList());
+        auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(*f.main, "fileList"));
         QVERIFY(list);
         list->changeDirectory(f.dir->path());
         QCOMPARE(list->items(), QStringList({"a.log", "b.log"}));
@@ -346,14 +347,14 @@ private slots:
         const QByteArray folder = QFile::encodeName(f.dir->path());
         const auto removeNames = qScopeGuard([&folder] { namesIn(folder, true); });
         QVERIFY(writeNamed(folder + "/bad\xff.log", "x\r\n"));
-        auto *list = qobject_cast<FileList *>(f.main->fileList());
+        auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(*f.main, "fileList"));
         QVERIFY(list);
         list->changeDirectory(f.dir->path());
         QCOMPARE(list->items().size(), 1);
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("bad\uFFFD.log"));
         list->setItemIndex(0);
         ErrorBoxRecorder boxes;
-        f.main->folderBrowser()->openSelectedListFile();
+        FramePeek::folderBrowser(*f.main)->openSelectedListFile();
         QTRY_COMPARE(f.tabTexts(), QStringList({QStringLiteral("bad\uFFFD.log")}));
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(textOf(f.activeViewer()->textView()->lines()), std::string("x\r\n"));

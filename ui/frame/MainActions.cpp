@@ -487,12 +487,3 @@ void MainWindow::buildToolBar()
     addSeparator("followGap");
     addButton("followButton", followAction_, QStringLiteral("Follow|Show new lines as the log grows (F5)"));
 }
-
-QToolButton *MainWindow::button(const QAction *action) const
-{
-    for (auto *button : toolBar_->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
-        if (button->defaultAction() == action)
-            return button;
-    return nullptr;
-}
-

@@ -400,8 +400,6 @@ void MainWindow::chooseFont()
 
 void MainWindow::setAboutDialog(AboutDialog *dialog) { aboutDialog_ = dialog; }
 
-AboutDialog *MainWindow::aboutDialog() const { return aboutDialog_; }
-
 void MainWindow::showAbout()
 {
     if (aboutDialog_)

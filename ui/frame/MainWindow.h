@@ -20,6 +20,7 @@ class FindCommands;
 class FocusFrame;
 class FolderBrowser;
 class FolderTree;
+class FramePeek;
 class FrameClient;
 class ReportCommands;
 class KeyDispatch;
@@ -48,20 +49,19 @@ struct ReportKind;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    friend class FramePeek;  // the tests' way to the parts that only they look at
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // --- child windows and command state -------------------------------------------------
     ChildWindows *childWindows() const { return children_; }
-    QMdiArea *mdiArea() const { return mdiArea_; }
 
     // A viewer's activation turns the document commands on; a result window's activation and
     // the closing of any child turn them off.
     void logViewerActivated();
     void resultWindowActivated();
     void childWindowClosed();
-    bool documentCommandsEnabled() const { return documentState_; }
 
     // The text view that holds the focus (the focus widget or an ancestor of it that is a
     // TextCommandTarget), or null.
@@ -76,88 +76,14 @@ public:
     // --- the controllers ------------------------------------------------------------------
     FileCommands *files() const { return files_; }
     ReportCommands *reports() const { return reports_; }
-    FindCommands *findCommands() const { return find_; }
-    FolderBrowser *folderBrowser() const { return browser_; }
 
     void setAboutDialog(AboutDialog *dialog);
-    AboutDialog *aboutDialog() const;
 
-    // The tool button that runs an action.
-    QToolButton *button(const QAction *action) const;
-    // The actions of the eleven controls that share the document state: the Save and Extract
-    // buttons run their menu items' actions.
-    QList<QAction *> documentActions() const;
-    KeyDispatch *keyDispatch() const { return keys_; }
-
-    // --- widgets, menu, tool bar and commands ---------------------------------------------
-    FileList *fileList() const { return fileList_; }
+    // --- what the session and the list of keys read -----------------------------------------
     FileTabStrip *fileTabs() const { return fileTabs_; }
-    QStatusBar *statusLine() const { return statusLine_; }
     FolderTree *folderTree() const { return folderTree_; }
-    BottomPanel *bottomPanel() const { return bottomPanel_; }
     FrameClient *frameClient() const { return frameClient_; }
-    QMenu *fileMenu() const { return fileMenu_; }
-    QMenu *editMenu() const { return editMenu_; }
-    QMenu *searchMenu() const { return searchMenu_; }
-    QMenu *extrasMenu() const { return extrasMenu_; }
-    QMenu *windowMenu() const { return windowMenu_; }
-    QMenu *helpMenu() const { return helpMenu_; }
-    QMenu *extractMenu() const { return extractMenu_; }
-    QAction *copyAction() const { return copyAction_; }
-    QAction *selectAllAction() const { return selectAllAction_; }
-    QAction *findAction() const { return findAction_; }
-    QAction *findNextAction() const { return findNextAction_; }
-    QAction *extractAction() const { return extractAction_; }
-    QAction *extractPlayersAction() const { return extractPlayersAction_; }
-    QAction *extractCheatersAction() const { return extractCheatersAction_; }
-    QAction *followAction() const { return followAction_; }
-    QAction *cascadeAction() const { return cascadeAction_; }
-    QAction *tileVerticallyAction() const { return tileVerticallyAction_; }
-    QAction *tileHorizontallyAction() const { return tileHorizontallyAction_; }
-    QAction *minimizeAllAction() const { return minimizeAllAction_; }
-    QAction *arrangeAction() const { return arrangeAction_; }
-    QAction *aboutAction() const { return aboutAction_; }
-    QAction *shortcutsAction() const { return shortcutsAction_; }
-    WindowMenu *windowList() const { return windowList_; }
-    QToolBar *toolBar() const { return toolBar_; }
     const QList<StandardCommand *> &commands() const { return commands_; }
-    StandardCommand *cutCommand() const { return cutCommand_; }
-    StandardCommand *copyCommand() const { return copyCommand_; }
-    StandardCommand *pasteCommand() const { return pasteCommand_; }
-    StandardCommand *selectAllCommand() const { return selectAllCommand_; }
-    StandardCommand *undoCommand() const { return undoCommand_; }
-    StandardCommand *deleteCommand() const { return deleteCommand_; }
-    QAction *openAction() const { return openAction_; }
-    QAction *saveAction() const { return saveAction_; }
-    QAction *saveAsAction() const { return saveAsAction_; }
-    QAction *saveAllAction() const { return saveAllAction_; }
-    QAction *closeAction() const { return closeAction_; }
-    QAction *closeAllAction() const { return closeAllAction_; }
-    QAction *exitAction() const { return exitAction_; }
-    QAction *copyButton() const { return copyButtonAction_; }
-    StandardCommand *openCommand() const { return openCommand_; }
-    StandardCommand *saveAsCommand() const { return saveAsCommand_; }
-    StandardCommand *cascadeCommand() const { return cascadeCommand_; }
-    StandardCommand *tileHorizontallyCommand() const { return tileHorizontallyCommand_; }
-    StandardCommand *tileVerticallyCommand() const { return tileVerticallyCommand_; }
-    StandardCommand *minimizeAllCommand() const { return minimizeAllCommand_; }
-    StandardCommand *arrangeCommand() const { return arrangeCommand_; }
-    StandardCommand *findCommand() const { return findCommand_; }
-    StandardCommand *findNextCommand() const { return findNextCommand_; }
-    QAction *goToLineAction() const { return goToLineAction_; }
-    StandardCommand *goToLineCommand() const { return goToLineCommand_; }
-    QAction *matchingLinesAction() const { return matchingLinesAction_; }
-    StandardCommand *matchingLinesCommand() const { return matchingLinesCommand_; }
-    QAction *toggleMarkAction() const { return toggleMarkAction_; }
-    QAction *nextMarkAction() const { return nextMarkAction_; }
-    QAction *previousMarkAction() const { return previousMarkAction_; }
-    StandardCommand *toggleMarkCommand() const { return toggleMarkCommand_; }
-    StandardCommand *nextMarkCommand() const { return nextMarkCommand_; }
-    StandardCommand *previousMarkCommand() const { return previousMarkCommand_; }
-    QAction *highlightRulesAction() const { return highlightRulesAction_; }
-    QMenu *recentLogsMenu() const { return recentLogsMenu_; }
-    RecentLogs *recentLogs() const { return recentLogs_; }
-    QAction *reopenLogsAction() const { return reopenLogsAction_; }
 
     // --- the session and the recent logs ----------------------------------------------------
     // Before the frame is shown: checks the settings, gives the frame the state it was left
@@ -169,7 +95,6 @@ public:
     void reopenSession();
     // Keeps the frame's state and open logs (once, at exit).
     void saveSession();
-    bool keepsSession() const { return keepsSession_; }
     // Opens a recent log; one that no longer exists leaves the list with an error.
     void openRecent(const QString &path);
     // A note in the status line that stays until the next one (the hints show over it).
@@ -180,11 +105,6 @@ public:
     // Files that later starts hand to instance come to this frame, which comes forward and
     // opens them in order once no modal window is up; the instance's notice becomes a note.
     void connectInstance(SingleInstance *instance);
-    QMenu *zoomMenu() const { return zoomMenu_; }
-    QAction *zoomInAction() const { return zoomInAction_; }
-    QAction *zoomOutAction() const { return zoomOutAction_; }
-    QAction *resetZoomAction() const { return resetZoomAction_; }
-    QAction *fontAction() const { return fontAction_; }
     // Picks the font of the text views: the chooser returns the new font or nothing (tests
     // set one; by default the font dialog, which offers the font in use).
     using FontChooser = std::function<std::optional<QFont>(const QFont &current)>;
@@ -222,6 +142,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The actions of the eleven controls that share the document state: the Save and Extract
+    // buttons run their menu items' actions.
+    QList<QAction *> documentActions() const;
     void buildMenu();
     void buildToolBar();
     void buildActionList();

@@ -1,6 +1,7 @@
 // The child-window contract: order, active child, activation and close events.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 #include "ui/frame/FileList.h"
 
 #include <QMdiArea>
@@ -110,7 +111,7 @@ private slots:
         a->view->setFocus();
         settle();
         const int before = a->activations;
-        main->fileList()->setFocus();
+        FramePeek::child<FileList>(*main, "fileList")->setFocus();
         settle();
         QCOMPARE(a->activations, before);
         a->view->setFocus();

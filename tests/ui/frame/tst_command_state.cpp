@@ -1,6 +1,7 @@
 // The document commands' rules 1-4 and the Copy button's binding, driven by fake windows.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/reports/ResultGrid.h"
 #include "ui/frame/Commands.h"
@@ -59,8 +60,8 @@ class TestCommandState : public QObject {
     }
     void verifyDocumentState(bool enabled)
     {
-        QCOMPARE(main->documentCommandsEnabled(), enabled);
-        for (QAction *control : main->documentActions())
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), enabled);
+        for (QAction *control : FramePeek::documentActions(*main))
             QVERIFY2(control->isEnabled() == enabled, qPrintable(control->objectName()));
     }
 
@@ -82,16 +83,20 @@ private slots:
     void elevenControlsShareTheState()
     {
         QStringList names;
-        for (QAction *control : main->documentActions())
+        for (QAction *control : FramePeek::documentActions(*main))
             names << control->objectName();
         QCOMPARE(names, QStringList({"saveAction", "saveAsAction", "saveAllAction", "closeAction", "closeAllAction",
                                      "extractPlayersAction", "extractCheatersAction", "copyButtonAction"}));
         // Four tool buttons; three run their menu item's action, so share its state by being it.
-        QCOMPARE(main->button(main->saveAction())->objectName(), QStringLiteral("saveButton"));
-        QCOMPARE(main->button(main->extractPlayersAction())->objectName(), QStringLiteral("extractPlayersButton"));
-        QCOMPARE(main->button(main->extractCheatersAction())->objectName(), QStringLiteral("extractCheatersButton"));
-        QCOMPARE(main->button(main->copyButton())->objectName(), QStringLiteral("copyButton"));
-        QVERIFY(!main->button(main->copyAction()));
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "saveAction"))->objectName(),
+                 QStringLiteral("saveButton"));
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "extractPlayersAction"))->objectName(),
+                 QStringLiteral("extractPlayersButton"));
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "extractCheatersAction"))->objectName(),
+                 QStringLiteral("extractCheatersButton"));
+        QCOMPARE(FramePeek::button(*main, FramePeek::action(*main, "copyButtonAction"))->objectName(),
+                 QStringLiteral("copyButton"));
+        QVERIFY(!FramePeek::button(*main, FramePeek::action(*main, "copyAction")));
     }
 
     void documentCommandsOffAtStart()
@@ -106,7 +111,7 @@ private slots:
         addViewer("a");
         verifyDocumentState(true);
         // Save As shows the document state although its command is always enabled.
-        QVERIFY(main->saveAsCommand()->isEnabled());
+        QVERIFY(FramePeek::command(*main, "saveAsCommand")->isEnabled());
     }
 
     void resultActivationDisablesDocumentCommandsUntilAViewerComesBack()
@@ -123,7 +128,7 @@ private slots:
     {
         FakeViewer *a = addViewer("a");
         const int before = a->activations;
-        main->fileList()->setFocus();
+        FramePeek::child<FileList>(*main, "fileList")->setFocus();
         idle();
         QCOMPARE(a->activations, before);
         a->view->setFocus();
@@ -205,19 +210,21 @@ private slots:
 
     void windowCommandsFollowTheChildCount()
     {
-        const QList<StandardCommand *> window = {main->cascadeCommand(), main->tileHorizontallyCommand(),
-                                                 main->tileVerticallyCommand(), main->minimizeAllCommand(),
-                                                 main->arrangeCommand()};
+        const QList<StandardCommand *> window = {FramePeek::command(*main, "cascadeCommand"),
+                                                 FramePeek::command(*main, "tileHorizontallyCommand"),
+                                                 FramePeek::command(*main, "tileVerticallyCommand"),
+                                                 FramePeek::command(*main, "minimizeAllCommand"),
+                                                 FramePeek::command(*main, "arrangeCommand")};
         for (StandardCommand *c : window)
             QVERIFY(!c->reevaluate());
         FakeViewer *a = addViewer("a");
-        emit main->windowMenu()->aboutToShow();
-        for (QAction *item : main->windowMenu()->actions())
+        emit FramePeek::menu(*main, "windowMenu")->aboutToShow();
+        for (QAction *item : FramePeek::menu(*main, "windowMenu")->actions())
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
         main->childWindows()->close(a);
         idle();
-        emit main->windowMenu()->aboutToShow();
-        for (QAction *item : main->windowMenu()->actions())
+        emit FramePeek::menu(*main, "windowMenu")->aboutToShow();
+        for (QAction *item : FramePeek::menu(*main, "windowMenu")->actions())
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
     }
 
@@ -227,28 +234,28 @@ private slots:
         FakeViewer *a = addViewer("a");
         FakeTextView *view = a->view;
         // Right after activation the button is on even with nothing selected; a click does nothing.
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(!main->copyAction()->isEnabled());
-        main->copyButton()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        FramePeek::action(*main, "copyButtonAction")->trigger();
         QCOMPARE(view->copies, 0);
 
         // Selecting turns Copy on; the button stays on and now copies.
         view->selection = true;
         idle();
-        QVERIFY(main->copyAction()->isEnabled());
-        QVERIFY(main->copyButton()->isEnabled());
-        main->copyButton()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        FramePeek::action(*main, "copyButtonAction")->trigger();
         QCOMPARE(view->copies, 1);
 
         // Deselecting turns both off; from then on the button shows Copy's state.
         view->selection = false;
         idle();
-        QVERIFY(!main->copyAction()->isEnabled());
-        QVERIFY(!main->copyButton()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyButtonAction")->isEnabled());
         view->selection = true;
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
     }
 
     void copyButtonFollowsTheActiveViewerAfterAClose()
@@ -257,12 +264,12 @@ private slots:
         FakeViewer *b = addViewer("b");
         b->view->selection = true;
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
         main->childWindows()->close(a);
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(main->copyAction()->isEnabled());
-        main->copyAction()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        FramePeek::action(*main, "copyAction")->trigger();
         QCOMPARE(b->view->copies, 1);
     }
 
@@ -272,13 +279,13 @@ private slots:
         a->view->selection = true;
         idle();
         addResult("r");
-        QVERIFY(!main->copyButton()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyButtonAction")->isEnabled());
         // No text view has the focus: Copy turns off, the button (already off) stays off.
-        QVERIFY(!main->copyAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
         a->view->setFocus();
         idle();
-        QVERIFY(main->copyButton()->isEnabled());
-        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
     }
 
     // A click back into a viewer enables the Copy button as every viewer activation does,
@@ -305,7 +312,7 @@ private slots:
             if (!before.contains("selected"))
                 result->grid->clearSelection();
             idle();
-            QCOMPARE(main->copyAction()->isEnabled(), before.contains("selected"));
+            QCOMPARE(FramePeek::action(*main, "copyAction")->isEnabled(), before.contains("selected"));
             if (before.contains("closed")) {
                 main->childWindows()->close(result);
                 idle();
@@ -318,23 +325,23 @@ private slots:
         }
         QTest::mouseClick(a->view, Qt::LeftButton);
         idle();
-        QVERIFY(main->documentCommandsEnabled());
-        QVERIFY(main->saveAction()->isEnabled());
-        QVERIFY(!main->copyAction()->isEnabled());
-        QCOMPARE(main->copyButton()->isEnabled(), button);
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
+        QVERIFY(FramePeek::action(*main, "saveAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        QCOMPARE(FramePeek::action(*main, "copyButtonAction")->isEnabled(), button);
     }
 
     void selectAllButtonFollowsSelectAll()
     {
-        QVERIFY(!main->selectAllAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
         FakeViewer *a = addViewer("a");
-        QVERIFY(main->button(main->selectAllAction())->isEnabled());
-        QTest::mouseClick(main->button(main->selectAllAction()), Qt::LeftButton);
+        QVERIFY(FramePeek::button(*main, FramePeek::action(*main, "selectAllAction"))->isEnabled());
+        QTest::mouseClick(FramePeek::button(*main, FramePeek::action(*main, "selectAllAction")), Qt::LeftButton);
         QCOMPARE(a->view->selectAlls, 1);
         a->view->text = false;
         idle();
-        QVERIFY(!main->selectAllAction()->isEnabled());
-        QVERIFY(!main->selectAllAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "selectAllAction")->isEnabled());
     }
 
     void bindingRule_data()

@@ -2,6 +2,7 @@
 // menu, with a real main frame and real viewers.
 
 #include "tests/support/FileFixtures.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/frame/FileTabStrip.h"
 #include "ui/frame/FileCommands.h"
@@ -131,7 +132,7 @@ private slots:
         FileTabStrip *tabs = f.tabs();
         QCOMPARE(f.main->childWindows()->active(), result);
         QCOMPARE(tabs->selectedIndex(), 1);   // the last active viewer's tab stays selected
-        QVERIFY(!f.main->documentCommandsEnabled());
+        QVERIFY(!FramePeek::documentCommandsEnabled(*f.main));
 
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         f.idle();
@@ -141,7 +142,7 @@ private slots:
         f.idle();
         QCOMPARE(f.activeViewer(), a);
         QCOMPARE(tabs->selectedIndex(), 0);
-        QVERIFY(f.main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*f.main));
         Q_UNUSED(b);
     }
 
@@ -324,7 +325,7 @@ private slots:
             QVERIFY(b->subWindow()->isMaximized());
             QCOMPARE(f.activeViewer(), b);
             QCOMPARE(f.tabTexts(), QStringList({"b.log"}));
-            QVERIFY(f.main->documentCommandsEnabled());
+            QVERIFY(FramePeek::documentCommandsEnabled(*f.main));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/common/ViewerStyle.h"
 #include "tests/support/ImageLoad.h"
+#include "tests/support/FramePeek.h"
 #include "ui/frame/FileCommands.h"
 #include "ui/frame/FindCommands.h"
 #include "ui/common/ErrorBox.h"
@@ -182,7 +183,7 @@ LogTextView *TestFind::openViewer(const QByteArray &text)
 void TestFind::openFind(LogTextView *view)
 {
     focus(view);
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     settle();
     QVERIFY(dialog());
     QVERIFY(dialog()->isVisible());
@@ -200,9 +201,9 @@ void TestFind::findNextWalksMatchesWithoutWrap()
 {
     loadText(view1, "error one\r\nERROR two\r\nError three\r\n");
     focus(view1);
-    main->findNextCommand()->reevaluate();
-    QVERIFY(!main->findNextCommand()->isEnabled());
-    QVERIFY(!main->findCommands()->hasSearchText());
+    FramePeek::command(*main, "findNextCommand")->reevaluate();
+    QVERIFY(!FramePeek::command(*main, "findNextCommand")->isEnabled());
+    QVERIFY(!FramePeek::findCommands(*main)->hasSearchText());
 
     openFind(view1);
     QCOMPARE(dialog()->findText(), QString());
@@ -216,7 +217,7 @@ void TestFind::findNextWalksMatchesWithoutWrap()
     findNext("error");
     QCOMPARE(view1->selStart(), 0u);
     QCOMPARE(view1->selLength(), 5u);
-    QVERIFY(main->findCommands()->hasSearchText());
+    QVERIFY(FramePeek::findCommands(*main)->hasSearchText());
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
     QCOMPARE(view1->selStart(), 11u);
     QTest::mouseClick(dialog()->findNextButton(), Qt::LeftButton);
@@ -241,8 +242,8 @@ void TestFind::findNextWalksMatchesWithoutWrap()
 
     // Find next is enabled from now on while a view with text has the focus.
     focus(view1);
-    main->findNextCommand()->reevaluate();
-    QVERIFY(main->findNextCommand()->isEnabled());
+    FramePeek::command(*main, "findNextCommand")->reevaluate();
+    QVERIFY(FramePeek::command(*main, "findNextCommand")->isEnabled());
 }
 
 void TestFind::optionsTakeEffect_data()
@@ -342,7 +343,7 @@ void TestFind::dialogIsReusedAndReappearsWhereClosed()
     QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
     settle();
     QVERIFY(!dialog());
-    QVERIFY(main->findCommands()->hasSearchText());
+    QVERIFY(FramePeek::findCommands(*main)->hasSearchText());
 
     openFind(view1);
     QVERIFY(dialog() != nullptr);
@@ -403,7 +404,7 @@ void TestFind::selectionHiddenWhileDialogHasFocus()
     LogTextView *memo = openViewer("first line\r\nthe match is here\r\n");
     QVERIFY(memo);
     QTRY_COMPARE(QApplication::focusWidget(), memo);
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
 
     findNext("match");
@@ -429,7 +430,7 @@ void TestFind::markerShowsTheMatchWhileDialogHasFocus()
     QVERIFY(memo);
     QTRY_COMPARE(QApplication::focusWidget(), memo);
     QVERIFY(!memo->findMarker());
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     QTRY_VERIFY(dialog() && dialog()->isActiveWindow());
     const QColor marker = LogTextView::findMarkerColour();
     const auto markedAt = [memo]() -> std::int64_t {
@@ -494,7 +495,7 @@ void TestFind::dialogStepsOffTheMatch()
     const QRect match = globalSelectionRect(memo);
     memo->setSelection(0, 0);
 
-    QVERIFY(main->findCommand()->run());
+    QVERIFY(FramePeek::command(*main, "findCommand")->run());
     settle();
     FindDialog *d = dialog();
     const QSize size = d->frameGeometry().size();
@@ -535,14 +536,15 @@ void TestFind::goToLine()
     QVERIFY(view);
     QTRY_COMPARE(QApplication::focusWidget(), view);
     std::int64_t asked = -1, lastOffered = -1;
-    main->findCommands()->setLineChooser([&](std::int64_t current, std::int64_t last) -> std::optional<std::int64_t> {
-        asked = current;
-        lastOffered = last;
-        if (answer == "cancel")
-            return std::nullopt;
-        return answer.toLongLong();
-    });
-    QVERIFY(main->goToLineCommand()->reevaluate());
+    FramePeek::findCommands(*main)->setLineChooser(
+        [&](std::int64_t current, std::int64_t last) -> std::optional<std::int64_t> {
+            asked = current;
+            lastOffered = last;
+            if (answer == "cancel")
+                return std::nullopt;
+            return answer.toLongLong();
+        });
+    QVERIFY(FramePeek::command(*main, "goToLineCommand")->reevaluate());
     QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
     settle();
     QCOMPARE(asked, std::int64_t(0));

@@ -1,5 +1,6 @@
 // The folder tree and the file list: mask, hidden files, order, the path handed to the open
 // sequence, and what happens when the selected folder cannot be entered.
+#include "tests/support/FramePeek.h"
 #include "ui/frame/FileList.h"
 #include "ui/frame/FolderTree.h"
 #include "ui/frame/ChildWindows.h"
@@ -332,7 +333,7 @@ void TestFolderBrowser::frameStartsOnDesktopFolder()
 
     MainWindow main;
     auto *tree = qobject_cast<FolderTree *>(main.folderTree());
-    auto *list = qobject_cast<FileList *>(main.fileList());
+    auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(main, "fileList"));
     QVERIFY(tree && list);
     QCOMPARE(FolderTree::desktopFolder(), home.path() + "/Desktop");
     QCOMPARE(tree->topLevelItemCount(), 1);
@@ -362,7 +363,7 @@ void TestFolderBrowser::frameListFollowsTree()
 
     MainWindow main;
     auto *tree = qobject_cast<FolderTree *>(main.folderTree());
-    auto *list = qobject_cast<FileList *>(main.fileList());
+    auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(main, "fileList"));
     QTreeWidgetItem *logs = tree->childFor(tree->rootItem(), home.path() + "/Desktop/Logs");
     QVERIFY(logs);
     tree->setCurrentItem(logs);
@@ -374,7 +375,7 @@ void TestFolderBrowser::frameListFollowsTree()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     list->setItemIndex(-1);
-    main.folderBrowser()->openSelectedListFile();
+    FramePeek::folderBrowser(main)->openSelectedListFile();
     QCOMPARE(main.childWindows()->count(), 0);
 
     // A double-click on the entry opens that file in a log viewer.
@@ -412,7 +413,7 @@ void TestFolderBrowser::rightClickAndKeysSelectToo()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     auto *tree = qobject_cast<FolderTree *>(main.folderTree());
-    auto *list = qobject_cast<FileList *>(main.fileList());
+    auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(main, "fileList"));
     QTreeWidgetItem *a = tree->childFor(tree->rootItem(), home.path() + "/Desktop/a");
     QVERIFY(a);
     tree->scrollToItem(a);
@@ -571,17 +572,19 @@ void TestFolderBrowser::frameStatusShowsSelectedFile()
     main.show();
     QApplication::setActiveWindow(&main);
     QVERIFY(QTest::qWaitForWindowActive(&main));
-    auto *list = main.fileList();
+    auto *list = FramePeek::child<FileList>(main, "fileList");
     QCOMPARE(list->items(), QStringList{"day.zlg"});
     list->setFocus();
     list->setItemIndex(0);
     main.idleUpdate();
-    QCOMPARE(main.statusLine()->currentMessage(), list->selectedFileInfo());
-    QVERIFY(main.statusLine()->currentMessage().startsWith(QStringLiteral("day.zlg: 3 bytes, modified ")));
+    QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->currentMessage(), list->selectedFileInfo());
+    QVERIFY(FramePeek::child<QStatusBar>(main, "statusLine")
+                ->currentMessage()
+                .startsWith(QStringLiteral("day.zlg: 3 bytes, modified ")));
     // Elsewhere, the status line is the hints' again.
     main.folderTree()->setFocus();
     main.idleUpdate();
-    QCOMPARE(main.statusLine()->currentMessage(), QString());
+    QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestFolderBrowser)

@@ -2,6 +2,7 @@
 // read from the command table, and the Window menu's list of open windows.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/frame/Commands.h"
 #include "ui/frame/FileList.h"
@@ -46,8 +47,10 @@ class TestFrameKeys : public QObject {
     QString focusedPart() const
     {
         QWidget *focus = QApplication::focusWidget();
-        const QList<QPair<QString, QWidget *>> parts = {
-            {"tree", main->folderTree()}, {"list", main->fileList()}, {"child", main->mdiArea()}, {"tabs", main->fileTabs()}};
+        const QList<QPair<QString, QWidget *>> parts = {{"tree", main->folderTree()},
+                                                        {"list", FramePeek::child<FileList>(*main, "fileList")},
+                                                        {"child", FramePeek::child<QMdiArea>(*main, "mdiArea")},
+                                                        {"tabs", main->fileTabs()}};
         for (const auto &[name, widget] : parts)
             if (focus && (focus == widget || widget->isAncestorOf(focus)))
                 return name;
@@ -59,8 +62,8 @@ class TestFrameKeys : public QObject {
     bool framed(const QString &part) const
     {
         auto *frame = main->findChild<FocusFrame *>();
-        QWidget *widget = part == "tree" ? static_cast<QWidget *>(main->folderTree())
-                          : part == "list" ? static_cast<QWidget *>(main->fileList())
+        QWidget *widget = part == "tree"   ? static_cast<QWidget *>(main->folderTree())
+                          : part == "list" ? static_cast<QWidget *>(FramePeek::child<FileList>(*main, "fileList"))
                           : part == "tabs" ? static_cast<QWidget *>(main->fileTabs())
                                            : main->childWindows()->active()->subWindow();
         if (!frame || frame->isHidden() || frame->geometry() != QRect(widget->mapTo(main, QPoint()), widget->size()))
@@ -143,7 +146,7 @@ private slots:
             addViewer("a.log", setup != "no tab");
         QTemporaryDir empty;
         if (setup == "empty list")
-            main->fileList()->changeDirectory(empty.path());
+            FramePeek::child<FileList>(*main, "fileList")->changeDirectory(empty.path());
         if (setup == "no tree")
             main->frameClient()->setTreeWidth(0);
         if (setup == "no panel")
@@ -151,7 +154,9 @@ private slots:
         settle();
 
         const QString start = setup == "no tree" ? "list" : "tree";
-        QWidget *startWidget = setup == "no tree" ? static_cast<QWidget *>(main->fileList()) : main->folderTree();
+        QWidget *startWidget = setup == "no tree"
+                                   ? static_cast<QWidget *>(FramePeek::child<FileList>(*main, "fileList"))
+                                   : main->folderTree();
         for (const auto &[key, expected] : {std::pair{Qt::NoModifier, forward}, std::pair{Qt::ShiftModifier, backward}}) {
             startWidget->setFocus();
             settle();
@@ -166,7 +171,8 @@ private slots:
             QCOMPARE(seen, expected);
         }
         // The frame goes with the focus.
-        QWidget *other = focusedPart() == "list" ? static_cast<QWidget *>(main->folderTree()) : main->fileList();
+        QWidget *other = focusedPart() == "list" ? static_cast<QWidget *>(main->folderTree())
+                                                 : FramePeek::child<FileList>(*main, "fileList");
         other->setFocus();
         settle();
         QVERIFY(main->findChild<FocusFrame *>()->isHidden());
@@ -287,12 +293,12 @@ private slots:
         // Menu items show their path and status tip.
         QVERIFY(std::any_of(rows.begin(), rows.end(), [this](const ShortcutsDialog::Row &row) {
             return row.key == QKeySequence(Qt::CTRL | Qt::Key_G) && row.command == "Search > Go to Line..."
-                   && row.description == main->goToLineAction()->statusTip();
+                   && row.description == FramePeek::action(*main, "goToLineAction")->statusTip();
         }));
         // A new action with a key is listed without anything else to do.
         auto *extra = new QAction(QStringLiteral("&Later Command"), main);
         extra->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
-        main->helpMenu()->addAction(extra);
+        FramePeek::menu(*main, "helpMenu")->addAction(extra);
         const QList<ShortcutsDialog::Row> after = ShortcutsDialog::collect(main);
         QCOMPARE(after.size(), rows.size() + 1);
         QVERIFY(std::any_of(after.begin(), after.end(), [](const ShortcutsDialog::Row &row) {
@@ -328,9 +334,9 @@ private slots:
     // were opened, numbered, the active one checked; choosing one activates it.
     void windowMenuListsAndActivatesWindows()
     {
-        QMenu *menu = main->windowMenu();
+        QMenu *menu = FramePeek::menu(*main, "windowMenu");
         const int ownItems = int(menu->actions().size());
-        main->windowList()->rebuild();
+        FramePeek::windowList(*main)->rebuild();
         QCOMPARE(menu->actions().size(), ownItems);  // no windows: no separator either
 
         FakeViewer *a = addViewer("a.log");
@@ -345,7 +351,7 @@ private slots:
         QCOMPARE(actions.size(), ownItems + 4);
         QVERIFY(actions.at(ownItems)->isSeparator());
         QStringList texts, checked;
-        for (QAction *entry : main->windowList()->entries()) {
+        for (QAction *entry : FramePeek::windowList(*main)->entries()) {
             texts << entry->text();
             if (entry->isChecked())
                 checked << entry->text();
@@ -353,7 +359,7 @@ private slots:
         QCOMPARE(texts, QStringList({"&1 a.log", "&2 Players && cheaters", "&3 b.log"}));
         QCOMPARE(checked, QStringList{"&3 b.log"});
 
-        main->windowList()->entries().at(0)->trigger();
+        FramePeek::windowList(*main)->entries().at(0)->trigger();
         settle();
         QCOMPARE(main->childWindows()->active(), a);
         QCOMPARE(a->activations, 2);
@@ -364,7 +370,7 @@ private slots:
         emit menu->aboutToShow();
         texts.clear();
         checked.clear();
-        for (QAction *entry : main->windowList()->entries()) {
+        for (QAction *entry : FramePeek::windowList(*main)->entries()) {
             texts << entry->text();
             if (entry->isChecked())
                 checked << entry->text();
@@ -403,18 +409,18 @@ private slots:
             viewers.append(viewer);
         }
         settle();
-        emit main->windowMenu()->aboutToShow();
+        emit FramePeek::menu(*main, "windowMenu")->aboutToShow();
         QStringList texts;
-        for (QAction *entry : main->windowList()->entries())
+        for (QAction *entry : FramePeek::windowList(*main)->entries())
             texts << entry->text();
         QCOMPARE(texts, entries);
         if (const QString shots = qEnvironmentVariable("ZARV_SCREENSHOT_DIR"); !shots.isEmpty()) {
             // The menu as it opens, on the screen (a popup is a window of its own).
-            main->windowMenu()->popup(main->mapToGlobal(QPoint(120, 40)));
-            QVERIFY(QTest::qWaitForWindowExposed(main->windowMenu()));
+            FramePeek::menu(*main, "windowMenu")->popup(main->mapToGlobal(QPoint(120, 40)));
+            QVERIFY(QTest::qWaitForWindowExposed(FramePeek::menu(*main, "windowMenu")));
             settle();
             main->screen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("window-menu-%1.png").arg(QTest::currentDataTag())));
-            main->windowMenu()->hide();
+            FramePeek::menu(*main, "windowMenu")->hide();
         }
 
         QMdiSubWindow *window = viewers.front()->subWindow();

@@ -2,6 +2,7 @@
 // the hints of menu items, and the zoom and font of the text views.
 
 #include "tests/support/OpenNow.h"
+#include "tests/support/FramePeek.h"
 #include "ui/frame/Application.h"
 #include "ui/frame/ChildWindows.h"
 #include "ui/frame/FileCommands.h"
@@ -203,13 +204,13 @@ private slots:
 
         if (where == "menu") {
             openNow(main.files(), log.fileName());
-            QTRY_VERIFY(main.saveAction()->isEnabled());
+            QTRY_VERIFY(FramePeek::action(main, "saveAction")->isEnabled());
             auto *viewer = qobject_cast<LogViewer *>(main.childWindows()->active());
             viewer->setFilePath(dir.filePath("missing/server.log"));
             expected = dir.filePath("missing/server.log");
-            main.fileMenu()->popup(main.mapToGlobal(QPoint(0, 0)));
-            main.saveAction()->trigger();
-            main.fileMenu()->hide();
+            FramePeek::menu(main, "fileMenu")->popup(main.mapToGlobal(QPoint(0, 0)));
+            FramePeek::action(main, "saveAction")->trigger();
+            FramePeek::menu(main, "fileMenu")->hide();
         } else if (where == "tab menu") {
             FileTabStrip *tabs = main.fileTabs();
             const QPoint beside(tabs->width() - 3, tabs->height() / 2);
@@ -223,7 +224,7 @@ private slots:
             QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
             expected = "/tmp/first.log";
         } else {
-            auto *list = qobject_cast<FileList *>(main.fileList());
+            auto *list = qobject_cast<FileList *>(FramePeek::child<FileList>(main, "fileList"));
             list->changeDirectory(dir.path());
             QCOMPARE(list->items(), QStringList{"server.log"});
             QVERIFY(QFile::remove(log.fileName()));
@@ -263,11 +264,11 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.windowTitle(), QStringLiteral("ZARV Logfile Viewer"));
-        QCOMPARE(main.statusLine()->height(), 19);
+        QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->height(), 19);
         QCOMPARE(main.fileTabs()->height(), 20);
         QCOMPARE(main.folderTree()->width(), 185);
-        QVERIFY(main.mdiArea()->width() > 400);
-        QVERIFY(main.mdiArea()->height() > 200);
+        QVERIFY(FramePeek::child<QMdiArea>(main, "mdiArea")->width() > 400);
+        QVERIFY(FramePeek::child<QMdiArea>(main, "mdiArea")->height() > 200);
         QCOMPARE(main.childWindows()->count(), 0);
     }
 
@@ -329,7 +330,7 @@ private slots:
         MainWindow main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        auto *line = qobject_cast<ElidedStatusBar *>(main.statusLine());
+        auto *line = qobject_cast<ElidedStatusBar *>(FramePeek::child<QStatusBar>(main, "statusLine"));
         QVERIFY(line);
         const QString message = QStringLiteral("a note ").repeated(repeats) + QStringLiteral("the end");
         line->showMessage(message);
@@ -360,11 +361,12 @@ private slots:
         main.show();
         QApplication::setActiveWindow(&main);
         QVERIFY(QTest::qWaitForWindowActive(&main));
-        QAction *copy = main.copyAction();
+        QAction *copy = FramePeek::action(main, "copyAction");
         QVERIFY(!copy->isEnabled());
         QMenuBar *bar = main.menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(main.editMenu()->menuAction()).center());
-        QMenu *menu = main.editMenu();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(FramePeek::menu(main, "editMenu")->menuAction()).center());
+        QMenu *menu = FramePeek::menu(main, "editMenu");
         QTRY_VERIFY(menu->isVisible());
         QSignalSpy triggered(copy, &QAction::triggered);
         if (byKey)
@@ -372,12 +374,14 @@ private slots:
         else
             QTest::mouseMove(menu, menu->actionGeometry(copy).center());
         QTRY_COMPARE(menu->activeAction(), copy);
-        QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Copy to clipboard"));
+        QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->currentMessage(),
+                 QStringLiteral("Copy to clipboard"));
         // Down again: the next item, disabled too.
         if (byKey) {
             QTest::keyClick(menu, Qt::Key_Down);
-            QCOMPARE(menu->activeAction(), main.selectAllAction());
-            QCOMPARE(main.statusLine()->currentMessage(), QStringLiteral("Select everything"));
+            QCOMPARE(menu->activeAction(), FramePeek::action(main, "selectAllAction"));
+            QCOMPARE(FramePeek::child<QStatusBar>(main, "statusLine")->currentMessage(),
+                     QStringLiteral("Select everything"));
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
@@ -421,7 +425,7 @@ private slots:
             QVERIFY(action);
             QVERIFY(action->isEnabled());
             QVERIFY(!action->statusTip().isEmpty());
-            QCOMPARE(main.zoomMenu()->actions().contains(action), true);
+            QCOMPARE(FramePeek::menu(main, "zoomMenu")->actions().contains(action), true);
             action->trigger();
         }
         QCOMPARE(LogTextView::zoom(), to);
@@ -455,7 +459,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         for (const char *name : {"/logs/a&b.log", "/logs/c.log", "/logs/x.log"})
-            main.recentLogs()->add(QString::fromLatin1(name));
+            FramePeek::recentLogs(main)->add(QString::fromLatin1(name));
         auto *result = new ReportWindow(zarv::CheatersReport, &main);
         result->setWindowTitle(QStringLiteral("Cheaters & more"));
         main.childWindows()->add(result);
@@ -528,11 +532,11 @@ private slots:
                 return answer;
             });
             LogTextView view;
-            main.fontAction()->trigger();  // cancelled
+            FramePeek::action(main, "fontAction")->trigger();  // cancelled
             QCOMPARE(offered, before);
             QCOMPARE(LogTextView::chosenFont(), before);
             answer = chosen;
-            main.fontAction()->trigger();
+            FramePeek::action(main, "fontAction")->trigger();
             QCOMPARE(LogTextView::chosenFont(), chosen);
             QCOMPARE(view.textFont(), chosen);
         }
@@ -565,11 +569,11 @@ private slots:
     void toolButtonHintsNameKeysAsMenusDo()
     {
         MainWindow main;
-        for (const QToolButton *button : main.toolBar()->findChildren<QToolButton *>()) {
+        for (const QToolButton *button : FramePeek::child<QToolBar>(main, "toolBar")->findChildren<QToolButton *>()) {
             QVERIFY2(!button->statusTip().contains(QLatin1String("Ctrl+")), qPrintable(button->statusTip()));
             QVERIFY2(!button->statusTip().contains(QLatin1String("Shift+")), qPrintable(button->statusTip()));
         }
-        const QToolButton *matching = main.button(main.matchingLinesAction());
+        const QToolButton *matching = FramePeek::button(main, FramePeek::action(main, "matchingLinesAction"));
         QVERIFY2(matching->statusTip().endsWith(QLatin1String("(Strg+Umschalt+F)")), qPrintable(matching->statusTip()));
     }
 
@@ -598,7 +602,7 @@ private slots:
         QFETCH(QString, tip);
         QFETCH(QString, status);
         MainWindow main;
-        auto *button = main.toolBar()->findChild<QToolButton *>(name);
+        auto *button = FramePeek::child<QToolBar>(main, "toolBar")->findChild<QToolButton *>(name);
         QVERIFY(button);
         for (const bool enabled : {true, false, true}) {
             button->defaultAction()->setEnabled(enabled);
@@ -625,7 +629,7 @@ private slots:
                 }
         });
         closer.start(10);
-        main.fontAction()->trigger();
+        FramePeek::action(main, "fontAction")->trigger();
         closer.stop();
         QVERIFY(seen);
         const QFontInfo used(viewerFont());

@@ -2,6 +2,7 @@
 // from a modeless dialog of ours; never while a modal box is open.
 
 #include "tests/support/FakeChildren.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/frame/Commands.h"
 #include "ui/frame/FileCommands.h"
@@ -33,12 +34,15 @@ struct RecordingMain : MainWindow {
             ran << "open";
             return std::nullopt;
         });
-        connect(closeAction(), &QAction::triggered, this, [this] { ran << "close"; });
-        findCommand()->setExecute([this] { ran << (focusedTextView() ? "find" : "find without view"); });
-        findNextCommand()->setExecute(
-            [this] { ran << (focusedTextView() ? "find next" : "find next without view"); });
+        connect(FramePeek::action(*this, "closeAction"), &QAction::triggered, this, [this] { ran << "close"; });
+        FramePeek::command(*this, "findCommand")->setExecute([this] {
+            ran << (focusedTextView() ? "find" : "find without view");
+        });
+        FramePeek::command(*this, "findNextCommand")->setExecute([this] {
+            ran << (focusedTextView() ? "find next" : "find next without view");
+        });
     }
-    void setSearchText() { findCommands()->setSearchText(QStringLiteral("needle")); }
+    void setSearchText() { FramePeek::findCommands(*this)->setSearchText(QStringLiteral("needle")); }
 };
 
 class TestKeyDispatch : public QObject {
@@ -89,7 +93,7 @@ private slots:
     {
         QFETCH(QKeySequence, key);
         QFETCH(QString, item);
-        QAction *found = main->keyDispatch()->findItem(key);
+        QAction *found = FramePeek::keyDispatch(*main)->findItem(key);
         QCOMPARE(found ? found->objectName() : QString(), item);
     }
 
@@ -203,7 +207,7 @@ private slots:
         settle();
         QTRY_COMPARE(QApplication::focusWidget(), result);
         QCOMPARE(main->childWindows()->active(), result);
-        QVERIFY(!main->closeAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "closeAction")->isEnabled());
         QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
         // Closed, and perhaps deleted already by the events the key click let through.
         QVERIFY(!watch || watch->isClosed());
@@ -229,11 +233,11 @@ private slots:
         // Ctrl+C is Edit > Copy's key and Copy's own. With the Edit menu off the key is
         // still used up by the menu item and never reaches the command.
         viewer->view->selection = true;
-        main->editMenu()->menuAction()->setEnabled(false);
+        FramePeek::menu(*main, "editMenu")->menuAction()->setEnabled(false);
         QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(viewer->view->copies, 0);
         QVERIFY(!viewer->view->keysReceived.contains(Qt::Key_C));
-        main->editMenu()->menuAction()->setEnabled(true);
+        FramePeek::menu(*main, "editMenu")->menuAction()->setEnabled(true);
         QTest::keyClick(viewer->view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(viewer->view->copies, 1);
     }
@@ -246,10 +250,10 @@ private slots:
         QTest::keyClick(viewer->view, Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next"}));
         // Without a focused text view Find next keeps its state and runs with no target.
-        main->fileList()->setFocus();
-        QTest::keyClick(main->fileList(), Qt::Key_F3);
+        FramePeek::child<FileList>(*main, "fileList")->setFocus();
+        QTest::keyClick(FramePeek::child<FileList>(*main, "fileList"), Qt::Key_F3);
         QCOMPARE(main->ran, QStringList({"find next", "find next without view"}));
-        QVERIFY(!main->findCommand()->reevaluate());
+        QVERIFY(!FramePeek::command(*main, "findCommand")->reevaluate());
     }
 
     void keysWorkInAModelessDialog()

@@ -4,6 +4,7 @@
 #include "tests/support/LinesText.h"
 #include "tests/support/FileFixtures.h"
 #include "tests/support/SaveSources.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/common/LocalPath.h"
 #include "ui/frame/FileList.h"
@@ -114,7 +115,7 @@ private slots:
         QCOMPARE(f.main->files()->selectedViewer(), viewer);
         QCOMPARE(viewer->textView()->lines().count(), 3);
         QCOMPARE(viewer->caretReadOut(), QStringLiteral("     0:   0"));
-        QVERIFY(f.main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*f.main));
     }
 
     void threeOpensGiveThreeTabsInOrder()
@@ -378,10 +379,11 @@ private slots:
         QVERIFY(writeBytes(f.path("big.log"), QByteArray(qsizetype(9) << 20, 'x')));
         OpenProgress::setQuietTime(0);
         QString shown;
-        auto first = connect(f.main->statusLine(), &QStatusBar::messageChanged, this, [&](const QString &text) {
-            if (shown.isEmpty())
-                shown = text;
-        });
+        auto first = connect(FramePeek::child<QStatusBar>(*f.main, "statusLine"), &QStatusBar::messageChanged, this,
+                             [&](const QString &text) {
+                                 if (shown.isEmpty())
+                                     shown = text;
+                             });
         // Pressed before the open ends: it comes before the worker's word that it is done.
         QCoreApplication::postEvent(f.main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         LogViewer *viewer = nullptr;
@@ -394,7 +396,7 @@ private slots:
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 1);
         QCOMPARE(f.tabTexts(), QStringList({"a.log"}));
-        QCOMPARE(f.main->statusLine()->currentMessage(), QString());
+        QCOMPARE(FramePeek::child<QStatusBar>(*f.main, "statusLine")->currentMessage(), QString());
         // Without Esc the same file opens.
         openNow(f.main->files(), f.path("big.log"));
         f.idle();
@@ -856,7 +858,7 @@ private slots:
         f.idle();
         QCOMPARE(f.main->childWindows()->count(), 0);
         QVERIFY(!a && !b && !result);
-        QVERIFY(!f.main->documentCommandsEnabled());
+        QVERIFY(!FramePeek::documentCommandsEnabled(*f.main));
         f.main->files()->closeAll();   // no window: nothing
     }
 

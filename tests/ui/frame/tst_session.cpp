@@ -3,6 +3,7 @@
 // session entries that are no files of ours, lists and sizes beyond what is read.
 
 #include "tests/support/FileFixtures.h"
+#include "tests/support/FramePeek.h"
 
 #include "analysis/ReportKind.h"
 #include "ui/frame/ChildWindows.h"
@@ -225,7 +226,7 @@ private slots:
         viewerOf(first, b)->setFollowing(true);
         first->frameClient()->setTreeWidth(150);
         QVERIFY(selectFolderFromRoot(first->folderTree(), dir.path()));
-        first->reopenLogsAction()->setChecked(true);
+        FramePeek::action(*first, "reopenLogsAction")->setChecked(true);
         endFrame(first);
 
         MainWindow *second = startFrame();
@@ -240,11 +241,11 @@ private slots:
         QCOMPARE(second->note(), QString());
 
         // Reopen Logs at Start off: the next start shows no logs, and remembers the choice.
-        second->reopenLogsAction()->setChecked(false);
+        FramePeek::action(*second, "reopenLogsAction")->setChecked(false);
         endFrame(second);
         MainWindow *third = startFrame();
         QCOMPARE(openPaths(third), QStringList());
-        QVERIFY(!third->reopenLogsAction()->isChecked());
+        QVERIFY(!FramePeek::action(*third, "reopenLogsAction")->isChecked());
         endFrame(third);
     }
 
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(writeBytes(settingsFile(), text));
         MainWindow *frame = startFrame();
         QCOMPARE(openPaths(frame), QStringList({a}));
-        const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+        const QRect area(QPoint(0, 0), FramePeek::child<QMdiArea>(*frame, "mdiArea")->viewport()->size());
         const QRect window = viewerOf(frame, a)->subWindow()->geometry();
         QVERIFY2(area.contains(window), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
         endFrame(frame);
@@ -521,7 +522,7 @@ private slots:
         MainWindow *frame = startFrame();
         QCOMPARE(Session::savedLogs().size(), read);
         QCOMPARE(HighlightRules::shared().rules().size(), read);
-        QCOMPARE(frame->recentLogs()->paths().size(), std::min(recent, RecentLogs::Limit));
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths().size(), std::min(recent, RecentLogs::Limit));
         const QString note = frame->note();
         QCOMPARE(note.count(QStringLiteral("the first %1 logs of the session").arg(Session::LogLimit)), 1);
         QCOMPARE(note.count(QStringLiteral("the first %1 highlight rules").arg(HighlightRules::Limit)), 1);
@@ -588,9 +589,9 @@ private slots:
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(frame->note(), QStringLiteral("The log %1 of the last session %2").arg(path, words));
 
-        frame->recentLogsMenu()->actions().at(0)->trigger();
+        FramePeek::menu(*frame, "recentLogsMenu")->actions().at(0)->trigger();
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("The log %1 %2; it was taken off the recent logs.").arg(path, words)});
-        QCOMPARE(frame->recentLogs()->paths(), QStringList());
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths(), QStringList());
         delete frame;
     }
 
@@ -707,20 +708,20 @@ private slots:
         MainWindow *frame = startFrame();
         frame->files()->openFiles({gone, a});
         waitOpened(frame);
-        QCOMPARE(frame->recentLogs()->paths(), QStringList({a, gone}));
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths(), QStringList({a, gone}));
         frame->files()->closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(QFile::remove(gone));
 
         ErrorBoxRecorder boxes;
-        frame->recentLogsMenu()->actions().at(1)->trigger();  // "&2 gone.log"
+        FramePeek::menu(*frame, "recentLogsMenu")->actions().at(1)->trigger();  // "&2 gone.log"
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.first().contains(gone) && boxes.texts.first().contains(QStringLiteral("no longer exists")),
                  qPrintable(boxes.texts.first()));
-        QCOMPARE(frame->recentLogs()->paths(), QStringList({a}));
+        QCOMPARE(FramePeek::recentLogs(*frame)->paths(), QStringList({a}));
         QCOMPARE(openPaths(frame), QStringList());
 
-        frame->recentLogsMenu()->actions().at(0)->trigger();
+        FramePeek::menu(*frame, "recentLogsMenu")->actions().at(0)->trigger();
         QTRY_COMPARE(openPaths(frame), QStringList({a}));
         QCOMPARE(boxes.texts.size(), 1);
         delete frame;

@@ -1,6 +1,7 @@
 // The result window and the two Extract commands, in a real main frame.
 #include "tests/support/LogFixture.h"
 #include "tests/support/OpenNow.h"
+#include "tests/support/FramePeek.h"
 
 #include "ui/reports/ReportWindow.h"
 #include "analysis/ReportKind.h"
@@ -285,7 +286,7 @@ private slots:
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));  // row 1, column 0
         main->childWindows()->add(form);
         idle();
-        QCOMPARE(main->documentCommandsEnabled(), false);
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), false);
         delete form->subWindow();
     }
 
@@ -308,7 +309,7 @@ private slots:
         QVERIFY(grid);
         idle();
         saveShot(main, QStringLiteral("cheaters-first-size-%1.png").arg(roomy ? "roomy" : "small"));
-        const QRect area = main->mdiArea()->viewport()->rect();
+        const QRect area = FramePeek::child<QMdiArea>(*main, "mdiArea")->viewport()->rect();
         QVERIFY(area.contains(activeResult()->subWindow()->geometry()));
         const int last = ResultGrid::ColCount - 1;
         if (roomy)
@@ -361,7 +362,7 @@ private slots:
         QFETCH(QStringList, rows);
         openNow(main->files(), writeLog(file, joinLines(log)));
         idle();
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
         const int before = main->childWindows()->count();
         players ? main->reports()->extract(zarv::PlayersReport) : main->reports()->extract(zarv::CheatersReport);
         idle();
@@ -374,7 +375,7 @@ private slots:
             QCOMPARE(row(result->grid(), r).join('|'), rows[r]);
         QCOMPARE(result->grid()->rowCount(), 62);
         QVERIFY(messages.isEmpty());
-        QCOMPARE(main->documentCommandsEnabled(), false);
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), false);
     }
 
     void nothingFound_data()
@@ -404,7 +405,7 @@ private slots:
         idle();
         QCOMPARE(messages, QStringList({message}));
         QCOMPARE(main->childWindows()->count(), before);
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
     }
 
     void twoRunsTwoWindows()
@@ -417,7 +418,7 @@ private slots:
         ReportWindow *first = activeResult();
         main->childWindows()->show(viewer);
         idle();
-        QVERIFY(main->documentCommandsEnabled());
+        QVERIFY(FramePeek::documentCommandsEnabled(*main));
         main->reports()->extract(zarv::PlayersReport);
         idle();
         ReportWindow *second = activeResult();
@@ -427,7 +428,7 @@ private slots:
         main->childWindows()->close(first);
         idle();
         QCOMPARE(row(second->grid(), 1), kept);
-        QCOMPARE(main->documentCommandsEnabled(), false);
+        QCOMPARE(FramePeek::documentCommandsEnabled(*main), false);
     }
 
     void gridGrowsToShowEveryRow_data()
@@ -882,9 +883,9 @@ private slots:
         QTest::keyClicks(field, "ech");
         QCOMPARE(field->text(), QStringLiteral("ech"));
         // Find searches logs: it stays off in the filter, and Ctrl+F types nothing there.
-        main->findCommands()->setSearchText(QStringLiteral("ech"));
-        QVERIFY(!main->findCommand()->reevaluate());
-        QVERIFY(!main->findNextCommand()->reevaluate());
+        FramePeek::findCommands(*main)->setSearchText(QStringLiteral("ech"));
+        QVERIFY(!FramePeek::command(*main, "findCommand")->reevaluate());
+        QVERIFY(!FramePeek::command(*main, "findNextCommand")->reevaluate());
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(column(grid, 0, 2), QStringList({"Echo", ""}));
         QTest::keyClick(field, Qt::Key_Down);
@@ -1070,8 +1071,8 @@ private slots:
             selectCells(grid, cells[0], cells[1], cells[2], cells[3]);
         idle();
         QGuiApplication::clipboard()->clear();
-        QVERIFY(main->copyAction()->isEnabled());
-        main->copyAction()->trigger();
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        FramePeek::action(*main, "copyAction")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
@@ -1084,7 +1085,7 @@ private slots:
         selectCells(grid, 3, 0, 5, 7);
         idle();
         QVERIFY(!grid->hasSelectedCells());
-        QVERIFY(!main->copyAction()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -1111,14 +1112,14 @@ private slots:
         idle();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         if (route == "item") {
-            main->copyAction()->trigger();
+            FramePeek::action(*main, "copyAction")->trigger();
         } else if (route == "Ctrl+C") {
             QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
         } else if (route == "Ctrl+Insert") {
             QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
         } else if (route == "button") {
-            QVERIFY(main->copyButton()->isEnabled());
-            main->copyButton()->trigger();
+            QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
+            FramePeek::action(*main, "copyButtonAction")->trigger();
         } else {
             std::unique_ptr<QMenu> menu(grid->makeContextMenu());
             menu->findChild<QAction *>(QStringLiteral("gridCopyAction"))->trigger();
@@ -1145,23 +1146,23 @@ private slots:
         if (viewerSelection)
             viewer->textView()->selectAll();
         idle();
-        QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
+        QCOMPARE(FramePeek::action(*main, "copyAction")->isEnabled(), viewerSelection);
 
         main->reports()->extract(zarv::CheatersReport);
         idle();
         ResultGrid *grid = activeResult()->grid();
         QCOMPARE(QApplication::focusWidget(), grid);
         QVERIFY(grid->hasSelectedCells());
-        QVERIFY(main->copyAction()->isEnabled());
-        QVERIFY(main->copyButton()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
 
         grid->clearSelection();
         idle();
-        QVERIFY(!main->copyAction()->isEnabled());
-        QVERIFY(!main->copyButton()->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*main, "copyButtonAction")->isEnabled());
         QTest::keyClick(grid, Qt::Key_Down);
         idle();
-        QVERIFY(main->copyAction()->isEnabled());
+        QVERIFY(FramePeek::action(*main, "copyAction")->isEnabled());
         // Ctrl+A and Ctrl+C from the keyboard: the whole report, its header line first.
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
         idle();
@@ -1174,8 +1175,8 @@ private slots:
         main->childWindows()->show(viewer);
         viewer->textView()->setFocus();
         idle();
-        QCOMPARE(main->copyAction()->isEnabled(), viewerSelection);
-        QVERIFY(main->copyButton()->isEnabled());
+        QCOMPARE(FramePeek::action(*main, "copyAction")->isEnabled(), viewerSelection);
+        QVERIFY(FramePeek::action(*main, "copyButtonAction")->isEnabled());
     }
 
     void contextMenu()

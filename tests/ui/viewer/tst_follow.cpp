@@ -2,6 +2,7 @@
 // a deleted log, 16-bit logs, and the Follow command of the frame.
 #include "tests/support/LinesText.h"
 #include "tests/support/FileFixtures.h"
+#include "tests/support/FramePeek.h"
 #include "analysis/CheaterReport.h"
 #include "analysis/PlayerReport.h"
 #include "ui/frame/ReportCommands.h"
@@ -338,22 +339,22 @@ private slots:
     void followCommandShowsTheSelectedViewer()
     {
         LogViewer *first = f.open(QStringLiteral("first.log"));
-        QVERIFY(f.main->followAction()->isEnabled());
-        QVERIFY(!f.main->followAction()->isChecked());
-        f.main->followAction()->trigger();
+        QVERIFY(FramePeek::action(*f.main, "followAction")->isEnabled());
+        QVERIFY(!FramePeek::action(*f.main, "followAction")->isChecked());
+        FramePeek::action(*f.main, "followAction")->trigger();
         QVERIFY(first->following());
-        QVERIFY(f.main->followAction()->isChecked());
-        QVERIFY(f.main->button(f.main->followAction())->isChecked());
+        QVERIFY(FramePeek::action(*f.main, "followAction")->isChecked());
+        QVERIFY(FramePeek::button(*f.main, FramePeek::action(*f.main, "followAction"))->isChecked());
         LogViewer *second = f.open(QStringLiteral("second.log"));
         QVERIFY(!second->following());
-        QVERIFY(!f.main->followAction()->isChecked());
+        QVERIFY(!FramePeek::action(*f.main, "followAction")->isChecked());
         QTest::keyClick(second->textView(), Qt::Key_F5);
         QVERIFY(second->following());
-        QVERIFY(f.main->followAction()->isChecked());
-        QTest::mouseClick(f.main->button(f.main->followAction()), Qt::LeftButton);
+        QVERIFY(FramePeek::action(*f.main, "followAction")->isChecked());
+        QTest::mouseClick(FramePeek::button(*f.main, FramePeek::action(*f.main, "followAction")), Qt::LeftButton);
         QVERIFY(!second->following());
         QVERIFY(first->following());
-        QVERIFY(!f.main->followAction()->isChecked());
+        QVERIFY(!FramePeek::action(*f.main, "followAction")->isChecked());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "tests/support/ImageLoad.h"
+#include "tests/support/FramePeek.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -250,15 +251,16 @@ void TestLogViewer::activationAndCloseDriveTheFrame()
     main.show();
     QApplication::setActiveWindow(&main);
     QVERIFY(QTest::qWaitForWindowActive(&main));
-    QVERIFY(!main.documentCommandsEnabled());
+    QVERIFY(!FramePeek::documentCommandsEnabled(main));
 
     QPointer<LogViewer> editor = main.newViewer();
     editor->setFilePath(QStringLiteral("/tmp/some/server.log"));
     QMdiSubWindow *window = main.childWindows()->add(editor, LogViewer::designSize());
     // The design size, as far as the frame's child area has room for it.
-    QCOMPARE(window->size(), LogViewer::designSize().boundedTo(main.mdiArea()->viewport()->size()));
+    QCOMPARE(window->size(),
+             LogViewer::designSize().boundedTo(FramePeek::child<QMdiArea>(main, "mdiArea")->viewport()->size()));
     QCOMPARE(window->windowTitle(), QStringLiteral("server.log"));
-    QVERIFY(main.documentCommandsEnabled());
+    QVERIFY(FramePeek::documentCommandsEnabled(main));
     QCOMPARE(main.childWindows()->active(), editor.data());
     QTRY_COMPARE(QApplication::focusWidget(), editor->textView());
     // The text view is the window's only stop for Tab.
@@ -267,7 +269,7 @@ void TestLogViewer::activationAndCloseDriveTheFrame()
     QCOMPARE(QApplication::focusWidget(), editor->textView());
 
     main.childWindows()->close(editor);
-    QVERIFY(!main.documentCommandsEnabled());
+    QVERIFY(!FramePeek::documentCommandsEnabled(main));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(editor.isNull());
 }

@@ -3,6 +3,7 @@
 // pane lists them with the matches.
 #include "tests/support/FileFixtures.h"
 #include "tests/support/RowPixels.h"
+#include "tests/support/FramePeek.h"
 #include "ui/common/ViewerStyle.h"
 #include "ui/frame/Commands.h"
 #include "ui/viewer/HighlightRules.h"
@@ -140,8 +141,9 @@ private slots:
     // The mark commands serve the active log viewer only.
     void markCommandsNeedALogViewer()
     {
-        const QList<StandardCommand *> commands{f.main->toggleMarkCommand(), f.main->nextMarkCommand(),
-                                                f.main->previousMarkCommand()};
+        const QList<StandardCommand *> commands{FramePeek::command(*f.main, "toggleMarkCommand"),
+                                                FramePeek::command(*f.main, "nextMarkCommand"),
+                                                FramePeek::command(*f.main, "previousMarkCommand")};
         for (StandardCommand *command : commands)
             QVERIFY(!command->reevaluate());
         LogViewer *viewer = f.open(QStringLiteral("marks.log"), TenLines);

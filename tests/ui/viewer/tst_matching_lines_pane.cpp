@@ -3,6 +3,7 @@
 // frame's command that opens it.
 #include "tests/support/FileFixtures.h"
 #include "tests/support/LinesText.h"
+#include "tests/support/FramePeek.h"
 #include "text/MatchingLines.h"
 #include "ui/frame/Commands.h"
 #include "ui/viewer/MatchingLinesPane.h"
@@ -92,8 +93,8 @@ private slots:
         QFETCH(QString, status);
         LogViewer *viewer = f.open(QStringLiteral("server.log"), Log);
         QVERIFY(viewer);
-        QVERIFY(f.main->matchingLinesCommand()->reevaluate());
-        QVERIFY(f.main->matchingLinesCommand()->run());
+        QVERIFY(FramePeek::command(*f.main, "matchingLinesCommand")->reevaluate());
+        QVERIFY(FramePeek::command(*f.main, "matchingLinesCommand")->run());
         MatchingLinesPane *pane = viewer->matchingLines();
         QVERIFY(pane && viewer->matchingLinesShown());
         QVERIFY(pane->patternField()->hasFocus());
