@@ -1,6 +1,6 @@
 // Loads one log and counts its matching lines as the Matching Lines pane lists them. Prints
-// the count; with -t the load and search times go to stderr. What compare.sh sets against
-// grep -c.
+// the count; with -t the load and search times (and the search's CPU time) go to stderr. What
+// compare.sh sets against grep -c and rg -c.
 //
 // usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-t] [-n]
 //   -i  ignore case   -w  whole word   -E  regular expression   -x  leave out lines matching EXCLUDE
@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
+
+#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
@@ -42,21 +45,31 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "-t"))
             timing = true;
     }
+    // User and system time of every thread so far: less sensitive than wall time to what else runs.
+    const auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return std::pair{s(u.ru_utime), s(u.ru_stime)};
+    };
     try {
         using Clock = std::chrono::steady_clock;
         const auto t0 = Clock::now();
         zarv::LogLines lines;
         lines.loadFromFile(argv[1]);
         const auto t1 = Clock::now();
+        const auto c1 = cpu();
         zarv::LineList found;
         zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
         const auto t2 = Clock::now();
+        const auto c2 = cpu();
         for (std::int64_t i = 0; numbers && i < found.size(); ++i)
             std::printf("%lld\n", static_cast<long long>(found[i] + 1));
         std::printf("%lld\n", static_cast<long long>(found.size()));
         if (timing)
-            std::fprintf(stderr, "load %.3f s, search %.3f s\n", std::chrono::duration<double>(t1 - t0).count(),
-                         std::chrono::duration<double>(t2 - t1).count());
+            std::fprintf(stderr, "load %.3f s, search %.3f s (user %.3f s, system %.3f s)\n",
+                         std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count(),
+                         c2.first - c1.first, c2.second - c1.second);
         return found.size() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", zarv::errorBoxText(e.what()).c_str());
