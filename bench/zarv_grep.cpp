@@ -2,13 +2,15 @@
 // the count; with -t the load and search times (and the search's CPU time) go to stderr. What
 // compare.sh sets against grep -c and rg -c.
 //
-// usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-t] [-n]
+// usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-r RUNS] [-t] [-n]
 //   -i  ignore case   -w  whole word   -E  regular expression   -x  leave out lines matching EXCLUDE
 //   -n  print the listed lines' numbers (counted from 1, as grep -n does) before the count
+//   -r  search RUNS times on the one loaded log, so that a profile is mostly the search; -t times the last
 #include "text/Errors.h"
 #include "text/LogLines.h"
 #include "text/MatchingLines.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +23,14 @@
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-t] [-n]\n");
+        std::fprintf(stderr, "usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-r RUNS] [-t] [-n]\n");
         return 2;
     }
     zarv::LineQuery query;
     query.pattern = argv[2];
     query.options.matchCase = true;
     bool timing = false, numbers = false;
-    int threads = 2;
+    int threads = 2, runs = 1;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-i"))
             query.options.matchCase = false;
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
             query.exclude = argv[++i];
         else if (!std::strcmp(argv[i], "-j") && i + 1 < argc)
             threads = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-r") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "-n"))
             numbers = true;
         else if (!std::strcmp(argv[i], "-t"))
@@ -57,9 +61,14 @@ int main(int argc, char **argv)
         const auto t0 = Clock::now();
         zarv::LogLines lines;
         lines.loadFromFile(argv[1]);
+        const double loaded = std::chrono::duration<double>(Clock::now() - t0).count();
+        zarv::LineList found;
+        for (int run = 1; run < runs; ++run) {
+            zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
+            found.clear();
+        }
         const auto t1 = Clock::now();
         const auto c1 = cpu();
-        zarv::LineList found;
         zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
         const auto t2 = Clock::now();
         const auto c2 = cpu();
@@ -68,7 +77,7 @@ int main(int argc, char **argv)
         std::printf("%lld\n", static_cast<long long>(found.size()));
         if (timing)
             std::fprintf(stderr, "load %.3f s, search %.3f s (user %.3f s, system %.3f s)\n",
-                         std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count(),
+                         loaded, std::chrono::duration<double>(t2 - t1).count(),
                          c2.first - c1.first, c2.second - c1.second);
         return found.size() ? 0 : 1;
     } catch (const std::exception &e) {
