@@ -5,7 +5,7 @@
 // usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-r RUNS] [-t] [-n]
 //   -i  ignore case   -w  whole word   -E  regular expression   -x  leave out lines matching EXCLUDE
 //   -n  print the listed lines' numbers (counted from 1, as grep -n does) before the count
-//   -r  search RUNS times on the one loaded log, so that a profile is mostly the search; -t times the last
+//   -r  search RUNS times on the one loaded log (a profile is then mostly the search); -t gives medians
 #include "text/Errors.h"
 #include "text/LogLines.h"
 #include "text/MatchingLines.h"
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -62,23 +63,29 @@ int main(int argc, char **argv)
         zarv::LogLines lines;
         lines.loadFromFile(argv[1]);
         const double loaded = std::chrono::duration<double>(Clock::now() - t0).count();
+        // Each run's wall, user and system time; the medians are given.
+        std::vector<double> wall, user, system;
         zarv::LineList found;
-        for (int run = 1; run < runs; ++run) {
-            zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
+        for (int run = 0; run < runs; ++run) {
             found.clear();
+            const auto t1 = Clock::now();
+            const auto c1 = cpu();
+            zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
+            const auto c2 = cpu();
+            wall.push_back(std::chrono::duration<double>(Clock::now() - t1).count());
+            user.push_back(c2.first - c1.first);
+            system.push_back(c2.second - c1.second);
         }
-        const auto t1 = Clock::now();
-        const auto c1 = cpu();
-        zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
-        const auto t2 = Clock::now();
-        const auto c2 = cpu();
+        const auto median = [](std::vector<double> &v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
         for (std::int64_t i = 0; numbers && i < found.size(); ++i)
             std::printf("%lld\n", static_cast<long long>(found[i] + 1));
         std::printf("%lld\n", static_cast<long long>(found.size()));
         if (timing)
             std::fprintf(stderr, "load %.3f s, search %.3f s (user %.3f s, system %.3f s)\n",
-                         loaded, std::chrono::duration<double>(t2 - t1).count(),
-                         c2.first - c1.first, c2.second - c1.second);
+                         loaded, median(wall), median(user), median(system));
         return found.size() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", zarv::errorBoxText(e.what()).c_str());
