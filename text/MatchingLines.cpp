@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -38,10 +39,15 @@ std::uint64_t LineList::packed(std::int64_t line, MatchSpan first)
     return value;
 }
 
-std::uint64_t *LineList::end()
+std::uint64_t *LineList::nextSlot()
 {
     if ((size_ & Mask) == 0) {
-        ByteBuffer block(BlockBytes);
+        ByteBuffer block;
+        try {
+            block = ByteBuffer(BlockBytes);
+        } catch (const MemoryStreamError &) {
+            throw std::bad_alloc();  // a list out of memory says so as any allocation does
+        }
         // A list's first block stays in small pages: a short list costs only what it holds.
         if (blocks_.empty())
             madvise(block.data(), BlockBytes, MADV_NOHUGEPAGE);
@@ -52,7 +58,7 @@ std::uint64_t *LineList::end()
 
 void LineList::append(std::int64_t line, MatchSpan first)
 {
-    *end() = packed(line, first);
+    *nextSlot() = packed(line, first);
     ++size_;
 }
 
@@ -61,7 +67,7 @@ void LineList::appendPacked(const std::uint64_t *values, std::size_t n)
     while (n > 0) {
         const std::size_t room = std::size_t(Mask + 1 - (size_ & Mask));
         const std::size_t take = std::min(n, room);
-        std::memcpy(end(), values, take * sizeof *values);
+        std::memcpy(nextSlot(), values, take * sizeof *values);
         size_ += std::int64_t(take);
         values += take;
         n -= take;

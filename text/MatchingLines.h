@@ -63,7 +63,7 @@ private:
         return reinterpret_cast<const std::uint64_t *>(blocks_[std::size_t(i >> Shift)].data())[std::size_t(i & Mask)];
     }
     // Room for at least one more line at the end; where it goes.
-    std::uint64_t *end();
+    std::uint64_t *nextSlot();
 
     // 2 MiB a block: one huge page, far cheaper to touch first than as many small ones.
     static constexpr int Shift = 18;
