@@ -39,11 +39,11 @@ peak_of() {
   rm -f "$out"
 }
 
-# print_row WORK FILE SECONDS_OURS SECONDS_REF PEAK_KB [RATIO_TARGET] [MEMORY_TARGET]
-print_wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ $ONLY ]]; }
+# wanted WORK: whether ONLY (if set) asks for the row.
+wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ $ONLY ]]; }
 
-row() {
-  wanted "$1" || return 0
+# print_row WORK FILE SECONDS_OURS SECONDS_REF PEAK_KB [RATIO_TARGET] [MEMORY_TARGET]
+print_row() {
   local work=$1 file=$2 t_ours=$3 t_ref=$4 peak_kb=$5 ratio_target=${6:-} mem_target=${7:-}
   local ratio bytes mem ok_t="" ok_m=""
   ratio=$(awk -v a="$t_ours" -v b="$t_ref" 'BEGIN { printf "%.2f", a / b }')
@@ -59,8 +59,6 @@ row() {
 # row WORK FILE OURS REFERENCE [RATIO_TARGET] [MEMORY_TARGET]
 # Times OURS and REFERENCE with hyperfine in one invocation (medians), and OURS once more
 # under /usr/bin/time for its peak resident memory against the size of FILE.
-wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ $ONLY ]]; }
-
 row() {
   wanted "$1" || return 0
   local work=$1 file=$2 ours=$3 ref=$4 ratio_target=${5:-} mem_target=${6:-}

@@ -56,6 +56,44 @@ std::size_t LineIndex::pieceOf(std::uint64_t pos) const
     return lo;
 }
 
+std::size_t LineIndex::pieceOf(std::uint64_t pos, std::size_t from) const
+{
+    if (from >= entries_)
+        return pieceOf(pos);
+    std::size_t g = from / GroupSize;
+    const std::size_t groups = groups_.size();
+    if (g + 1 < groups && groups_[g + 1].base <= pos) {
+        // Groups from here on, in growing steps, then halving back: far positions cost a
+        // logarithm, near ones a step or two.
+        std::size_t lo = g + 1, step = 1;
+        while (lo + step < groups && groups_[lo + step].base <= pos) {
+            lo += step;
+            step *= 2;
+        }
+        std::size_t hi = std::min(groups, lo + step);
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (groups_[mid].base <= pos)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        g = lo;
+        from = g * GroupSize;
+    }
+    const std::size_t end = std::min(entries_, (g + 1) * GroupSize);
+    const Group &group = groups_[g];
+    if (group.side == Narrow) {
+        const std::uint64_t distance = pos - group.base;
+        while (from + 1 < end && narrow_[from + 1] <= distance)
+            ++from;
+        return from;
+    }
+    while (from + 1 < end && start(from + 1) <= pos)
+        ++from;
+    return from;
+}
+
 // A new group, or a distance too wide for 16 bits.
 void LineIndex::pushSlow(std::uint64_t start)
 {

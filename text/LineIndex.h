@@ -31,6 +31,9 @@ public:
     std::size_t nextLone(std::size_t piece) const;
     // The last piece that starts at or before pos (0 when there are none).
     std::size_t pieceOf(std::uint64_t pos) const;
+    // The same for a pos at or after the start of piece from: a pos a few pieces on costs a few
+    // steps, as when every match of a search is given its line.
+    std::size_t pieceOf(std::uint64_t pos, std::size_t from) const;
 
     // Building: the next piece starts at start (never before the last one). Inline: the
     // index scan calls it once a line.

@@ -166,7 +166,8 @@ namespace {
 struct ScanSlot {
     ByteBuffer bytes;
     ByteBuffer scratch;
-    const char *data = nullptr;  // the piece: in bytes, or where a load holds it
+    char *buffer = nullptr, *scratchBuffer = nullptr;  // in bytes and scratch, or in a ring's one mapping
+    const char *data = nullptr;  // the piece: in buffer, or where a load holds it
     std::uint64_t at = 0;
     std::size_t length = 0;
     bool last = false;
@@ -929,7 +930,7 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
 
     // Reads the next piece into slot.
     const auto fill = [&](ScanSlot &slot) {
-        slot.data = slot.bytes.data();
+        slot.data = slot.buffer;
         if (!options.backward) {
             const std::uint64_t at = cursor;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, chunk));
@@ -937,7 +938,7 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
             const char *held = lone ? nullptr : d->heldView(at, want);
             if (held)
                 slot.data = held;
-            const std::size_t got = held ? want : d->readText(at, slot.bytes.data(), want, slot.scratch.data());
+            const std::size_t got = held ? want : d->readText(at, slot.buffer, want, slot.scratchBuffer);
             std::uint64_t end = at + got;
             if (options.wholeLines && got == want && end < to) {
                 const std::size_t brk = std::string_view(slot.data, got).rfind("\r\n");
@@ -952,7 +953,7 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
             const std::uint64_t end = cursor;
             const std::uint64_t at = end - std::min<std::uint64_t>(end - from, chunk);
             const std::size_t want = static_cast<std::size_t>(end - at);
-            const std::size_t got = d->readText(at, slot.bytes.data(), want, slot.scratch.data());
+            const std::size_t got = d->readText(at, slot.buffer, want, slot.scratchBuffer);
             slot.at = at;
             slot.length = got;
             slot.last = at <= from || got < want;
@@ -962,6 +963,8 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
     const auto makeSlot = [&](ScanSlot &slot) {
         slot.bytes = ByteBuffer(chunk);
         slot.scratch = ByteBuffer(lone ? chunk : 0);
+        slot.buffer = slot.bytes.data();
+        slot.scratchBuffer = slot.scratch.data();
     };
 
     if (to - from <= 2 * std::uint64_t(chunk) || !d->options.threads) {
@@ -988,9 +991,15 @@ bool LogLines::scan(std::uint64_t from, std::uint64_t to, const ScanPiece &piece
     }
 
     // Long scans read ahead on a second thread while this one works on the piece before.
+    // One mapping for every buffer of the ring: large enough for huge pages, which are far
+    // cheaper to touch first than as many small ones.
     std::array<ScanSlot, 3> ring;
-    for (ScanSlot &slot : ring)
-        makeSlot(slot);
+    const std::size_t perSlot = lone ? 2 * chunk : chunk;
+    ByteBuffer all(perSlot * ring.size());
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        ring[k].buffer = all.data() + k * perSlot;
+        ring[k].scratchBuffer = lone ? ring[k].buffer + chunk : nullptr;
+    }
     std::mutex lock;
     std::condition_variable changed;
     std::size_t filled = 0, freed = 0;
@@ -1057,6 +1066,14 @@ std::int64_t LogLines::lineOfOffset(std::uint64_t pos) const
     if (d->m.index.entries() == 0)
         return 0;
     return static_cast<std::int64_t>(d->m.index.pieceOf(std::min(pos, d->m.size)));
+}
+
+std::int64_t LogLines::lineOfOffset(std::uint64_t pos, std::int64_t from) const
+{
+    if (d->m.index.entries() == 0)
+        return 0;
+    return static_cast<std::int64_t>(
+        d->m.index.pieceOf(std::min(pos, d->m.size), static_cast<std::size_t>(std::max<std::int64_t>(from, 0))));
 }
 
 std::uint64_t LogLines::longestLine() const

@@ -123,6 +123,8 @@ public:
     // The line that holds byte offset pos (a position on a break belongs to the line before it;
     // a position at the very end after a final CR LF belongs to line count()).
     std::int64_t lineOfOffset(std::uint64_t pos) const;
+    // The same for a pos at or after the start of line from: quick when it lies a few lines on.
+    std::int64_t lineOfOffset(std::uint64_t pos, std::int64_t from) const;
     // Length in bytes of the longest line (without its break).
     std::uint64_t longestLine() const;
     // The first line of that length.

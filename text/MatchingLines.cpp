@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -13,7 +14,7 @@
 namespace zarv {
 
 namespace {
-constexpr std::size_t BlockBytes = std::size_t(1) << 19;  // Mask + 1 lines
+constexpr std::size_t BlockBytes = std::size_t(1) << 21;  // Mask + 1 lines
 } // namespace
 
 CompiledQuery::CompiledQuery(const LineQuery &query)
@@ -22,8 +23,6 @@ CompiledQuery::CompiledQuery(const LineQuery &query)
 {
 }
 
-void LineList::Unmap::operator()(std::uint64_t *block) const { munmap(block, BlockBytes); }
-
 MatchSpan LineList::span(std::int64_t i) const
 {
     const std::uint64_t v = at(i);
@@ -31,33 +30,64 @@ MatchSpan LineList::span(std::int64_t i) const
     return {std::size_t((v >> EndBits) & ((std::uint64_t(1) << (SpanBits - EndBits)) - 1)), std::size_t(v & endMask)};
 }
 
-void LineList::append(std::int64_t line, MatchSpan first)
+std::uint64_t LineList::packed(std::int64_t line, MatchSpan first)
 {
     std::uint64_t value = std::uint64_t(line) << SpanBits;
     // Only what a shown line holds is kept: the start within the cut, the end at most at it.
     if (first.start < LogLines::LineCut && first.end > first.start)
         value |= std::uint64_t(first.start) << EndBits | std::min(first.end, LogLines::LineCut);
-    appendRaw(value);
+    return value;
 }
 
-void LineList::appendRaw(std::uint64_t value)
+std::uint64_t *LineList::nextSlot()
 {
-    if ((size_ & Mask) == 0 && std::size_t(size_ >> Shift) == blocks_.size()) {
-        void *block = mmap(nullptr, BlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
-            throw std::bad_alloc();
-        blocks_.emplace_back(static_cast<std::uint64_t *>(block));
+    if ((size_ & Mask) == 0) {
+        ByteBuffer block;
+        try {
+            block = ByteBuffer(BlockBytes);
+        } catch (const MemoryStreamError &) {
+            throw std::bad_alloc();  // a list out of memory says so as any allocation does
+        }
+        // A list's first block stays in small pages: a short list costs only what it holds.
+        if (blocks_.empty())
+            madvise(block.data(), BlockBytes, MADV_NOHUGEPAGE);
+        blocks_.push_back(std::move(block));
     }
-    blocks_[std::size_t(size_ >> Shift)][std::size_t(size_ & Mask)] = value;
+    return reinterpret_cast<std::uint64_t *>(blocks_.back().data()) + (size_ & Mask);
+}
+
+void LineList::append(std::int64_t line, MatchSpan first)
+{
+    *nextSlot() = packed(line, first);
     ++size_;
+}
+
+void LineList::appendPacked(const std::uint64_t *values, std::size_t n)
+{
+    while (n > 0) {
+        const std::size_t room = std::size_t(Mask + 1 - (size_ & Mask));
+        const std::size_t take = std::min(n, room);
+        std::memcpy(nextSlot(), values, take * sizeof *values);
+        size_ += std::int64_t(take);
+        values += take;
+        n -= take;
+    }
 }
 
 void LineList::moveFrom(LineList &other)
 {
-    for (std::int64_t i = 0; i < other.size_; ++i) {
-        appendRaw(other.at(i));
-        if ((i & Mask) == Mask)
-            other.blocks_[std::size_t(i >> Shift)].reset();
+    if (this == &other)
+        return;
+    if ((size_ & Mask) == 0) {
+        for (ByteBuffer &block : other.blocks_)
+            blocks_.push_back(std::move(block));
+        size_ += other.size_;
+    } else {
+        for (std::size_t k = 0; k < other.blocks_.size(); ++k) {
+            const std::int64_t n = std::min<std::int64_t>(other.size_ - std::int64_t(k << Shift), Mask + 1);
+            appendPacked(reinterpret_cast<const std::uint64_t *>(other.blocks_[k].data()), std::size_t(n));
+            other.blocks_[k] = ByteBuffer();
+        }
     }
     other.clear();
 }
@@ -193,7 +223,7 @@ void MatchingLinesSearch::run(Part &part)
         options.chunk = std::min<std::uint64_t>(std::max<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20),
                                                 matchingLinesPieceLimit);
         std::int64_t last = -1;
-        std::vector<std::pair<std::int64_t, MatchSpan>> found;
+        std::vector<std::uint64_t> found;  // reused: its memory stays at hand
         std::string longLine;
         part.complete = lines_.scan(part.from, part.to, [&](std::uint64_t offset, std::string_view bytes) {
             std::int64_t line = lines_.lineOfOffset(offset);
@@ -207,7 +237,7 @@ void MatchingLinesSearch::run(Part &part)
                     MatchSpan ignored;
                     if (longLineMatches(lines_, line, include, options.chunk, stop_, longLine, longFirst) &&
                         !(exclude && longLineMatches(lines_, line, *exclude, options.chunk, stop_, longLine, ignored)))
-                        found.emplace_back(line, longFirst);
+                        found.push_back(LineList::packed(line, longFirst));
                 }
                 const std::uint64_t next = lines_.lineStart(++line);
                 const std::size_t skip = std::size_t(std::min<std::uint64_t>(next - offset, bytes.size()));
@@ -216,21 +246,18 @@ void MatchingLinesSearch::run(Part &part)
             }
             include.forEachMatchingLine(bytes, [&](std::size_t start, std::size_t length, MatchSpan first) {
                 // The index knows where lines start: no byte needs counting.
-                const std::uint64_t at = offset + start;
-                while (lines_.lineStart(line + 1) <= at)
-                    ++line;
+                line = lines_.lineOfOffset(offset + start, line);
                 if (line <= last)
                     return !stop_.load(std::memory_order_relaxed);
                 if (exclude && exclude->matchesLine(bytes.substr(start, length)))
                     return !stop_.load(std::memory_order_relaxed);
                 last = line;
-                found.emplace_back(line, first);
+                found.push_back(LineList::packed(line, first));
                 return !stop_.load(std::memory_order_relaxed);
             });
             if (!found.empty()) {
                 std::lock_guard<std::mutex> guard(lock_);
-                for (const auto &[at, span] : found)
-                    part.found.append(at, span);
+                part.found.appendPacked(found.data(), found.size());
             }
             found.clear();
             part.done.store(offset + bytes.size() - part.from, std::memory_order_relaxed);

@@ -38,8 +38,9 @@ public:
     // (a match further on, an empty one, or a line listed for another reason).
     MatchSpan span(std::int64_t i) const;
     void append(std::int64_t line, MatchSpan first = {});
-    // Appends other's lines and empties it, freeing its blocks as they are copied, so that
-    // a long list is never held twice.
+    // Appends other's lines and empties it: its blocks are taken over where this list ends at
+    // a block's end (an empty list does), else freed as they are copied, so that a long list
+    // is never held twice.
     void moveFrom(LineList &other);
     void clear();
     // Keeps the first n lines (n <= size()).
@@ -47,22 +48,29 @@ public:
     // The index of the first listed line >= line (size() when none).
     std::int64_t lowerBound(std::int64_t line) const;
 
+    // A line and its first match as the list holds them, for appendPacked().
+    static std::uint64_t packed(std::int64_t line, MatchSpan first);
+    // Appends n lines made by packed(), in order.
+    void appendPacked(const std::uint64_t *values, std::size_t n);
+
 private:
     // A line number above the span's start (12 bits) and end (13 bits).
     static constexpr int EndBits = 13, SpanBits = 25;
     static_assert(LogLines::LineCut <= (std::size_t(1) << (SpanBits - EndBits)) &&
                   LogLines::LineCut < (std::size_t(1) << EndBits));
-    std::uint64_t at(std::int64_t i) const { return blocks_[std::size_t(i >> Shift)][std::size_t(i & Mask)]; }
-    void appendRaw(std::uint64_t value);
+    std::uint64_t at(std::int64_t i) const
+    {
+        return reinterpret_cast<const std::uint64_t *>(blocks_[std::size_t(i >> Shift)].data())[std::size_t(i & Mask)];
+    }
+    // Room for at least one more line at the end; where it goes.
+    std::uint64_t *nextSlot();
 
-    static constexpr int Shift = 16;
+    // 2 MiB a block: one huge page, far cheaper to touch first than as many small ones.
+    static constexpr int Shift = 18;
     static constexpr std::int64_t Mask = (std::int64_t(1) << Shift) - 1;
     // Blocks are mapped and unmapped whole: a block freed goes back to the system at once,
     // wherever the thread that made it kept its memory.
-    struct Unmap {
-        void operator()(std::uint64_t *block) const;
-    };
-    std::vector<std::unique_ptr<std::uint64_t[], Unmap>> blocks_;
+    std::vector<ByteBuffer> blocks_;
     std::int64_t size_ = 0;
 };
 

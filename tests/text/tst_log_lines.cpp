@@ -199,6 +199,7 @@ private slots:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QCOMPARE(bytes(fullLineOf(doc, i)), lines[i]);
             QCOMPARE(doc.lineOfOffset(doc.lineStart(i)), i);
+            QCOMPARE(doc.lineOfOffset(doc.lineStart(i) + lines[i].size() + 1, std::max<qsizetype>(0, i - 40)), i);
             longest = std::max<std::uint64_t>(longest, static_cast<std::uint64_t>(lines[i].size()));
         }
         QCOMPARE(doc.longestLine(), longest);
@@ -548,6 +549,16 @@ private slots:
             // The last piece that starts at or before a position.
             const std::size_t last = std::size_t(std::upper_bound(starts.begin(), starts.end(), starts[i]) - starts.begin()) - 1;
             QCOMPARE(index.pieceOf(starts[i]), last);
+        }
+        // From a piece at or before the position: the same piece, whether it lies in the same
+        // group of pieces or far on, on a start or between two.
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            for (const std::uint64_t pos : {starts[i], starts[i] + 1, starts[i] + 70001}) {
+                const std::size_t expected = index.pieceOf(pos);
+                for (std::size_t from = 0; from <= expected; from += 1 + from / 4)
+                    QCOMPARE(index.pieceOf(pos, from), expected);
+                QCOMPARE(index.pieceOf(pos, expected), expected);
+            }
         }
     }
 

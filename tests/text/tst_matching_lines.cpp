@@ -302,6 +302,47 @@ private slots:
         QVERIFY(spansAreTheFirstMatches(found, text, query));
     }
 
+    // A list moved onto another: taken over block by block where the other ends at a block's
+    // end, copied where it does not; either way the same lines with the same spans, in order,
+    // and the moved list empty and usable again.
+    void listsMoveOntoLists_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("onto an empty list") << 0 << 600000;
+        QTest::newRow("onto a list of whole blocks") << 262144 << 5;
+        QTest::newRow("onto a list ending inside a block") << 7 << 600000;
+        QTest::newRow("both ending inside blocks") << 300000 << 262147;
+        QTest::newRow("an empty list") << 5 << 0;
+    }
+    void listsMoveOntoLists()
+    {
+        QFETCH(int, before);
+        QFETCH(int, moved);
+        const auto spanOf = [](std::int64_t line) { return MatchSpan{std::size_t(line % 50), std::size_t(line % 50 + 3)}; };
+        LineList list, other;
+        for (std::int64_t i = 0; i < before; ++i)
+            list.append(i, spanOf(i));
+        for (std::int64_t i = before; i < before + moved; ++i)
+            other.append(i, spanOf(i));
+        list.moveFrom(other);
+        QCOMPARE(other.size(), 0);
+        QCOMPARE(list.size(), std::int64_t(before) + moved);
+        for (std::int64_t i = 0; i < list.size(); ++i) {
+            if (list[i] != i || !(list.span(i) == spanOf(i)))
+                QFAIL(qPrintable(QString("entry %1 is line %2").arg(i).arg(list[i])));
+        }
+        other.append(3);
+        QCOMPARE(other.size(), 1);
+        QCOMPARE(other[0], 3);
+        const std::int64_t kept = before + moved / 2;
+        list.truncate(kept);
+        list.append(7);
+        QCOMPARE(list.size(), kept + 1);
+        QCOMPARE(list[kept], 7);
+        QCOMPARE(list[kept - 1], kept - 1);
+    }
+
     // A search holds the text it reads: a text that ends first stops it and waits for it, and
     // the search's last notice says it ended.
     void endingTextStopsItsSearch()
