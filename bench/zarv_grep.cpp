@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         lines.loadFromFile(argv[1]);
         const auto t1 = Clock::now();
         zarv::LineList found;
-        zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
+        zarv::findMatchingLines(lines, query, 0, lines.count(), found, {.threads = threads});
         const auto t2 = Clock::now();
         for (std::int64_t i = 0; numbers && i < found.size(); ++i)
             std::printf("%lld\n", static_cast<long long>(found[i] + 1));
