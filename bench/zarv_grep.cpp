@@ -70,7 +70,7 @@ int main(int argc, char **argv)
             found.clear();
             const auto t1 = Clock::now();
             const auto c1 = cpu();
-            zarv::findMatchingLines(lines, query, 0, lines.count(), found, threads);
+            zarv::findMatchingLines(lines, query, 0, lines.count(), found, {.threads = threads});
             const auto c2 = cpu();
             wall.push_back(std::chrono::duration<double>(Clock::now() - t1).count());
             user.push_back(c2.first - c1.first);

@@ -156,17 +156,15 @@ std::int64_t nowNs()
 
 } // namespace
 
-std::size_t matchingLinesPieceLimit = std::size_t(64) << 20;
-
 MatchingLinesSearch::MatchingLinesSearch(const LogLines &lines, CompiledQuery query, std::int64_t fromLine,
-                                         std::int64_t toLine, int threads, Notify notify)
-    : lines_(lines), query_(std::move(query)), notify_(std::move(notify))
+                                         std::int64_t toLine, MatchingLinesOptions options, Notify notify)
+    : lines_(lines), query_(std::move(query)), pieceLimit_(options.pieceLimit), notify_(std::move(notify))
 {
     fromLine = std::clamp<std::int64_t>(fromLine, 0, lines.count());
     toLine = std::clamp<std::int64_t>(toLine, fromLine, lines.count());
     const std::uint64_t from = lines.lineStart(fromLine), to = lines.lineStart(toLine);
     total_ = to - from;
-    const int n = total_ < SplitAbove ? 1 : std::max(1, threads);
+    const int n = total_ < SplitAbove ? 1 : std::max(1, options.threads);
     std::uint64_t at = from;
     for (int k = 0; k < n; ++k) {
         auto part = std::make_unique<Part>();
@@ -221,7 +219,7 @@ void MatchingLinesSearch::run(Part &part)
         // Pieces hold whole lines, up to a size. Small pieces: their buffers are fresh memory,
         // which costs time before the first line.
         options.chunk = std::min<std::uint64_t>(std::max<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20),
-                                                matchingLinesPieceLimit);
+                                                pieceLimit_);
         std::int64_t last = -1;
         std::vector<std::uint64_t> found;  // reused: its memory stays at hand
         std::string longLine;
@@ -324,9 +322,9 @@ std::string MatchingLinesSearch::error() const
 }
 
 void findMatchingLines(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
-                       LineList &out, int threads)
+                       LineList &out, MatchingLinesOptions options)
 {
-    MatchingLinesSearch search(lines, CompiledQuery(query), fromLine, toLine, threads);
+    MatchingLinesSearch search(lines, CompiledQuery(query), fromLine, toLine, options);
     search.wait();
     search.take(out);
     if (!search.error().empty())

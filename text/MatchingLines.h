@@ -74,6 +74,14 @@ private:
     std::int64_t size_ = 0;
 };
 
+// How a search does its work.
+struct MatchingLinesOptions {
+    int threads = 2;
+    // The longest piece of text handed to the matcher at once: a line longer than this is
+    // matched on its own. Tests make it small.
+    std::size_t pieceLimit = std::size_t(64) << 20;
+};
+
 class MatchingLinesSearch {
 public:
     // Called on a worker thread when more was found, at most every NoticeInterval, and once
@@ -85,7 +93,7 @@ public:
     // PatternError). The search holds a read lease on lines until its workers end: lines does
     // not change under it, and stops it should it end first.
     MatchingLinesSearch(const LogLines &lines, CompiledQuery query, std::int64_t fromLine, std::int64_t toLine,
-                        int threads = 2, Notify notify = {});
+                        MatchingLinesOptions options = {}, Notify notify = {});
     ~MatchingLinesSearch();  // stops and waits
     MatchingLinesSearch(const MatchingLinesSearch &) = delete;
     MatchingLinesSearch &operator=(const MatchingLinesSearch &) = delete;
@@ -120,6 +128,7 @@ private:
 
     const LogLines &lines_;
     CompiledQuery query_;
+    std::size_t pieceLimit_;
     Notify notify_;
     std::atomic<std::int64_t> lastNotice_{0};
     std::atomic<int> running_{0};
@@ -132,13 +141,9 @@ private:
     ReadLeases::Lease lease_;  // held until the last worker ends
 };
 
-// The longest piece of text a search hands its matcher at once: a line longer than this is
-// matched on its own. Tests make it small.
-extern std::size_t matchingLinesPieceLimit;
-
 // The same, waiting for the end: for the command line, tests and benchmarks.
 // Throws PatternError as the search's error() would say.
 void findMatchingLines(const LogLines &lines, const LineQuery &query, std::int64_t fromLine, std::int64_t toLine,
-                       LineList &out, int threads = 2);
+                       LineList &out, MatchingLinesOptions options = {});
 
 } // namespace zarv

@@ -94,11 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     const auto include = reference(query.pattern), exclude = reference(query.exclude);
 
-    zarv::matchingLinesPieceLimit = piece;
     zarv::LineList found;
     std::string error;
     try {
-        zarv::findMatchingLines(lines, query, 0, lines.count(), found, 1);
+        zarv::findMatchingLines(lines, query, 0, lines.count(), found, {.threads = 1, .pieceLimit = piece});
     } catch (const zarv::PatternError &e) {
         error = e.what();
     }

@@ -1,7 +1,8 @@
-# Fails when a source file includes what its layer may not use. Every target sees the
-# repository root, so the linker alone would not notice a header-only reach across layers.
+# Fails when a source file includes, or a folder's CMakeLists.txt links, what its layer may not
+# use. The compiler finds only the headers of the libraries a target links, so a link line that
+# ran against the layers would let a forbidden include through: both are checked here.
 #   cmake -DROOT=<tree> [-DEXPECT=<n>] -P check_layers.cmake
-# EXPECT is the number of forbidden includes the tree holds (0 for the program itself).
+# EXPECT is the number of forbidden includes and links the tree holds (0 for the program itself).
 if(NOT DEFINED EXPECT)
   set(EXPECT 0)
 endif()
@@ -24,6 +25,35 @@ foreach(layer IN LISTS layers)
   list(GET parts 1 allowed)
   list(GET parts 2 qt)
   string(REPLACE " " ";" allowed "${allowed}")
+  if(EXISTS "${ROOT}/${folder}/CMakeLists.txt")
+    file(READ "${ROOT}/${folder}/CMakeLists.txt" lists)
+    string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)" links "${lists}")
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^target_link_libraries\\([ \t\n]*[^ \t\n]+" "" used "${link}")
+      string(REGEX MATCHALL "zarv_[a-z_]+|Qt6::[A-Za-z]+" used "${used}")
+      foreach(library IN LISTS used)
+        set(bad "")
+        if(library MATCHES "^Qt6::")
+          if(qt STREQUAL "no")
+            set(bad "${folder}/ is plain C++, without Qt")
+          endif()
+        elseif(NOT library STREQUAL "zarv_warnings")
+          # zarv_ui_common is the library of ui/common.
+          string(REGEX REPLACE "^zarv_" "" dir "${library}")
+          string(REPLACE "_" "/" dir "${dir}")
+          list(FIND allowed "${dir}" at)
+          if(at EQUAL -1)
+            set(bad "${dir}/ is above or beside ${folder}/")
+          endif()
+        endif()
+        if(bad)
+          message("${folder}/CMakeLists.txt: links ${library}: ${bad}")
+          math(EXPR found "${found} + 1")
+        endif()
+      endforeach()
+    endforeach()
+  endif()
+
   file(GLOB sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
@@ -51,5 +81,5 @@ foreach(layer IN LISTS layers)
 endforeach()
 
 if(NOT found EQUAL EXPECT)
-  message(FATAL_ERROR "${found} forbidden includes, expected ${EXPECT}")
+  message(FATAL_ERROR "${found} forbidden includes and links, expected ${EXPECT}")
 endif()

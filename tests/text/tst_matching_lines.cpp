@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!expected.empty());
         for (int threads : {1, 2}) {
             LineList found;
-            findMatchingLines(lines_, query, 0, lines_.count(), found, threads);
+            findMatchingLines(lines_, query, 0, lines_.count(), found, {.threads = threads});
             const std::vector<std::int64_t> got = listOf(found);
             QCOMPARE(got.size(), expected.size());
             QVERIFY(got == expected);
@@ -287,17 +287,15 @@ private slots:
         const std::vector<std::int64_t> expected = referenceLines(text, query);
         QVERIFY(!expected.empty());
 
-        const std::size_t kept = matchingLinesPieceLimit;
+        MatchingLinesOptions options;
         if (piece)
-            matchingLinesPieceLimit = std::size_t(piece);
+            options.pieceLimit = std::size_t(piece);
         LineList found;
         try {
-            findMatchingLines(lines, query, 0, lines.count(), found);
+            findMatchingLines(lines, query, 0, lines.count(), found, options);
         } catch (const PatternError &e) {
-            matchingLinesPieceLimit = kept;
             QFAIL(e.what());
         }
-        matchingLinesPieceLimit = kept;
         QCOMPARE(listOf(found), expected);
         QVERIFY(spansAreTheFirstMatches(found, text, query));
     }
@@ -350,7 +348,7 @@ private slots:
         auto lines = std::make_unique<LogLines>();
         lines->loadFromFile(path_.toStdString());
         std::atomic<int> notices{0};
-        MatchingLinesSearch search(*lines, LineQuery{"wolf", "", {}}, 0, lines->count(), 2, [&notices] { ++notices; });
+        MatchingLinesSearch search(*lines, LineQuery{"wolf", "", {}}, 0, lines->count(), {}, [&notices] { ++notices; });
         lines.reset();
         QVERIFY(search.finished());
         QVERIFY(notices.load() >= 1);

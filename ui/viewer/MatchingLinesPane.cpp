@@ -197,8 +197,8 @@ void MatchingLinesPane::startSearch(std::int64_t fromLine)
 {
     const std::int64_t count = view_->lines().count();
     complete_ = false;
-    search_ = std::make_unique<zarv::MatchingLinesSearch>(view_->lines(), *compiled_, fromLine, count, 2,
-                                                          [this] { searchProgressed(); });
+    search_ = std::make_unique<zarv::MatchingLinesSearch>(view_->lines(), *compiled_, fromLine, count,
+                                                          zarv::MatchingLinesOptions{.threads = 2}, [this] { searchProgressed(); });
     searchedTo_ = count;
 }
 
