@@ -24,7 +24,8 @@
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-r RUNS] [-t] [-n]\n");
+        std::fprintf(stderr,
+                     "usage: zarv-grep FILE PATTERN [-i] [-w] [-E] [-x EXCLUDE] [-j THREADS] [-r RUNS] [-t] [-n]\n");
         return 2;
     }
     zarv::LineQuery query;
@@ -84,8 +85,8 @@ int main(int argc, char **argv)
             std::printf("%lld\n", static_cast<long long>(found[i] + 1));
         std::printf("%lld\n", static_cast<long long>(found.size()));
         if (timing)
-            std::fprintf(stderr, "load %.3f s, search %.3f s (user %.3f s, system %.3f s)\n",
-                         loaded, median(wall), median(user), median(system));
+            std::fprintf(stderr, "load %.3f s, search %.3f s (user %.3f s, system %.3f s)\n", loaded, median(wall),
+                         median(user), median(system));
         return found.size() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", zarv::errorBoxText(e.what()).c_str());

@@ -167,7 +167,7 @@ struct ScanSlot {
     ByteBuffer bytes;
     ByteBuffer scratch;
     char *buffer = nullptr, *scratchBuffer = nullptr;  // in bytes and scratch, or in a ring's one mapping
-    const char *data = nullptr;  // the piece: in buffer, or where a load holds it
+    const char *data = nullptr;                        // the piece: in buffer, or where a load holds it
     std::uint64_t at = 0;
     std::size_t length = 0;
     bool last = false;

@@ -218,8 +218,9 @@ void MatchingLinesSearch::run(Part &part)
         options.wholeLines = true;
         // Pieces hold whole lines, up to a size. Small pieces: their buffers are fresh memory,
         // which costs time before the first line.
-        options.chunk = std::min<std::uint64_t>(std::max<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20),
-                                                pieceLimit_);
+        options.chunk =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(lines_.longestLine() + 2, std::uint64_t(1) << 20),
+                                    pieceLimit_);
         std::int64_t last = -1;
         std::vector<std::uint64_t> found;  // reused: its memory stays at hand
         std::string longLine;

@@ -552,8 +552,8 @@ private slots:
         }
         // From a piece at or before the position: the same piece, whether it lies in the same
         // group of pieces or far on, on a start or between two.
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            for (const std::uint64_t pos : {starts[i], starts[i] + 1, starts[i] + 70001}) {
+        for (const std::uint64_t start : starts) {
+            for (const std::uint64_t pos : {start, start + 1, start + 70001}) {
                 const std::size_t expected = index.pieceOf(pos);
                 for (std::size_t from = 0; from <= expected; from += 1 + from / 4)
                     QCOMPARE(index.pieceOf(pos, from), expected);

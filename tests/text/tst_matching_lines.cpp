@@ -317,7 +317,9 @@ private slots:
     {
         QFETCH(int, before);
         QFETCH(int, moved);
-        const auto spanOf = [](std::int64_t line) { return MatchSpan{std::size_t(line % 50), std::size_t(line % 50 + 3)}; };
+        const auto spanOf = [](std::int64_t line) {
+            return MatchSpan{std::size_t(line % 50), std::size_t(line % 50 + 3)};
+        };
         LineList list, other;
         for (std::int64_t i = 0; i < before; ++i)
             list.append(i, spanOf(i));

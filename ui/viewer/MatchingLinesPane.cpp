@@ -198,7 +198,8 @@ void MatchingLinesPane::startSearch(std::int64_t fromLine)
     const std::int64_t count = view_->lines().count();
     complete_ = false;
     search_ = std::make_unique<zarv::MatchingLinesSearch>(view_->lines(), *compiled_, fromLine, count,
-                                                          zarv::MatchingLinesOptions{.threads = 2}, [this] { searchProgressed(); });
+                                                          zarv::MatchingLinesOptions{.threads = 2},
+                                                          [this] { searchProgressed(); });
     searchedTo_ = count;
 }
 
