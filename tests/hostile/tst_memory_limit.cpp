@@ -114,8 +114,15 @@ private slots:
         QTest::addColumn<QString>("copy");  // the message of a copy of all of it; none: no copy
         // 400 MB of zeros, twice the limit: the log stays on disk, so it opens all the same,
         // but a copy of it does not fit.
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's allocator ends the process when an allocation fails under the
+        // limit, where ours would fail it: the copy's memory message is checked in the plain build.
+        const QString bigCopy;
+#else
+        const QString bigCopy = QStringLiteral("Zu wenig Arbeitsspeicher.");
+#endif
         QTest::newRow("file bigger than the limit") << "sparse"
-                                                    << "" << 1 << "Zu wenig Arbeitsspeicher.";
+                                                    << "" << 1 << bigCopy;
         // 100 MB of line feeds: the index of 100 million lines does not fit.
         QTest::newRow("lines bigger than the limit") << "breaks"
                                                      << "Zu wenig Arbeitsspeicher." << 0 << "";
