@@ -226,9 +226,6 @@ void LogViewer::checkFile()
     zarv::LogLines &lines = textView_->lines();
     const std::uint64_t oldSize = lines.size();
     const bool wasGone = follower_->gone();
-    // The read of the times gives way to the look, and goes on from where it stopped after it.
-    timeFacts_->stop();
-    QMetaObject::invokeMethod(timeFacts_, guarded([this] { timeFacts_->update(); }), Qt::QueuedConnection);
     zarv::LogFollower::Step step;
     try {
         step = follower_->look(lines);

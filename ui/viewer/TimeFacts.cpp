@@ -79,8 +79,3 @@ void TimeFacts::finished()
     }
     emit ready();
 }
-
-const zarv::TimeIndex *TimeFacts::index() const
-{
-    return reading_ || index_.linesRead() < lines_.count() ? nullptr : &index_;
-}

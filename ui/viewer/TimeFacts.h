@@ -24,8 +24,8 @@ public:
     void restart();
     // Ends a read under way at once (before the text is replaced or goes).
     void stop();
-    // The index of the whole text, or null while it is read (or waits to be read further).
-    const zarv::TimeIndex *index() const;
+    // The index of the whole text, or null while it is read.
+    const zarv::TimeIndex *index() const { return reading_ ? nullptr : &index_; }
 
 signals:
     // The index holds the text as it is now.
