@@ -272,47 +272,4 @@ std::int64_t TimeIndex::lineAtOrAfter(const LogLines &lines, LogTime t) const
     return found;
 }
 
-std::optional<LineStamp> timeEntry(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    LineStamp entry;
-    std::size_t at = 0;
-    if (dateAt(text, 0, entry.day)) {
-        at = 10;
-        while (at < text.size() && text[at] == ' ')
-            ++at;
-        if (at == 10 && at < text.size() && text[at] == 'T')
-            ++at;
-        if (at == 10)
-            return std::nullopt;  // a date needs its time
-    }
-    int h = 0;
-    int m = 0;
-    if (!number(text, at, 2, h) || text.size() < at + 5 || text[at + 2] != ':' || !number(text, at + 3, 2, m) || h > 23
-        || m > 59)
-        return std::nullopt;
-    if (text.size() == at + 5) {
-        entry.ms = (h * 60 + m) * 60 * 1000;
-        return entry;
-    }
-    std::size_t end = 0;
-    if (!clockAt(text, at, entry.ms, end) || end != text.size())
-        return std::nullopt;
-    return entry;
-}
-
-std::int32_t dayReaching(const TimeIndex &index, std::int32_t ms)
-{
-    const std::vector<std::int32_t> &days = index.days();
-    const auto reaching = std::find_if(days.rbegin(), days.rend(), [&](std::int32_t day) {
-        return LogTime(day) * MsPerDay + ms <= index.lastTime();
-    });
-    if (reaching != days.rend())
-        return *reaching;
-    return days.empty() ? 0 : days.back();
-}
-
 }  // namespace zarv

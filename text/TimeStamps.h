@@ -101,12 +101,4 @@ private:
     std::vector<std::int32_t> days_;
 };
 
-// What Go to Time takes: "14:30", "14:30:15", "2024-05-19 14:30" or "2024-05-19 14:30:15"
-// (blanks around it allowed); the date is NoDay when none is given.
-std::optional<LineStamp> timeEntry(std::string_view text);
-
-// The day a time of day without a date means in an indexed log: the last day of the log that
-// reaches it (the log goes on to that time or later); the last day when none does.
-std::int32_t dayReaching(const TimeIndex &index, std::int32_t ms);
-
 }  // namespace zarv

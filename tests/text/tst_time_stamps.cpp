@@ -81,62 +81,6 @@ private slots:
         QCOMPARE(found ? shown(found->day, found->ms) : QStringLiteral("-"), stamp);
     }
 
-    void entriesOfGoToTime_data()
-    {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("time");
-        // clang-format off
-        QTest::newRow("hours and minutes") << "14:30" << "14:30:00";
-        QTest::newRow("seconds") << "14:30:15" << "14:30:15";
-        QTest::newRow("milliseconds") << "14:30:15.5" << "14:30:15.500";
-        QTest::newRow("a date") << "2024-05-19 14:30" << "2024-05-19 14:30:00";
-        QTest::newRow("ISO") << "2024-05-19T14:30:15" << "2024-05-19 14:30:15";
-        QTest::newRow("blanks") << "  09:05 " << "09:05:00";
-        QTest::newRow("one digit hour") << "9:05" << "-";
-        QTest::newRow("a date alone") << "2024-05-19" << "-";
-        QTest::newRow("no such time") << "25:00" << "-";
-        QTest::newRow("more after it") << "14:30 x" << "-";
-        QTest::newRow("empty") << "" << "-";
-        // clang-format on
-    }
-    void entriesOfGoToTime()
-    {
-        QFETCH(QString, entry);
-        QFETCH(QString, time);
-        const QByteArray bytes = entry.toLatin1();
-        const auto found = timeEntry(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        QCOMPARE(found ? shown(found->day, found->ms) : QStringLiteral("-"), time);
-    }
-
-    // A time without a date goes to the last day that the log reaches it on.
-    void theDayATimeMeans_data()
-    {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("day");
-        // clang-format off
-        QTest::newRow("reached on the last day") << "01:00" << "2024-05-20";
-        QTest::newRow("the last day ends before it") << "14:30" << "2024-05-19";
-        QTest::newRow("late on the day before the last") << "23:30" << "2024-05-19";
-        QTest::newRow("the last line's very time") << "02:00" << "2024-05-20";
-        // clang-format on
-    }
-    void theDayATimeMeans()
-    {
-        QFETCH(QString, entry);
-        QFETCH(QString, day);
-        QTemporaryDir dir;
-        const std::string path = dir.filePath(QStringLiteral("days.log")).toStdString();
-        std::ofstream(path, std::ios::binary) << "2024-05-18 23:00:00 a\r\n08:00:00 b\r\n23:45:00 c\r\n02:00:00 d\r\n";
-        LogLines lines;
-        lines.loadFromFile(path);
-        TimeIndex index;
-        QVERIFY(index.extend(lines));
-        const QByteArray bytes = entry.toLatin1();
-        const auto wanted = timeEntry(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        QVERIFY(wanted);
-        QCOMPARE(shown(dayReaching(index, wanted->ms), -1), day);
-    }
-
     // Each line's time: the date carried, the roll-over, a line without a stamp.
     void timesOfLines_data()
     {

@@ -1,5 +1,4 @@
 #include "ui/frame/FindCommands.h"
-#include "ui/viewer/GoToTimeDialog.h"
 
 #include "ui/frame/FindDialog.h"
 #include "ui/common/ErrorBox.h"
@@ -178,18 +177,4 @@ void FindCommands::goToLine(TextCommandTarget *target)
         }
     view->selectLine(to);
     view->setFocus();
-}
-
-void FindCommands::goToTime(LogViewer *viewer)
-{
-    const QPointer<LogViewer> target = viewer;
-    const zarv::TimeIndex *index = viewer ? viewer->timeIndex() : nullptr;
-    if (!index || !index->timed())
-        return;
-    GoToTimeDialog dialog(*index, viewer->textView()->lines(), frame_);
-    const bool accepted = timeChooser_ ? timeChooser_(dialog) : dialog.exec() == QDialog::Accepted;
-    const std::optional<zarv::LogTime> time = dialog.chosenTime();
-    // The viewer may have been closed while the dialog was up.
-    if (accepted && time && target)
-        target->goToTime(*time);
 }

@@ -12,9 +12,7 @@
 #include <optional>
 
 class FindDialog;
-class GoToTimeDialog;
 class LogTextView;
-class LogViewer;
 class QWidget;
 class TextCommandTarget;
 
@@ -41,13 +39,6 @@ public:
     using LineChooser = std::function<std::optional<std::int64_t>(std::int64_t current, std::int64_t last)>;
     void setLineChooser(LineChooser chooser) { lineChooser_ = std::move(chooser); }
 
-    // Asks for a time and the day it is on, and puts the viewer's caret on the first line at or
-    // after it; a viewer whose times are not known yet or that has none does nothing.
-    void goToTime(LogViewer *viewer);
-    // Answers the shown dialog in place of the user: true for OK. Tests set it.
-    using TimeChooser = std::function<bool(GoToTimeDialog &dialog)>;
-    void setTimeChooser(TimeChooser chooser) { timeChooser_ = std::move(chooser); }
-
 private:
     // Searches the view with the search state, with the dialog (if open) kept off the match.
     void search(LogTextView *view, QWidget *dialog);
@@ -63,5 +54,4 @@ private:
     QPointer<LogTextView> marked_;  // the view that may show the last match's marker
     std::optional<QPoint> lastPlace_;  // where the dialog was when last closed
     LineChooser lineChooser_;
-    TimeChooser timeChooser_;
 };

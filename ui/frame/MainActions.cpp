@@ -18,7 +18,6 @@
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/LogViewer.h"
 #include "analysis/ReportKind.h"
-#include "text/TimeStamps.h"
 
 #include <QActionEvent>
 #include <QApplication>
@@ -221,14 +220,6 @@ void MainWindow::buildActionList()
         return documentState_ ? qobject_cast<LogViewer *>(children_->active()) : nullptr;
     };
     matchingLinesCommand_->setUpdate([activeViewer] { return std::optional<bool>(activeViewer() != nullptr); });
-    // Go to Time, once the active log's times are known and it has some.
-    goToTimeCommand_ = make("goToTimeCommand", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), false);
-    goToTimeCommand_->setUpdate([activeViewer] {
-        const LogViewer *viewer = activeViewer();
-        const zarv::TimeIndex *index = viewer ? viewer->timeIndex() : nullptr;
-        return std::optional<bool>(index && index->timed());
-    });
-    goToTimeCommand_->setExecute([this, activeViewer] { find_->goToTime(activeViewer()); });
     matchingLinesCommand_->setExecute([activeViewer] {
         if (LogViewer *viewer = activeViewer())
             viewer->showMatchingLines();
@@ -330,9 +321,6 @@ void MainWindow::buildMenu()
     goToLineAction_ = addItem(searchMenu_, "goToLineAction", QStringLiteral("&Go to Line..."), Picture::None,
                               QStringLiteral("Go to Line|Move the caret to a line"), false);
     bindItem(goToLineAction_, goToLineCommand_);
-    goToTimeAction_ = addItem(searchMenu_, "goToTimeAction", QStringLiteral("Go to T&ime..."), Picture::None,
-                              QStringLiteral("Go to Time|Move the caret to the first line at or after a time"), false);
-    bindItem(goToTimeAction_, goToTimeCommand_);
     matchingLinesAction_ = addItem(searchMenu_, "matchingLinesAction", QStringLiteral("Show &Matching Lines..."),
                                    Picture::MatchingLines,
                                    QStringLiteral("Show Matching Lines|List every line that matches a pattern"), false);

@@ -215,8 +215,6 @@ private:
     StandardCommand *findNextCommand_;
     QAction *goToLineAction_;
     StandardCommand *goToLineCommand_;
-    QAction *goToTimeAction_;
-    StandardCommand *goToTimeCommand_;
     QAction *matchingLinesAction_;
     StandardCommand *matchingLinesCommand_;
     QAction *toggleMarkAction_;

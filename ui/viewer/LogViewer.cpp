@@ -6,7 +6,6 @@
 #include "ui/viewer/HighlightRules.h"
 #include "ui/viewer/LogTextView.h"
 #include "ui/viewer/MatchingLinesPane.h"
-#include "ui/viewer/TimeFacts.h"
 
 #include <algorithm>
 #include <utility>
@@ -110,7 +109,6 @@ LogViewer::LogViewer(QWidget *parent) : MdiChild(parent)
     layout->addWidget(statusBar_);
 
     setFocusProxy(textView_);
-    timeFacts_ = new TimeFacts(textView_->lines(), this);
     connect(textView_, &LogTextView::changed, this, &LogViewer::onTextChanged);
     connect(textView_, &LogTextView::keyDown, this, &LogViewer::onKeyDown);
     connect(textView_, &LogTextView::keyUp, this, &LogViewer::onKeyUp);
@@ -276,7 +274,6 @@ void LogViewer::reload()
     const zarv::LogLines &old = textView_->lines();
     const bool tail = textView_->caretPos() == old.size() && textView_->selLength() == 0;
     zarv::LogLines fresh;
-    timeFacts_->stop();
     try {
         follower_->startOver(fresh);
         textView_->takeLines(fresh);
@@ -291,7 +288,6 @@ void LogViewer::reload()
         marks_.clear();
         emit marksChanged();
     }
-    timeFacts_->restart();
     setFileNote(QStringLiteral("Replaced on disk (rotated); following it from its start: %1").arg(filePath_));
     writeCaretReadOut();
     textIsTheFile();
@@ -300,11 +296,7 @@ void LogViewer::reload()
     emit textReplaced();
 }
 
-LogViewer::~LogViewer()
-{
-    // The read of the times ends before the text it reads.
-    timeFacts_->stop();
-}
+LogViewer::~LogViewer() = default;
 
 void LogViewer::showMatchingLines()
 {
@@ -441,22 +433,6 @@ void LogViewer::onTextChanged()
 {
     writeCaretReadOut();
     textIsTheFile();
-    // Not from inside the change: the read takes a lease on the text.
-    QMetaObject::invokeMethod(timeFacts_, guarded([this] { timeFacts_->update(); }), Qt::QueuedConnection);
-}
-
-const zarv::TimeIndex *LogViewer::timeIndex() const
-{
-    return timeFacts_->index();
-}
-
-void LogViewer::goToTime(zarv::LogTime t)
-{
-    const zarv::TimeIndex *index = timeFacts_->index();
-    const zarv::LogLines &lines = textView_->lines();
-    if (!index || lines.count() == 0)
-        return;
-    showLine(std::min(index->lineAtOrAfter(lines, t), lines.count() - 1));
 }
 void LogViewer::onKeyDown() { writeCaretReadOut(); }
 void LogViewer::onKeyUp() { writeCaretReadOut(); }

@@ -16,11 +16,6 @@ struct LineLook;
 
 class LogTextView;
 class MatchingLinesPane;
-class TimeFacts;
-namespace zarv {
-class TimeIndex;
-using LogTime = std::int64_t;
-}  // namespace zarv
 class QSplitter;
 class QStatusBar;
 class QLabel;
@@ -61,12 +56,6 @@ public:
     static QSize designSize() { return QSize(714, 495); }
     QSize sizeHint() const override { return designSize(); }
     bool holdsDocument() const override { return true; }
-
-    // The times of the text: null while they are read after the text came or grew; an index
-    // that is not timed() when no line carries a time.
-    const zarv::TimeIndex *timeIndex() const;
-    // The first line at or after t, selected with context around it (the last line when none is).
-    void goToTime(zarv::LogTime t);
 
     // Marks: lines the user set apart, shown in the text's left margin; sorted, each once.
     const std::vector<std::int64_t> &marks() const { return marks_; }
@@ -141,7 +130,6 @@ private:
     QTimer *soon_ = nullptr;  // bursts of notifications make one look at most every so often
     qint64 lastCheck_ = 0;
     std::vector<std::int64_t> marks_;
-    TimeFacts *timeFacts_;
 };
 
 // "%6d:%4d"

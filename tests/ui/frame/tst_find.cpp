@@ -6,9 +6,7 @@
 #include "ui/frame/Commands.h"
 #include "ui/frame/FindDialog.h"
 #include "ui/frame/MainWindow.h"
-#include "ui/viewer/GoToTimeDialog.h"
 #include "ui/viewer/LogTextView.h"
-#include "ui/viewer/LogViewer.h"
 #include "ui/common/ViewerStyle.h"
 #include "tests/support/ImageLoad.h"
 #include "tests/support/FramePeek.h"
@@ -18,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -112,9 +109,6 @@ private slots:
     void dialogStepsOffTheMatch();
     void goToLine_data();
     void goToLine();
-    void goToTime_data();
-    void goToTime();
-    void goToTimeWithoutTimes();
     void matchStandsWithContext_data();
     void matchStandsWithContext();
 
@@ -617,72 +611,4 @@ void TestFind::matchStandsWithContext()
 }
 
 QTEST_MAIN(TestFind)
-
-// Search > Go to Time (Ctrl+Shift+G): a time alone goes to the last day that reaches it, a day
-// chosen in the dialog or a date typed wins, the caret goes to the first line at or after it.
-void TestFind::goToTime_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("day");    // chosen in the dialog after typing, or empty
-    QTest::addColumn<QString>("shown");  // the day the dialog shows then
-    QTest::addColumn<qlonglong>("line");
-    QTest::newRow("reached only the day before the last") << "14:30"
-                                                          << ""
-                                                          << "2024-05-19 Sun" << 5LL;
-    QTest::newRow("reached on the last day") << "00:07"
-                                             << ""
-                                             << "2024-05-20 Mon" << 8LL;
-    QTest::newRow("another day chosen") << "00:07"
-                                        << "2024-05-19 Sun"
-                                        << "2024-05-19 Sun" << 4LL;
-    QTest::newRow("a date typed") << "2024-05-18 23:00"
-                                  << ""
-                                  << "2024-05-18 Sat" << 3LL;
-    QTest::newRow("between two lines") << "22:15"
-                                       << ""
-                                       << "2024-05-19 Sun" << 6LL;
-    QTest::newRow("after the end") << "2024-05-21 10:00"
-                                   << ""
-                                   << "2024-05-20 Mon" << 8LL;
-}
-
-void TestFind::goToTime()
-{
-    QFETCH(QString, entry);
-    QFETCH(QString, day);
-    QFETCH(QString, shown);
-    QFETCH(qlonglong, line);
-    LogTextView *view = openViewer("server log opened 2024-05-18 22:00:00\r\n22:30:00 a\r\n[A] Spawning\r\n"
-                                   "23:59:00 b\r\n00:10:00 c\r\n14:30:00 d\r\n23:00:00 e\r\n00:05:00 f\r\n"
-                                   "01:00:00 g\r\n");
-    QVERIFY(view);
-    QTRY_VERIFY(FramePeek::command(*main, "goToTimeCommand")->reevaluate());  // once the times are read
-    QString offered;
-    FramePeek::findCommands(*main)->setTimeChooser([&](GoToTimeDialog &dialog) {
-        QTest::keyClicks(dialog.timeField(), entry);
-        if (!day.isEmpty())
-            dialog.dayBox()->setCurrentText(day);
-        offered = dialog.dayBox()->currentText();
-        return true;
-    });
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
-    settle();
-    QCOMPARE(offered, shown);
-    const zarv::LogLines &lines = view->lines();
-    QCOMPARE(lines.lineOfOffset(view->caretPos()), line);
-    QCOMPARE(view->selLength(), lines.lineLength(line));
-}
-
-// A log without times has no Go to Time.
-void TestFind::goToTimeWithoutTimes()
-{
-    LogTextView *view = openViewer("[A] Spawning ZARV\r\nA joined @ 12:00:01\r\n");
-    QVERIFY(view);
-    auto *viewer = qobject_cast<LogViewer *>(main->childWindows()->active());
-    QTRY_VERIFY(viewer->timeIndex());
-    QVERIFY(!viewer->timeIndex()->timed());
-    QVERIFY(!FramePeek::command(*main, "goToTimeCommand")->reevaluate());
-}
-
 #include "tst_find.moc"
